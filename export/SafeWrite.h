@@ -1,0 +1,31 @@
+#pragma once
+// Writing a file so that a failure never leaves it half-written: the text goes to a temporary file
+// in the target's folder, which then replaces the target in one rename. Every export and every
+// file the program writes whole goes through here.
+#include <filesystem>
+#include <functional>
+#include <ostream>
+#include <string>
+
+namespace tarvik {
+
+struct WriteResult {
+    bool ok = false;
+    std::filesystem::path path;  // the target as given
+    std::string reason;          // the system's text for the failure (strerror), empty on success
+
+    // "<path>: <reason>", for a message box or standard error.
+    std::string Message() const;
+};
+
+// Calls write with a binary stream and makes what it wrote the content of target. When target
+// exists and is not a regular file (a pipe, a terminal, /dev/stdout), the stream writes to it
+// directly. On failure the old file is left as it was and no temporary file stays behind.
+// A symbolic link to a regular file is kept; the file it names is replaced.
+WriteResult WriteFileSafely(const std::filesystem::path& target,
+                            const std::function<void(std::ostream&)>& write);
+
+// Appends to target, creating it when missing (files.txt grows over the life of an installation).
+WriteResult AppendToFile(const std::filesystem::path& target, const std::string& bytes);
+
+}  // namespace tarvik
