@@ -1,0 +1,80 @@
+#pragma once
+// Frame classification and the stores the decoder fills.
+#include <cstdint>
+#include <deque>
+#include <string>
+#include <string_view>
+#include <unordered_set>
+#include <vector>
+
+#include "decode/Channels.h"
+#include "decode/Fields.h"
+
+namespace tarvik {
+
+enum class FrameMode { Kiss, Log };
+
+// One packet of a download as logged: what the reception summary and map need.
+struct ImagePacketLine {
+    std::string text;       // RxTime | pktIdx:PPPPP | grndIdx:GGGGG | payload: NNN
+    std::int32_t packetIndex = 0;
+};
+
+// Every store the decoder writes, plus the texts the window shows for them. Plain data: the window
+// and the CLI each hold one and pass it to the free functions.
+struct DecoderState {
+    DecoderState() = default;
+    // Not copyable: the packet index holds views into packetStore. Moving keeps them valid.
+    DecoderState(const DecoderState&) = delete;
+    DecoderState& operator=(const DecoderState&) = delete;
+    DecoderState(DecoderState&&) = default;
+    DecoderState& operator=(DecoderState&&) = default;
+
+    FrameBuffer frame;
+    PassContext pass;
+    RecordStore records;
+    double lastDirection = 0;
+
+    std::string beaconLog;                     // CR LF after every line
+    std::vector<ImagePacketLine> imagePacketLog;
+    std::vector<std::string> downloadList;     // five-digit ids, ascending, no duplicates
+    // "GGGGG|PPPPP|HEX", arrival order, no duplicates. A deque, so that the index's views into
+    // its strings stay valid as it grows.
+    std::deque<std::string> packetStore;
+    std::unordered_set<std::string_view> packetStoreIndex;
+    std::string hexDump;                       // header lines (KISS open) and record lines
+
+    std::string routeLabel;    // Route of the last frame decoded in KISS mode
+    std::string rxTimeLabel;   // RxTime of the last metadata frame that carried "UTC"
+
+    std::string receptionSummary;  // "first | last | span"
+    std::string receptionMap;      // '.' for a missing packet index, kReceivedCell for a received one
+
+    // Bumped whenever a text store is emptied or rewritten from its start, so a pane that shows it
+    // incrementally knows to start again.
+    std::uint64_t beaconLogGeneration = 0;
+    std::uint64_t hexDumpGeneration = 0;
+    std::uint64_t imagePacketLogGeneration = 0;
+
+    std::int64_t framesDecoded = 0;  // frames handed to DecodeFrame since start-up
+};
+
+inline constexpr char kReceivedCell = '#';
+// The full block shown for a received packet index (U+2588), in UTF-8.
+inline constexpr const char* kFullBlockUtf8 = "\xE2\x96\x88";
+std::string ReceptionMapUtf8(const std::string& map);
+
+// The two header lines of the hex dump, with CR LF after each.
+const std::string& HexDumpHeader();
+
+// Resets done by a capture open command before its dialog: records, beacon log, packet log and,
+// for the KISS command only, the hex dump (which gets its header).
+void ResetForOpen(DecoderState& state, bool kissCommand);
+
+std::string DecodeCallsign(const FrameBuffer& fb, int position);
+
+// Decodes the frame that stands in state.frame. The last frame position is length - 1 in KISS
+// mode and length + 1 in log mode.
+void DecodeFrame(DecoderState& state, FrameMode mode);
+
+}  // namespace tarvik

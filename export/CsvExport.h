@@ -1,0 +1,12 @@
+#pragma once
+#include <ostream>
+#include <string>
+
+#include "decode/Channels.h"
+
+namespace tarvik {
+
+// The caption line and one line of 40 "0.00" values per record; Windows-1252, CR LF.
+void WriteCsv(std::ostream& out, const RecordStore& records, char decimalSeparator);
+
+}  // namespace tarvik

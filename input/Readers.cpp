@@ -1,0 +1,218 @@
+#include "input/Readers.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <vector>
+
+namespace tarvik {
+
+namespace {
+
+constexpr unsigned char kFend = 0xC0, kFesc = 0xDB, kTfend = 0xDC, kTfesc = 0xDD;
+
+class Pump {
+public:
+    explicit Pump(const LoadHooks& hooks) : hooks_(hooks), last_(std::chrono::steady_clock::now()) {}
+    void MaybeRun() {
+        if (!hooks_.letEventsRun) return;
+        const auto now = std::chrono::steady_clock::now();
+        if (now - last_ >= hooks_.pumpInterval) {
+            hooks_.letEventsRun();
+            last_ = std::chrono::steady_clock::now();
+        }
+    }
+    void Run() {
+        if (hooks_.letEventsRun) hooks_.letEventsRun();
+        last_ = std::chrono::steady_clock::now();
+    }
+
+private:
+    const LoadHooks& hooks_;
+    std::chrono::steady_clock::time_point last_;
+};
+
+void DecodeGathered(DecoderState& state, KissDeframer& d) {
+    // FrameLength counts the closing FEND too, stored at its position as a closing FEND would be.
+    state.frame.length = d.length + 1;
+    state.frame.Store(state.frame.length, kFend);
+    DecodeFrame(state, FrameMode::Kiss);
+}
+
+std::string OpenError(const std::string& path, const char* what) {
+    return "Cannot read " + path + ": " + what;
+}
+
+// Opens path for reading; on failure reports through hooks.error and returns false.
+bool OpenInput(const std::string& path, std::ifstream& in, const LoadHooks& hooks) {
+    std::error_code ec;
+    if (std::filesystem::is_directory(path, ec)) {
+        if (hooks.error) hooks.error(OpenError(path, "it is a folder, not a file"));
+        return false;
+    }
+    errno = 0;
+    in.open(path, std::ios::binary);
+    if (!in) {
+        if (hooks.error) hooks.error(OpenError(path, errno ? std::strerror(errno) : "cannot open the file"));
+        return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+std::int64_t FeedKiss(DecoderState& state, KissDeframer& d, const unsigned char* data, std::size_t size) {
+    std::int64_t frames = 0;
+    FrameBuffer& fb = state.frame;
+    for (std::size_t i = 0; i < size; ++i) {
+        const unsigned char b = data[i];
+        if (!d.inFrame) {
+            // Bytes before the first FEND of a file belong to no frame.
+            if (b == kFend) {
+                d.inFrame = true;
+                d.length = 0;
+                d.escape = false;
+            }
+            continue;
+        }
+        if (b == kFend) {
+            // Every FEND ends the frame being gathered and opens the next; an empty frame is no frame.
+            if (d.length > 0) {
+                DecodeGathered(state, d);
+                ++frames;
+            }
+            d.length = 0;
+            d.escape = false;
+            continue;
+        }
+        unsigned char value = b;
+        if (d.escape) {
+            d.escape = false;
+            if (b == kTfend) value = kFend;
+            else if (b == kTfesc) value = kFesc;
+            // Any other byte after FESC is taken as itself (a second FESC as the data byte 0xDB).
+        } else if (b == kFesc) {
+            d.escape = true;
+            continue;
+        }
+        ++d.length;
+        fb.Store(d.length, value);
+    }
+    return frames;
+}
+
+std::int64_t FinishKiss(DecoderState& state, KissDeframer& d) {
+    std::int64_t frames = 0;
+    if (d.inFrame && d.length > 0) {
+        DecodeGathered(state, d);
+        frames = 1;
+    }
+    d = KissDeframer{};
+    return frames;
+}
+
+void UpdateReception(DecoderState& state) {
+    const auto& log = state.imagePacketLog;
+    if (log.empty()) {
+        state.receptionSummary = "0 | 0 | 0";
+        return;
+    }
+    const std::int64_t first = log.front().packetIndex;
+    const std::int64_t last = log.back().packetIndex;
+    const std::int64_t span = last - first;
+    state.receptionSummary = std::to_string(first) + " | " + std::to_string(last) + " | " + std::to_string(span);
+    if (span < 0) return;
+    std::string cells(static_cast<std::size_t>(span + 1), '.');
+    for (const auto& line : log) {
+        const std::int64_t cell = line.packetIndex - first;
+        if (cell >= 0 && cell <= span) cells[static_cast<std::size_t>(cell)] = kReceivedCell;
+    }
+    state.receptionMap += cells;
+}
+
+bool DecodeKissFile(DecoderState& state, const std::string& path, const LoadHooks& hooks) {
+    if (hooks.status) hooks.status(path);
+    Pump pump(hooks);
+    std::ifstream in;
+    bool ok = OpenInput(path, in, hooks);
+    if (ok) {
+        KissDeframer deframer;
+        std::vector<unsigned char> buffer(64 * 1024);
+        while (in) {
+            in.read(reinterpret_cast<char*>(buffer.data()), static_cast<std::streamsize>(buffer.size()));
+            const auto got = static_cast<std::size_t>(in.gcount());
+            if (got == 0) break;
+            FeedKiss(state, deframer, buffer.data(), got);
+            pump.MaybeRun();
+        }
+        if (in.bad()) {
+            if (hooks.error) hooks.error(OpenError(path, "a read error stopped the file before its end"));
+            ok = false;
+        }
+        FinishKiss(state, deframer);
+    }
+    UpdateReception(state);
+    if (hooks.refreshAfterLoad) hooks.refreshAfterLoad();
+    return ok;
+}
+
+void DecodeLogText(DecoderState& state, std::string_view text) {
+    // Lines end with CR LF or LF; the text after the last line end is a line only when not empty.
+    std::vector<std::string_view> lines;
+    std::size_t start = 0;
+    while (start < text.size()) {
+        std::size_t nl = text.find('\n', start);
+        std::string_view line = text.substr(start, nl == std::string_view::npos ? std::string_view::npos : nl - start);
+        if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+        lines.push_back(line);
+        if (nl == std::string_view::npos) break;
+        start = nl + 1;
+    }
+    static const std::string_view header = kSatelliteHeaderHex;
+    FrameBuffer& fb = state.frame;
+    for (auto it = lines.rbegin(); it != lines.rend(); ++it) {
+        const std::string_view line = *it;
+        state.pass.rxTime.assign(line.substr(0, 19));
+        state.pass.rxTime += " UTC";
+        const std::string_view hex = line.size() > 20 ? line.substr(20) : std::string_view();
+        if (hex.substr(0, header.size()) != header) continue;
+        const std::int64_t length = RoundHalfEven(static_cast<double>(hex.size()) / 2.0);
+        fb.length = length;
+        const std::int64_t stored = std::min<std::int64_t>(length, kFrameBufferSize - 1);
+        for (std::int64_t k = 1; k <= stored; ++k) {
+            const std::size_t at = static_cast<std::size_t>(2 * k - 2);
+            fb.Store(k + 1, static_cast<std::uint8_t>(ParseHexByte(hex.substr(at, 2))));
+        }
+        DecodeFrame(state, FrameMode::Log);
+    }
+}
+
+bool DecodeLogFile(DecoderState& state, const std::string& path, const LoadHooks& hooks) {
+    Pump pump(hooks);
+    pump.Run();
+    std::ifstream in;
+    bool ok = OpenInput(path, in, hooks);
+    if (ok) {
+        std::string text;
+        std::error_code ec;
+        const auto size = std::filesystem::file_size(path, ec);
+        if (!ec) text.reserve(static_cast<std::size_t>(size));
+        std::vector<char> buffer(1 << 20);
+        while (in) {
+            in.read(buffer.data(), static_cast<std::streamsize>(buffer.size()));
+            text.append(buffer.data(), static_cast<std::size_t>(in.gcount()));
+        }
+        if (in.bad()) {
+            if (hooks.error) hooks.error(OpenError(path, "a read error stopped the file before its end"));
+            ok = false;
+        } else {
+            DecodeLogText(state, text);
+        }
+    }
+    if (hooks.refreshAfterLoad) hooks.refreshAfterLoad();
+    return ok;
+}
+
+}  // namespace tarvik
