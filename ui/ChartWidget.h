@@ -1,0 +1,175 @@
+#pragma once
+#include <QColor>
+#include <QRect>
+#include <QString>
+#include <QWidget>
+
+#include <cstdint>
+#include <functional>
+#include <limits>
+#include <vector>
+
+class QPainter;
+
+namespace tarvik {
+
+// A one-series bar or line chart over a category axis of rows, built for tens of thousands of
+// rows: where rows outnumber pixel columns it draws one min/max envelope per column, so a
+// redraw costs the same for 500 or 100,000 rows and no single-row spike is lost.
+class ChartWidget : public QWidget {
+  Q_OBJECT
+
+ public:
+  enum class ChartType { Bar, Line };
+  using LabelFunction = std::function<QString(int row)>;
+
+  // A row without a value (drawn as a gap). Any non-finite value counts as no value.
+  static constexpr double kNoValue = std::numeric_limits<double>::quiet_NaN();
+
+  // A category label that the chart draws at a given size.
+  struct PlacedLabel {
+    int row = 0;
+    QString text;
+    QRect rect;
+  };
+
+  explicit ChartWidget(QWidget* parent = nullptr);
+  ~ChartWidget() override;
+
+  // --- Form -------------------------------------------------------------------------------
+  void setChartType(ChartType type);
+  ChartType chartType() const { return type_; }
+  // Pen width in twips (1/1440 inch), the unit the window's layout uses: 1 is the thinnest
+  // line the screen can draw, 50 is a thick line of about 3 pixels at 96 dpi.
+  void setPenWidth(int width);
+  int penWidth() const { return penWidth_; }
+  // The pen width in device pixels at the widget's resolution, at least 1.
+  int penPixelWidth() const;
+  void setSeriesName(const QString& name);
+  QString seriesName() const { return seriesName_; }
+  void setTitle(const QString& title);
+  QString title() const { return title_; }
+  void setSeriesColor(const QColor& color);
+  QColor seriesColor() const { return seriesColor_; }
+  void setPlotBackground(const QColor& color);
+  QColor plotBackground() const { return plotBackground_; }
+
+  // --- Data -------------------------------------------------------------------------------
+  // Replaces all rows. values[i] is row i's value (kNoValue for none); labels are asked for
+  // only when a label is drawn or a tooltip shown, so the function must stay valid (capture
+  // by value what it reads) until the next setData or clear.
+  void setData(std::vector<double> values, LabelFunction labels);
+  void setData(std::vector<double> values, std::vector<QString> labels);
+  void clear();
+  int rowCount() const { return static_cast<int>(values_.size()); }
+  bool hasValue(int row) const;
+  double value(int row) const;  // kNoValue for a gap or a row outside the chart
+  QString label(int row) const;
+
+  // --- Category axis ----------------------------------------------------------------------
+  // With automatic scaling the chart picks its own label and tick spacing. Without it, a label
+  // stands on every labelSpacing-th row (row 0, k, 2k, ...) and a tick mark on every
+  // tickSpacing-th row; a spacing below 1 counts as 1. Either way labels that would overlap
+  // are thinned to a multiple of the spacing, and ticks closer than a few pixels likewise.
+  void setAutoScaling(bool on);
+  bool autoScaling() const { return autoScaling_; }
+  void setLabelSpacing(int rows);
+  int labelSpacing() const { return labelSpacing_; }
+  void setTickSpacing(int rows);
+  int tickSpacing() const { return tickSpacing_; }
+
+  // --- Drawing and inspection -------------------------------------------------------------
+  // Paints the whole chart, as at a widget of the given size, with the painter's origin at
+  // its top-left corner. paintEvent uses it; tests and snapshots can paint into an image.
+  void paintChart(QPainter& painter, QSize size) const;
+  QImage toImage(QSize size) const;
+
+  // Layout at the widget's current size.
+  QRect plotRect() const;
+  std::vector<PlacedLabel> drawnLabels() const;
+  std::vector<int> drawnLabelRows() const;
+  // Value axis: lower and upper end, tick step, and the value bars grow from.
+  double axisMinimum() const;
+  double axisMaximum() const;
+  double axisStep() const;
+  double barBase() const;
+  // Horizontal pixel centre of a row and vertical pixel of a value, at the current size.
+  double rowCenterX(int row) const;
+  double valueY(double value) const;
+  // The row under a horizontal position, or -1 outside the plot.
+  int rowAt(int x) const;
+  // What the tooltip shows at a position: the widget's own tooltip text, then the label and
+  // value of the row under the pointer.
+  QString toolTipTextAt(QPoint pos) const;
+
+  QSize sizeHint() const override;
+  QSize minimumSizeHint() const override;
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+  bool event(QEvent* event) override;
+  void changeEvent(QEvent* event) override;
+
+ private:
+  struct Column {
+    double min = 0;
+    double max = 0;
+    double first = 0;
+    double last = 0;
+    bool any = false;        // at least one row of the column has a value
+    bool firstValid = false;  // the column's first row has a value
+    bool lastValid = false;   // the column's last row has a value
+  };
+  struct Axis {
+    double min = 0;
+    double max = 1;
+    double step = 0.5;
+    double base = 0;
+    int decimals = 1;
+  };
+  struct Layout;
+
+  Axis computeAxis(int plotHeight) const;
+  Layout computeLayout(QSize size) const;
+  const std::vector<Column>& envelope(int plotWidth) const;
+  std::vector<PlacedLabel> placeLabels(const QRect& plot, int totalWidth,
+                                       const QFontMetrics& fm) const;
+  std::vector<int> tickRows(const QRect& plot, int labelStep) const;
+  QString formatValue(double v, int decimals) const;
+  int rowAtIn(const QRect& plot, double x) const;
+  void dataChanged();
+  void layoutChanged();
+
+  ChartType type_ = ChartType::Bar;
+  int penWidth_ = 1;
+  QString seriesName_;
+  QString title_;
+  QColor seriesColor_{0, 0, 160};
+  QColor plotBackground_{255, 255, 255};
+
+  std::vector<double> values_;
+  std::vector<QString> labelVector_;
+  LabelFunction labelFunction_;
+  double dataMin_ = 0;
+  double dataMax_ = 0;
+  bool anyValue_ = false;
+
+  bool autoScaling_ = true;
+  int labelSpacing_ = 1;
+  int tickSpacing_ = 1;
+
+  // Envelope cache: rebuilt only when the data or the plot width change.
+  mutable std::vector<Column> envelope_;
+  mutable int envelopeWidth_ = -1;
+  mutable std::uint64_t envelopeGeneration_ = 0;
+  std::uint64_t dataGeneration_ = 1;
+  // Bumped by anything that moves labels: data, axis settings, font, title.
+  std::uint64_t layoutGeneration_ = 1;
+
+  // Label layout cache, keyed on size, data, font and axis settings.
+  mutable std::vector<PlacedLabel> labelCache_;
+  mutable QSize labelCacheSize_;
+  mutable std::uint64_t labelCacheGeneration_ = 0;
+};
+
+}  // namespace tarvik
