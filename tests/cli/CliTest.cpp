@@ -1,0 +1,125 @@
+// Runs the built tarvik-decode as a process and compares what it writes with files checked in.
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <sys/wait.h>
+
+namespace fs = std::filesystem;
+
+namespace {
+const fs::path kData = fs::path(TARVIK_SOURCE_DIR) / "tests" / "data" / "cli";
+
+std::string ReadAll(const fs::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+struct ProcessResult {
+    int status = -1;
+    std::string out, err;
+};
+
+ProcessResult Decode(const std::string& args) {
+    const fs::path errFile = fs::temp_directory_path() / ("tarvik-cli-err-" + std::to_string(::getpid()));
+    const std::string cmd = std::string("'") + TARVIK_DECODE_EXE + "' " + args + " 2>'" + errFile.string() + "'";
+    ProcessResult r;
+    FILE* pipe = ::popen(cmd.c_str(), "r");
+    if (!pipe) return r;
+    std::array<char, 4096> buf;
+    std::size_t n;
+    while ((n = std::fread(buf.data(), 1, buf.size(), pipe)) > 0) r.out.append(buf.data(), n);
+    const int st = ::pclose(pipe);
+    r.status = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
+    r.err = ReadAll(errFile);
+    fs::remove(errFile);
+    return r;
+}
+
+class CliTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        dir = fs::temp_directory_path() / ("tarvik-cli-" + std::to_string(::getpid()) + "-" +
+                                           ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::remove_all(dir);
+        fs::create_directories(dir);
+    }
+    void TearDown() override { fs::remove_all(dir); }
+    std::string Out(const char* name) const { return (dir / name).string(); }
+    fs::path dir;
+};
+}  // namespace
+
+TEST_F(CliTest, OutputsMatchTheCheckedInFiles) {
+    struct Case { const char* prefix; const char* args; };
+    const Case cases[] = {
+        {"kss", "--locale C"},
+        {"satnogs", "--satnogs --locale de_DE"},
+    };
+    for (const auto& c : cases) {
+        const std::string input = (kData / (std::string(c.prefix) == "kss" ? "mini.kss" : "mini_satnogs.csv")).string();
+        ProcessResult r = Decode(std::string(c.args) + " --csv '" + Out("o.csv") + "' --hexdump '" + Out("o.hex") + "' --beacons '" +
+                       Out("o.bcn") + "' --packets '" + Out("o.pkt") + "' '" + input + "'");
+        ASSERT_EQ(r.status, 0) << r.err;
+        const std::string p = c.prefix;
+        EXPECT_EQ(r.out, ReadAll(kData / (p + ".stdout"))) << p;
+        EXPECT_EQ(ReadAll(Out("o.csv")), ReadAll(kData / (p + ".csv"))) << p;
+        EXPECT_EQ(ReadAll(Out("o.hex")), ReadAll(kData / (p + ".hexdump"))) << p;
+        EXPECT_EQ(ReadAll(Out("o.bcn")), ReadAll(kData / (p + ".beacons"))) << p;
+        EXPECT_EQ(ReadAll(Out("o.pkt")), ReadAll(kData / (p + ".packets"))) << p;
+    }
+}
+
+TEST_F(CliTest, FilesAreReadInCaseInsensitiveOrder) {
+    // The same capture under three names: records accumulate, and the queue order decides which
+    // file's records come first only by name, so compare the record count and the hex dump numbering.
+    for (const char* name : {"b.kss", "A.kss", "c.kss"}) fs::copy_file(kData / "mini.kss", dir / name);
+    ProcessResult r = Decode("--locale C --hexdump '" + Out("h") + "' '" + Out("c.kss") + "' '" + Out("b.kss") + "' '" + Out("A.kss") + "'");
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.out.find("records: 6\n"), std::string::npos) << r.out;
+    EXPECT_NE(ReadAll(Out("h")).find("\r\n006: 00 "), std::string::npos);
+    // Three files append three runs to the reception map.
+    EXPECT_NE(r.out.find("reception map: \xE2\x96\x88.\xE2\x96\x88\xE2\x96\x88.\xE2\x96\x88"), std::string::npos) << r.out;
+}
+
+TEST_F(CliTest, ErrorsAndUsage) {
+    struct Case { std::string args; int status; const char* errContains; };
+    const std::string missing = Out("missing.kss");
+    const Case cases[] = {
+        {"", 2, "usage"},
+        {"--bogus x.kss", 2, "usage"},
+        {"--csv", 2, "usage"},
+        {"'" + missing + "'", 1, "missing.kss"},
+        {"'" + dir.string() + "'", 1, "folder"},
+        {"--csv '" + Out("nofolder/x.csv") + "' '" + (kData / "mini.kss").string() + "'", 1, "nofolder/x.csv"},
+        {"--csv '" + dir.string() + "' '" + (kData / "mini.kss").string() + "'", 1, "folder"},
+    };
+    for (const auto& c : cases) {
+        ProcessResult r = Decode(c.args);
+        EXPECT_EQ(r.status, c.status) << c.args << "\n" << r.err;
+        EXPECT_NE(r.err.find(c.errContains), std::string::npos) << c.args << "\n" << r.err;
+    }
+    ProcessResult help = Decode("--help");
+    EXPECT_EQ(help.status, 0);
+    EXPECT_NE(help.out.find("usage: tarvik-decode"), std::string::npos);
+}
+
+TEST_F(CliTest, DashWritesToStandardOutputAndFailuresKeepOldFiles) {
+    ProcessResult r = Decode("--locale C --beacons - '" + (kData / "mini.kss").string() + "'");
+    ASSERT_EQ(r.status, 0);
+    EXPECT_EQ(r.out.substr(0, ReadAll(kData / "kss.beacons").size()), ReadAll(kData / "kss.beacons"));
+    // A read-only folder cannot take the export: the old file stays as it was.
+    if (::geteuid() != 0) {
+        std::ofstream(Out("old.csv")) << "keep me";
+        fs::permissions(dir, fs::perms::owner_read | fs::perms::owner_exec);
+        ProcessResult f = Decode("--csv '" + Out("old.csv") + "' '" + (kData / "mini.kss").string() + "'");
+        fs::permissions(dir, fs::perms::owner_all);
+        EXPECT_EQ(f.status, 1);
+        EXPECT_EQ(ReadAll(Out("old.csv")), "keep me");
+    }
+}
