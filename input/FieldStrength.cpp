@@ -1,0 +1,183 @@
+#include "input/FieldStrength.h"
+
+#include <cerrno>
+#include <fstream>
+#include <system_error>
+
+#include "decode/Fields.h"
+
+namespace fs = std::filesystem;
+
+namespace tarvik {
+
+namespace {
+
+constexpr std::size_t kSecondLength = 19;  // "2018-03-07 21:45:09"
+
+std::string_view Left(std::string_view text, std::size_t n) { return text.substr(0, std::min(n, text.size())); }
+
+// An entry's first 19 characters stay fixed only when its timestamp fills them.
+bool HasShortTimestamp(std::string_view timestamp) { return timestamp.size() < kSecondLength; }
+
+void IndexSecond(ContinuumSamples& samples, std::size_t position, std::string_view timestamp) {
+    const std::string key(Left(samples.entries[position], kSecondLength));
+    if (HasShortTimestamp(timestamp)) samples.bySecondShort[key].insert(position);
+    else samples.bySecond.emplace(key, position);  // keeps the first
+}
+
+void UnindexShortSecond(ContinuumSamples& samples, std::size_t position) {
+    const std::string key(Left(samples.entries[position], kSecondLength));
+    auto it = samples.bySecondShort.find(key);
+    if (it == samples.bySecondShort.end()) return;
+    it->second.erase(position);
+    if (it->second.empty()) samples.bySecondShort.erase(it);
+}
+
+template <typename OnLine>
+void ForEachLine(std::string_view text, OnLine&& onLine) {
+    std::size_t start = 0;
+    while (start < text.size()) {
+        std::size_t end = text.find('\n', start);
+        const std::size_t next = end == std::string_view::npos ? text.size() : end + 1;
+        if (end == std::string_view::npos) end = text.size();
+        std::string_view line = text.substr(start, end - start);
+        if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+        onLine(line);
+        start = next;
+    }
+}
+
+void Count(FieldStrengthReadResult& result, MergeOutcome outcome) {
+    switch (outcome) {
+        case MergeOutcome::Added: ++result.added; break;
+        case MergeOutcome::Replaced: ++result.replaced; break;
+        case MergeOutcome::Skipped: ++result.skipped; break;
+        case MergeOutcome::Kept: break;
+    }
+}
+
+FieldStrengthReadResult Failure(const fs::path& path, int error) {
+    FieldStrengthReadResult result;
+    result.error = path.string() + ": " + std::generic_category().message(error != 0 ? error : EIO);
+    return result;
+}
+
+}  // namespace
+
+MergeOutcome MergeFieldStrengthLine(ContinuumSamples& samples, std::string_view line) {
+    // "," counts as a field separator like ";", so a decimal comma splits the level.
+    const std::size_t first = line.find_first_of(",;");
+    if (first == std::string_view::npos) return MergeOutcome::Skipped;
+    const std::string_view timestamp = line.substr(0, first);
+    std::string_view value = line.substr(first + 1);
+    value = value.substr(0, std::min(value.find_first_of(",;"), value.size()));
+
+    const std::string key(timestamp);
+    if (auto found = samples.byTimestamp.find(key); found != samples.byTimestamp.end()) {
+        std::string& entry = samples.entries[found->second];
+        const double level = ReadNumber(value);
+        if (!(ReadNumber(std::string_view(entry).substr(timestamp.size() + 1)) < level)) return MergeOutcome::Kept;
+        const bool shortKey = HasShortTimestamp(timestamp);
+        if (shortKey) UnindexShortSecond(samples, found->second);
+        // Written back with "." whatever the user's locale, so it reads back as the same number.
+        entry = key + ";" + ShortestNumberText(level);
+        if (shortKey) IndexSecond(samples, found->second, timestamp);
+        return MergeOutcome::Replaced;
+    }
+    const std::size_t position = samples.entries.size();
+    std::string entry;
+    entry.reserve(timestamp.size() + 1 + value.size());
+    entry.append(timestamp).push_back(';');
+    entry.append(value);
+    samples.entries.push_back(std::move(entry));
+    samples.byTimestamp.emplace(key, position);
+    IndexSecond(samples, position, timestamp);
+    return MergeOutcome::Added;
+}
+
+FieldStrengthReadResult MergeFieldStrengthText(ContinuumSamples& samples, std::string_view text,
+                                               const ProgressHook& progress) {
+    FieldStrengthReadResult result;
+    result.ok = true;
+    ForEachLine(text, [&](std::string_view) { ++result.lines; });
+    std::int64_t j = 0;
+    ForEachLine(text, [&](std::string_view line) {
+        if (progress) progress(++j, result.lines);
+        Count(result, MergeFieldStrengthLine(samples, line));
+    });
+    return result;
+}
+
+FieldStrengthReadResult ReadFieldStrengthFile(ContinuumSamples& samples, const fs::path& path,
+                                              const ProgressHook& progress) {
+    std::error_code ec;
+    if (fs::is_directory(path, ec)) return Failure(path, EISDIR);
+
+    errno = 0;
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return Failure(path, errno);
+
+    // First pass: the number of lines, for the progress range.
+    FieldStrengthReadResult result;
+    {
+        char buffer[1 << 16];
+        char last = '\n';
+        while (in.read(buffer, sizeof buffer) || in.gcount() > 0) {
+            const std::streamsize n = in.gcount();
+            for (std::streamsize i = 0; i < n; ++i)
+                if (buffer[i] == '\n') ++result.lines;
+            last = buffer[n - 1];
+        }
+        if (in.bad()) return Failure(path, errno);
+        if (last != '\n') ++result.lines;
+    }
+
+    // Second pass: merge line by line.
+    in.clear();
+    in.seekg(0);
+    if (!in) return Failure(path, errno);
+    std::string line;
+    std::int64_t j = 0;
+    while (std::getline(in, line)) {
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        if (progress) progress(++j, result.lines);
+        Count(result, MergeFieldStrengthLine(samples, line));
+    }
+    if (in.bad()) {
+        FieldStrengthReadResult failed = Failure(path, errno);
+        failed.lines = result.lines;
+        failed.added = result.added;
+        failed.replaced = result.replaced;
+        failed.skipped = result.skipped;
+        return failed;
+    }
+    result.ok = true;
+    return result;
+}
+
+std::optional<double> SampleLevel(std::string_view entry) {
+    const std::size_t first = entry.find(';');
+    if (first == std::string_view::npos) return std::nullopt;
+    std::string_view value = entry.substr(first + 1);
+    return ReadNumber(value.substr(0, std::min(value.find(';'), value.size())));
+}
+
+std::optional<std::size_t> FindSampleOfSecond(const ContinuumSamples& samples, std::string_view rxTime) {
+    const std::string key(Left(rxTime, kSecondLength));
+    std::optional<std::size_t> best;
+    if (auto it = samples.bySecond.find(key); it != samples.bySecond.end()) best = it->second;
+    if (auto it = samples.bySecondShort.find(key); it != samples.bySecondShort.end() && !it->second.empty()) {
+        const std::size_t candidate = *it->second.begin();
+        if (!best || candidate < *best) best = candidate;
+    }
+    return best;
+}
+
+void WriteContinuumSamples(std::ostream& out, const ContinuumSamples& samples) {
+    for (const std::string& entry : samples.entries) {
+        out.write(entry.data(), static_cast<std::streamsize>(entry.size()));
+        out.write("\r\n", 2);
+    }
+}
+
+}  // namespace tarvik

@@ -1,0 +1,62 @@
+#pragma once
+// Field-strength recordings: the received RF level per timestamp over a pass.
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <ostream>
+#include <set>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "input/Progress.h"
+
+namespace tarvik {
+
+// Every sample read during the run, as "timestamp;value" in the order first added, at most one
+// per timestamp text. Change it only through the functions below, which keep the indexes.
+struct ContinuumSamples {
+    std::vector<std::string> entries;
+    // timestamp text -> its entry
+    std::unordered_map<std::string, std::size_t> byTimestamp;
+    // First 19 characters of an entry -> the first such entry. Entries whose timestamp has fewer
+    // than 19 characters are kept apart, since a merge can change their first 19 characters.
+    std::unordered_map<std::string, std::size_t> bySecond;
+    std::unordered_map<std::string, std::set<std::size_t>> bySecondShort;
+};
+
+struct FieldStrengthReadResult {
+    bool ok = false;
+    std::string error;           // "<path>: <reason>" when the file could not be read; nothing merged
+    std::int64_t lines = 0;      // lines in the file
+    std::int64_t added = 0;      // new entries
+    std::int64_t replaced = 0;   // entries that took a larger value
+    std::int64_t skipped = 0;    // lines without a second field
+};
+
+// Merges one line (without its line end) into the samples. Returns false when the line has no
+// second field and was skipped.
+enum class MergeOutcome { Added, Replaced, Kept, Skipped };
+MergeOutcome MergeFieldStrengthLine(ContinuumSamples& samples, std::string_view line);
+
+// Merges text with lines ended by CR LF or LF; a last line without an end counts.
+FieldStrengthReadResult MergeFieldStrengthText(ContinuumSamples& samples, std::string_view text,
+                                               const ProgressHook& progress = {});
+
+// Reads a field-strength file: once to count its lines (the progress range), once to merge them.
+FieldStrengthReadResult ReadFieldStrengthFile(ContinuumSamples& samples, const std::filesystem::path& path,
+                                              const ProgressHook& progress = {});
+
+// The level of an entry: its text after the first ";" up to a further ";", read by the common
+// number rule; nullopt for an entry without a second field.
+std::optional<double> SampleLevel(std::string_view entry);
+
+// The first entry (in store order) whose first 19 characters equal the first 19 characters of
+// rxTime: the sample of the same second as a record's receive time.
+std::optional<std::size_t> FindSampleOfSecond(const ContinuumSamples& samples, std::string_view rxTime);
+
+// The entries, each followed by CR LF.
+void WriteContinuumSamples(std::ostream& out, const ContinuumSamples& samples);
+
+}  // namespace tarvik
