@@ -717,7 +717,8 @@ int WriteLargeSatnogs(const Options& o) {
             AppendHexUpper(buf, TelemetryFrame(m));
         } else if (pick < 0.9) {
             const std::size_t off = static_cast<std::size_t>(rng.Below(static_cast<int>(pool.size()) - 200));
-            if ((n - i) % 500 == 0) ++groundIndex;
+            // A new download every 2000 lines or so.
+            groundIndex = static_cast<std::uint16_t>(1 + (n - i) / 2000);
             AppendHexUpper(buf, DownloadPacketFrame(static_cast<std::uint16_t>(n - i), groundIndex,
                                                     static_cast<std::uint32_t>(off), 250, pool.data() + off, 200));
         } else {
