@@ -508,6 +508,7 @@ void ChartWidget::paintChart(QPainter& painter, QSize size) const {
       // One column per pixel, each spanning every value of its rows.
       const std::vector<Column>& cols = envelope(plot.width());
       std::vector<QLine> lines;
+      std::vector<QPoint> dots;
       lines.reserve(cols.size() * 2);
       for (size_t c = 0; c < cols.size(); ++c) {
         const Column& col = cols[c];
@@ -520,8 +521,13 @@ void ChartWidget::paintChart(QPainter& painter, QSize size) const {
           lines.emplace_back(x, static_cast<int>(std::lround(yOf(hi))), x, static_cast<int>(std::lround(yOf(lo))));
         } else {
           if (col.any) {
-            lines.emplace_back(x, static_cast<int>(std::lround(yOf(col.max))), x,
-                               static_cast<int>(std::lround(yOf(col.min))));
+            const int yMax = static_cast<int>(std::lround(yOf(col.max)));
+            const int yMin = static_cast<int>(std::lround(yOf(col.min)));
+            const bool joinedLeft = c > 0 && cols[c - 1].lastValid && col.firstValid;
+            const bool joinedRight = c + 1 < cols.size() && cols[c + 1].firstValid && col.lastValid;
+            // A zero-length segment draws nothing; a lone value between gaps becomes a dot.
+            if (yMax == yMin && !joinedLeft && !joinedRight) dots.emplace_back(x, yMax);
+            else lines.emplace_back(x, yMax, x, yMin);
           }
           if (c > 0 && cols[c - 1].lastValid && col.firstValid) {
             lines.emplace_back(x - 1, static_cast<int>(std::lround(yOf(cols[c - 1].last))), x,
@@ -533,6 +539,11 @@ void ChartWidget::paintChart(QPainter& painter, QSize size) const {
       pen.setCapStyle(Qt::SquareCap);
       painter.setPen(pen);
       painter.drawLines(lines.data(), static_cast<int>(lines.size()));
+      if (!dots.empty()) {
+        pen.setWidth(std::max(3, penPixelWidth()));
+        painter.setPen(pen);
+        painter.drawPoints(dots.data(), static_cast<int>(dots.size()));
+      }
     } else if (type_ == ChartType::Bar) {
       const int outline = penPixelWidth();
       for (int r = 0; r < n; ++r) {

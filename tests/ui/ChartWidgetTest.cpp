@@ -143,13 +143,16 @@ INSTANTIATE_TEST_SUITE_P(FewAndManyRows, ChartGapTest,
                                            GapCase{ChartType::Bar, 50000}, GapCase{ChartType::Line, 50000}));
 
 TEST_F(ChartWidgetTest, IsolatedValueBetweenGapsStillShowsInLineForm) {
-  std::vector<double> values(30, kGap);
-  values[15] = 7.0;
-  values[0] = 1.0;
-  chart.setChartType(ChartType::Line);
-  chart.setData(std::move(values), TimeLabel);
-  const QImage image = Render();
-  EXPECT_TRUE(ColumnHasInk(image, chart.plotRect(), ColumnOf(15)));
+  for (int rows : {30, 50000}) {
+    std::vector<double> values(static_cast<size_t>(rows), kGap);
+    values[static_cast<size_t>(rows / 2)] = 7.0;
+    values[0] = 1.0;
+    chart.setChartType(ChartType::Line);
+    chart.setPenWidth(1);
+    chart.setData(std::move(values), TimeLabel);
+    const QImage image = Render();
+    EXPECT_TRUE(ColumnHasInk(image, chart.plotRect(), ColumnOf(rows / 2))) << rows << " rows";
+  }
 }
 
 TEST_F(ChartWidgetTest, EmptyAndValuelessChartsDrawOnlyTheFrame) {
