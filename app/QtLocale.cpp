@@ -11,6 +11,8 @@ NumberLocale MakeNumberLocale(const QLocale& qlocale) {
     const QString sep = locale.decimalPoint();
     result.decimalSeparator = sep.isEmpty() ? '.' : sep.at(0).toLatin1();
     if (result.decimalSeparator == 0) result.decimalSeparator = '.';
+    // The C locale has no national date form; it writes dates the way the core does (ISO 8601).
+    if (locale.language() == QLocale::C) return result;
     result.formatDateTime = [locale](const DateTime& dt) {
         const QDate date(dt.year, dt.month, dt.day);
         const QTime time(dt.hour, dt.minute, dt.second);

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -14,7 +15,11 @@
 
 #include "app/QtLocale.h"
 #include "decode/Decoder.h"
+#include "downloads/Downloads.h"
 #include "export/CsvExport.h"
+#include "export/SafeWrite.h"
+#include "export/TlmExport.h"
+#include "input/FieldStrength.h"
 #include "input/Readers.h"
 
 namespace tarvik {
@@ -23,7 +28,8 @@ namespace {
 
 const char* const kUsage =
     "usage: tarvik-decode [--satnogs] [--csv PATH] [--hexdump PATH] [--beacons PATH] [--packets PATH]\n"
-    "                     [--locale NAME] FILE...\n"
+    "                     [--locale NAME] [--continuum FILE]... [--samples PATH] [--tlm PATH [--record N]]\n"
+    "                     [--downloads DIR [--images ID]] FILE...\n"
     "\n"
     "Decodes Tarvik KISS captures (or Satnogs frame logs with --satnogs) as one open command.\n"
     "  --satnogs        the files are Satnogs CSV frame logs\n"
@@ -32,11 +38,17 @@ const char* const kUsage =
     "  --beacons PATH   write the beacon log\n"
     "  --packets PATH   write the download packet log, one line each\n"
     "  --locale NAME    locale for numbers and dates (C, de_DE, ...; default the user's)\n"
+    "  --continuum FILE merge a field-strength recording (repeatable, in the order given)\n"
+    "  --samples PATH   write the merged field-strength samples\n"
+    "  --tlm PATH       write the TLM file of one record (--record N, default 1)\n"
+    "  --downloads DIR  assemble every download into DIR/files and append to DIR/files.txt\n"
+    "  --images ID      with --downloads: cut the pictures of download ID into DIR/images\n"
     "  PATH may be - for standard output.\n";
 
 struct Options {
     bool satnogs = false;
-    std::string csv, hexdump, beacons, packets, locale;
+    std::string csv, hexdump, beacons, packets, locale, samples, tlm, record, downloads, images;
+    std::vector<std::string> continuum;
     bool localeSet = false;
     std::vector<std::string> files;
 };
@@ -44,48 +56,6 @@ struct Options {
 std::string Lower(std::string s) {
     std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
     return s;
-}
-
-// Writes the whole text, through a temporary file renamed over the target for regular files, so
-// a failure never leaves half a file. Returns an empty string on success, else the reason.
-std::string WriteText(const std::string& path, const std::function<void(std::ostream&)>& write, std::ostream& stdoutStream) {
-    if (path == "-") {
-        write(stdoutStream);
-        return {};
-    }
-    namespace fs = std::filesystem;
-    std::error_code ec;
-    const fs::path target(path);
-    const auto status = fs::status(target, ec);
-    if (fs::exists(status) && !fs::is_regular_file(status)) {
-        if (fs::is_directory(status)) return "it is a folder";
-        std::ofstream direct(target, std::ios::binary);
-        if (!direct) return std::strerror(errno);
-        write(direct);
-        direct.flush();
-        return direct ? std::string() : std::string(std::strerror(errno));
-    }
-    fs::path temp = target;
-    temp += ".tmp-tarvik";
-    {
-        errno = 0;
-        std::ofstream file(temp, std::ios::binary | std::ios::trunc);
-        if (!file) return errno ? std::strerror(errno) : "cannot create the file";
-        write(file);
-        file.flush();
-        if (!file) {
-            const std::string reason = errno ? std::strerror(errno) : "write failed";
-            file.close();
-            fs::remove(temp, ec);
-            return reason;
-        }
-    }
-    fs::rename(temp, target, ec);
-    if (ec) {
-        fs::remove(temp, ec);
-        return ec.message();
-    }
-    return {};
 }
 
 }  // namespace
@@ -98,7 +68,8 @@ int RunCli(const std::vector<std::string>& args, std::ostream& out, std::ostream
     };
     std::map<std::string, std::string*> withValue = {
         {"--csv", &opt.csv}, {"--hexdump", &opt.hexdump}, {"--beacons", &opt.beacons},
-        {"--packets", &opt.packets}, {"--locale", &opt.locale}};
+        {"--packets", &opt.packets}, {"--locale", &opt.locale}, {"--samples", &opt.samples},
+        {"--tlm", &opt.tlm}, {"--record", &opt.record}, {"--downloads", &opt.downloads}, {"--images", &opt.images}};
     bool onlyFiles = false;
     for (std::size_t i = 0; i < args.size(); ++i) {
         const std::string& a = args[i];
@@ -111,6 +82,9 @@ int RunCli(const std::vector<std::string>& args, std::ostream& out, std::ostream
             return 0;
         } else if (a == "--satnogs") {
             opt.satnogs = true;
+        } else if (a == "--continuum") {
+            if (i + 1 >= args.size()) return usageError(a + " needs a value");
+            opt.continuum.push_back(args[++i]);
         } else if (auto it = withValue.find(a); it != withValue.end()) {
             if (i + 1 >= args.size()) return usageError(a + " needs a value");
             *it->second = args[++i];
@@ -119,7 +93,18 @@ int RunCli(const std::vector<std::string>& args, std::ostream& out, std::ostream
             return usageError("unknown option " + a);
         }
     }
-    if (opt.files.empty()) return usageError("no input file");
+    if (opt.files.empty() && opt.continuum.empty()) return usageError("no input file");
+    std::int64_t recordNumber = 1;
+    if (!opt.record.empty()) {
+        char* end = nullptr;
+        recordNumber = std::strtoll(opt.record.c_str(), &end, 10);
+        if (*end != '\0' || recordNumber < 1) return usageError("--record needs a record number from 1");
+    }
+    if (!opt.images.empty() && opt.downloads.empty()) return usageError("--images needs --downloads");
+    // A download identifier is five digits; accept it without its leading zeros too.
+    if (!opt.images.empty() && opt.images.size() < 5 &&
+        opt.images.find_first_not_of("0123456789") == std::string::npos)
+        opt.images.insert(0, 5 - opt.images.size(), '0');
 
     const NumberLocale locale = MakeNumberLocale(opt.localeSet ? QLocale(QString::fromStdString(opt.locale)) : QLocale::system());
 
@@ -147,11 +132,25 @@ int RunCli(const std::vector<std::string>& args, std::ostream& out, std::ostream
         else DecodeKissFile(state, path, hooks);
     }
 
+    // Every field-strength file is merged before anything is written.
+    ContinuumSamples samples;
+    for (const auto& path : opt.continuum) {
+        auto result = ReadFieldStrengthFile(samples, path);
+        if (!result.ok) {
+            err << "tarvik-decode: cannot read " << result.error << "\n";
+            status = 1;
+        }
+    }
+
     auto writeOutput = [&](const std::string& path, const std::function<void(std::ostream&)>& write) {
         if (path.empty()) return;
-        const std::string reason = WriteText(path, write, out);
-        if (!reason.empty()) {
-            err << "tarvik-decode: cannot write " << path << ": " << reason << "\n";
+        if (path == "-") {
+            write(out);
+            return;
+        }
+        const WriteResult result = WriteFileSafely(path, write);
+        if (!result.ok) {
+            err << "tarvik-decode: cannot write " << result.Message() << "\n";
             status = 1;
         }
     };
@@ -162,6 +161,57 @@ int RunCli(const std::vector<std::string>& args, std::ostream& out, std::ostream
         for (const auto& line : state.imagePacketLog) s << line.text << "\r\n";
     });
 
+    writeOutput(opt.samples, [&](std::ostream& s) { WriteContinuumSamples(s, samples); });
+    if (!opt.tlm.empty()) {
+        TlmTexts texts;
+        const bool haveRecord = recordNumber <= state.records.RecordCount();
+        for (int c = 0; c < kChannelCount; ++c) {
+            texts.captions[static_cast<std::size_t>(c)] = Channel(c).caption;
+            texts.units[static_cast<std::size_t>(c)] = Channel(c).unit;
+            if (haveRecord)
+                texts.values[static_cast<std::size_t>(c)] =
+                    FormatChannelValue(c, state.records.Record(recordNumber).value[static_cast<std::size_t>(c)], locale);
+        }
+        if (!haveRecord && state.records.RecordCount() > 0) {
+            err << "tarvik-decode: there is no record " << recordNumber << " (" << state.records.RecordCount()
+                << " records); " << opt.tlm << " was not written\n";
+            status = 1;
+        } else {
+            writeOutput(opt.tlm, [&](std::ostream& s) { WriteTlm(s, texts); });
+        }
+    }
+
+    std::vector<std::string> imageLines;
+    if (!opt.downloads.empty()) {
+        std::error_code ec;
+        const std::filesystem::path work = std::filesystem::absolute(opt.downloads, ec);
+        const AssembleAllResult all = AssembleAllDownloads(state, ec ? std::filesystem::path(opt.downloads) : work);
+        for (const auto& d : all.downloads) {
+            if (!d.written) {
+                err << "tarvik-decode: " << d.resultLine << "\n";
+                status = 1;
+            }
+        }
+        if (!all.indexError.empty()) {
+            err << "tarvik-decode: cannot write " << all.indexError << "\n";
+            status = 1;
+        }
+        if (!opt.images.empty()) {
+            const DownloadResult one = AssembleDownload(state, opt.images, work);
+            if (!one.written) {
+                err << "tarvik-decode: " << one.resultLine << "\n";
+                status = 1;
+            } else {
+                const ExtractResult pictures = ExtractJpegs(opt.images, work);
+                imageLines = pictures.lines;
+                for (const auto& e : pictures.errors) {
+                    err << "tarvik-decode: cannot write " << e << "\n";
+                    status = 1;
+                }
+            }
+        }
+    }
+
     out << "frames: " << state.framesDecoded << "\n";
     out << "records: " << state.records.RecordCount() << "\n";
     out << "reception summary: " << state.receptionSummary << "\n";
@@ -169,6 +219,7 @@ int RunCli(const std::vector<std::string>& args, std::ostream& out, std::ostream
     std::map<std::string, std::int64_t> packetsPerDownload;
     for (const auto& entry : state.packetStore) ++packetsPerDownload[entry.substr(0, 5)];
     for (const auto& id : state.downloadList) out << "download " << id << ": " << packetsPerDownload[id] << " packets\n";
+    for (const auto& line : imageLines) out << line << "\n";
     out.flush();
     return status;
 }

@@ -97,7 +97,7 @@ TEST_F(CliTest, ErrorsAndUsage) {
         {"'" + missing + "'", 1, "missing.kss"},
         {"'" + dir.string() + "'", 1, "folder"},
         {"--csv '" + Out("nofolder/x.csv") + "' '" + (kData / "mini.kss").string() + "'", 1, "nofolder/x.csv"},
-        {"--csv '" + dir.string() + "' '" + (kData / "mini.kss").string() + "'", 1, "folder"},
+        {"--csv '" + dir.string() + "' '" + (kData / "mini.kss").string() + "'", 1, "directory"},
     };
     for (const auto& c : cases) {
         ProcessResult r = Decode(c.args);
@@ -122,4 +122,36 @@ TEST_F(CliTest, DashWritesToStandardOutputAndFailuresKeepOldFiles) {
         EXPECT_EQ(f.status, 1);
         EXPECT_EQ(ReadAll(Out("old.csv")), "keep me");
     }
+}
+
+TEST_F(CliTest, DownloadsPicturesFieldStrengthAndTlm) {
+    const fs::path samples = fs::path(TARVIK_SOURCE_DIR) / "samples";
+    if (!fs::exists(samples / "tarvik_pass.kss")) GTEST_SKIP() << "no sample pass";
+    const std::string work = Out("work");
+    ProcessResult r = Decode("--locale C --downloads '" + work + "' --images 1203 --continuum '" +
+                             (samples / "tarvik_pass_fs1.csv").string() + "' --continuum '" +
+                             (samples / "tarvik_pass_fs2.csv").string() + "' --samples '" + Out("s.txt") +
+                             "' --tlm '" + Out("r.tlm") + "' --record 2 '" + (samples / "tarvik_pass.kss").string() + "'");
+    ASSERT_EQ(r.status, 0) << r.err;
+    // "auto" wrote every download and listed each with its absolute path.
+    const std::string index = ReadAll(fs::path(work) / "files.txt");
+    EXPECT_NE(index.find(fs::absolute(work).string() + "/files/01203.bin  ("), std::string::npos) << index;
+    EXPECT_NE(index.find("- image data\r\n"), std::string::npos);
+    // The complete download's picture is cut out byte for byte as the generator wrote it.
+    EXPECT_EQ(ReadAll(fs::path(work) / "images" / "tarvik_img_1.jpg"), ReadAll(samples / "tarvik_pass_download_01203.jpg"));
+    EXPECT_NE(r.out.find("\n001 | &H"), std::string::npos) << r.out;
+    // Merged samples: one CR LF line per distinct second.
+    const std::string merged = ReadAll(Out("s.txt"));
+    EXPECT_FALSE(merged.empty());
+    EXPECT_EQ(merged.substr(merged.size() - 2), "\r\n");
+    const std::string tlm = ReadAll(Out("r.tlm"));
+    EXPECT_EQ(tlm.substr(0, 24), "Tarvik Telemetry Decoder");
+    EXPECT_NE(tlm.find("\r\nUNIXTime                        2026-"), std::string::npos) << tlm;
+
+    ProcessResult missing = Decode("--tlm '" + Out("x.tlm") + "' --record 100000 '" + (samples / "tarvik_pass.kss").string() + "'");
+    EXPECT_EQ(missing.status, 1);
+    EXPECT_FALSE(fs::exists(Out("x.tlm")));
+    ProcessResult noFs = Decode("--continuum '" + Out("nope.csv") + "' --samples '" + Out("s2.txt") + "'");
+    EXPECT_EQ(noFs.status, 1);
+    EXPECT_NE(noFs.err.find("nope.csv"), std::string::npos);
 }
