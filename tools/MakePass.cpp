@@ -2,6 +2,7 @@
 // it (KISS capture, Satnogs frame log, two field-strength recordings), or large inputs for the
 // benchmarks. The same seed always gives the same files.
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
