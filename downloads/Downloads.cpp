@@ -121,9 +121,12 @@ AssembleAllResult AssembleAllDownloads(const DecoderState& state, const fs::path
     if (state.packetStore.empty()) return all;
 
     // One pass over the store instead of one per download: a long run collects many downloads.
-    std::unordered_map<std::string_view, std::vector<std::string>> byId;
-    for (const std::string& entry : state.packetStore)
-        byId[std::string_view(entry).substr(0, 5)].push_back(entry.size() > 6 ? entry.substr(6) : std::string());
+    // Views into the store, copied one download at a time, so a big store is not held twice.
+    std::unordered_map<std::string_view, std::vector<std::string_view>> byId;
+    for (const std::string& entry : state.packetStore) {
+        const std::string_view view(entry);
+        byId[view.substr(0, 5)].push_back(view.size() > 6 ? view.substr(6) : std::string_view());
+    }
 
     const fs::path index = DownloadIndexPath(workFolder);
     const auto count = static_cast<std::int64_t>(state.downloadList.size());
@@ -134,7 +137,7 @@ AssembleAllResult AssembleAllDownloads(const DecoderState& state, const fs::path
         std::vector<std::string> packets;
         // An identifier is exactly five characters; a longer one matches no entry's first five.
         if (id.size() <= 5)
-            if (auto it = byId.find(id); it != byId.end()) packets = std::move(it->second);
+            if (auto it = byId.find(id); it != byId.end()) packets.assign(it->second.begin(), it->second.end());
         if (!all.downloads.empty()) all.downloads.back().packets.clear();
         all.downloads.push_back(WriteDownload(id, std::move(packets), workFolder));
         const DownloadResult& result = all.downloads.back();
