@@ -106,11 +106,16 @@ int WriteAndClose(std::FILE* file, bool toDisk, const std::function<void(std::os
 
 fs::path TemporaryName(const fs::path& target) {
     static std::mt19937_64 random{std::random_device{}()};
-    std::string name = target.filename().string();
+    // Native text, so a name the system code page cannot spell still works on Windows; cut so the
+    // suffix cannot push it past the system's limit for a name.
+    fs::path::string_type name = target.filename().native();
     if (name.size() > 100) name.resize(100);
     char suffix[24];
     std::snprintf(suffix, sizeof suffix, ".%016llx.tmp", static_cast<unsigned long long>(random()));
-    return target.parent_path() / ("." + name + suffix);
+    fs::path file(".");
+    file += name;
+    file += suffix;
+    return target.parent_path() / file;
 }
 
 WriteResult Failed(const fs::path& target, int error) {
