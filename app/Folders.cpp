@@ -1,0 +1,45 @@
+#include "app/Folders.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QStandardPaths>
+#include <QTemporaryFile>
+
+namespace tarvik {
+
+bool IsWritableFolder(const QString& folder) {
+    if (folder.isEmpty() || !QFileInfo(folder).isDir()) return false;
+    // access() says yes to root on a read-only mount; a real file says what is true.
+    QTemporaryFile probe(QDir(folder).filePath(QStringLiteral(".tarvik-probe-XXXXXX")));
+    return probe.open();
+}
+
+QString ChooseWorkFolder(const QString& programFolder, const QString& userDataFolder) {
+    if (IsWritableFolder(programFolder)) return programFolder;
+    QDir().mkpath(userDataFolder);
+    return userDataFolder;
+}
+
+ProgramFolders DefaultFolders() {
+    ProgramFolders folders;
+    folders.program = QCoreApplication::applicationDirPath();
+    folders.work = ChooseWorkFolder(folders.program, QStandardPaths::writableLocation(QStandardPaths::AppDataLocation));
+    folders.userConfig = QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation);
+    return folders;
+}
+
+QString ConfigFilePath(const ProgramFolders& folders) {
+    const QString inProgram = QDir(folders.program).filePath(QStringLiteral("conf.ini"));
+    if (QFileInfo::exists(inProgram) || folders.userConfig.isEmpty()) return inProgram;
+    return QDir(folders.userConfig).filePath(QStringLiteral("conf.ini"));
+}
+
+void CreateWorkFolders(const QString& workFolder) {
+    if (workFolder.isEmpty()) return;
+    const QDir work(workFolder);
+    work.mkpath(QStringLiteral("files"));
+    work.mkpath(QStringLiteral("images"));
+}
+
+}  // namespace tarvik

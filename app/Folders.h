@@ -1,0 +1,28 @@
+#pragma once
+// Where the program finds conf.ini and keeps its files: the program folder when it may write
+// there (a portable install), otherwise the per-user folders.
+#include <QString>
+
+namespace tarvik {
+
+struct ProgramFolders {
+    QString program;     // the folder that holds the executable
+    QString work;        // files/, images/ and files.txt
+    QString userConfig;  // conf.ini when the program folder has none
+};
+
+// The folders of this run: program folder, QStandardPaths' AppDataLocation and AppConfigLocation.
+ProgramFolders DefaultFolders();
+
+// True when a file can be created in folder.
+bool IsWritableFolder(const QString& folder);
+// The program folder when it is writable, else the per-user data folder (created when missing).
+QString ChooseWorkFolder(const QString& programFolder, const QString& userDataFolder);
+// conf.ini of the program folder when it exists, else the one of the user's config folder (which
+// may not exist either).
+QString ConfigFilePath(const ProgramFolders& folders);
+// Creates files/ and images/ in the work folder; existing folders stay as they are and a failure
+// is not reported (the commands that write there report it).
+void CreateWorkFolders(const QString& workFolder);
+
+}  // namespace tarvik

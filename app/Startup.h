@@ -1,0 +1,34 @@
+#pragma once
+// Program start-up: folders, channel captions, snapshot folder, conf.ini, then the files named on
+// the command line.
+#include <QString>
+#include <QStringList>
+
+#include <memory>
+
+#include "app/Folders.h"
+
+namespace tarvik {
+
+class Dialogs;
+class Form1;
+
+struct CommandLine {
+    QStringList kissFiles;       // plain arguments: read as "Open Kiss File"
+    QStringList satnogsFiles;    // after --satnogs: read as "Open CSV (Satnogs)"
+    QStringList continuumFiles;  // after --continuum: field-strength files
+    QString screenshotPath;      // --screenshot PATH: save a picture of the window and end
+    int screenshotTab = -1;      // --tab N: the tab in front for the picture
+    QStringList unknownOptions;
+};
+
+// arguments without the program's own name. --kiss returns to plain KISS files.
+CommandLine ParseCommandLine(const QStringList& arguments);
+
+// Builds the window and runs the start-up steps in order. The window is not shown yet.
+std::unique_ptr<Form1> StartUp(const ProgramFolders& folders, std::unique_ptr<Dialogs> dialogs = nullptr);
+
+// The files named on the command line, each kind as one open command.
+void OpenCommandLineFiles(Form1& form, const CommandLine& commandLine);
+
+}  // namespace tarvik

@@ -1,0 +1,27 @@
+#pragma once
+// The "ASCII beacon" tab: the beacon log as it grows.
+#include <QWidget>
+
+#include "ui/PaneFeeds.h"
+
+class QPlainTextEdit;
+
+namespace tarvik {
+
+struct WindowState;
+
+class BeaconPanel : public QWidget {
+    Q_OBJECT
+
+public:
+    explicit BeaconPanel(QWidget* parent = nullptr);
+    QPlainTextEdit* text3() const { return text3_; }
+    // Shows what the beacon log gained since the last call.
+    void Sync(const WindowState& state);
+
+private:
+    QPlainTextEdit* text3_;
+    TextPaneFeed feed_;
+};
+
+}  // namespace tarvik

@@ -1,0 +1,30 @@
+#include "ui/ChannelChartPanel.h"
+
+#include <QCheckBox>
+
+#include "ui/ChartWidget.h"
+#include "ui/Layout.h"
+
+namespace tarvik {
+
+ChannelChartPanel::ChannelChartPanel(QWidget* parent)
+    : QGroupBox(parent), chart_(new ChartWidget(this)), check1_(new QCheckBox(QStringLiteral("B"), this)) {
+    setObjectName(QStringLiteral("Frame1"));
+    // The caption is bold and larger; the frame's children keep the window's font.
+    setFont(UiFont(9.75, true));
+    QPalette palette = this->palette();
+    palette.setColor(QPalette::Window, QColor(240, 240, 240));
+    setPalette(palette);
+
+    chart_->setObjectName(QStringLiteral("MSChart1"));
+    chart_->setToolTip(QStringLiteral("graphical value"));
+    chart_->setFont(UiFont());
+    PlaceTw(chart_, 120, 240, 10215, 4215);
+
+    check1_->setObjectName(QStringLiteral("Check1"));
+    check1_->setFont(UiFont());
+    check1_->setChecked(true);
+    PlaceTw(check1_, 9840, 4320, 495, 195);
+}
+
+}  // namespace tarvik

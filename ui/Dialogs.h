@@ -1,0 +1,60 @@
+#pragma once
+// The window's dialogs and message boxes go through this seam, so that tests can answer them in
+// advance and a window test never waits on a modal dialog.
+#include <QString>
+#include <QStringList>
+
+#include <deque>
+#include <optional>
+#include <vector>
+
+class QWidget;
+
+namespace tarvik {
+
+class Dialogs {
+public:
+    virtual ~Dialogs() = default;
+    // Paths of the chosen files; empty when the user cancels. filter uses Qt's ";;" form; the
+    // dialog starts with its first entry.
+    virtual QStringList getOpenFileNames(QWidget* parent, const QString& caption, const QString& filter) = 0;
+    // The chosen path, or an empty text when the user cancels.
+    virtual QString getOpenFileName(QWidget* parent, const QString& caption, const QString& filter) = 0;
+    // A modal message with an OK button.
+    virtual void message(QWidget* parent, const QString& title, const QString& text) = 0;
+};
+
+// Qt's own file dialog and message box.
+class QtDialogs : public Dialogs {
+public:
+    QStringList getOpenFileNames(QWidget* parent, const QString& caption, const QString& filter) override;
+    QString getOpenFileName(QWidget* parent, const QString& caption, const QString& filter) override;
+    void message(QWidget* parent, const QString& title, const QString& text) override;
+};
+
+// Answers queued in advance; a dialog with no queued answer is cancelled. Records what was asked.
+class QueuedDialogs : public Dialogs {
+public:
+    struct Request {
+        QString caption;
+        QString filter;
+    };
+
+    void queueFiles(QStringList paths) { fileAnswers_.push_back(std::move(paths)); }
+    void queueCancel() { fileAnswers_.push_back(QStringList{}); }
+
+    QStringList getOpenFileNames(QWidget* parent, const QString& caption, const QString& filter) override;
+    QString getOpenFileName(QWidget* parent, const QString& caption, const QString& filter) override;
+    void message(QWidget* parent, const QString& title, const QString& text) override;
+
+    const std::vector<Request>& requests() const { return requests_; }
+    const QStringList& messages() const { return messages_; }
+    std::size_t pendingAnswers() const { return fileAnswers_.size(); }
+
+private:
+    std::deque<QStringList> fileAnswers_;
+    std::vector<Request> requests_;
+    QStringList messages_;
+};
+
+}  // namespace tarvik

@@ -1,0 +1,117 @@
+#include "ui/DownloadPanel.h"
+
+#include <QLabel>
+#include <QListWidget>
+#include <QPlainTextEdit>
+#include <QPushButton>
+
+#include "ui/Layout.h"
+#include "ui/WindowState.h"
+
+namespace tarvik {
+
+namespace {
+QListWidget* MakeList(QWidget* parent, const char* name) {
+    auto* list = new QListWidget(parent);
+    list->setObjectName(QString::fromLatin1(name));
+    list->setFont(FixedFont(8.25));
+    // Tens of thousands of packet lines: uniform sizes keep adding and scrolling cheap.
+    list->setUniformItemSizes(true);
+    list->setLayoutMode(QListView::Batched);
+    return list;
+}
+}  // namespace
+
+DownloadPanel::DownloadPanel(WindowState& state, QWidget* parent)
+    : QWidget(parent),
+      state_(state),
+      list2_(MakeList(this, "List2")),
+      list5_(MakeList(this, "List5")),
+      label9_(new QLabel(this)),
+      label4_(new QLabel(this)),
+      label6_(new QLabel(this)),
+      text8_(new QPlainTextEdit(this)),
+      packetLogFeed_(list2_),
+      receptionFeed_(text8_, &ReceptionMapText) {
+    setObjectName(QStringLiteral("DownloadPanel"));
+    PlaceOnTab(list2_, 120, 480, 9015, 1530);
+    PlaceOnTab(list5_, 9240, 480, 1095, 1530);
+
+    label9_->setObjectName(QStringLiteral("Label9"));
+    QPalette blue = label9_->palette();
+    blue.setColor(QPalette::WindowText, QColor(0, 0, 255));
+    label9_->setPalette(blue);
+    PlaceOnTab(label9_, 120, 2040, 7215, 255);
+
+    label4_->setObjectName(QStringLiteral("Label4"));
+    label4_->setAlignment(Qt::AlignRight | Qt::AlignTop);
+    PlaceOnTab(label4_, 8040, 2040, 855, 375);
+    label6_->setObjectName(QStringLiteral("Label6"));
+    label6_->setAlignment(Qt::AlignRight | Qt::AlignTop);
+    PlaceOnTab(label6_, 9240, 2040, 735, 255);
+
+    text8_->setObjectName(QStringLiteral("Text8"));
+    text8_->setFont(BlockFont(9));
+    text8_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    text8_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    text8_->setLineWrapMode(QPlainTextEdit::WidgetWidth);
+    text8_->setWordWrapMode(QTextOption::WrapAnywhere);
+    QPalette grey = text8_->palette();
+    grey.setColor(QPalette::Base, QColor(240, 240, 240));
+    grey.setColor(QPalette::Text, QColor(128, 128, 128));
+    text8_->setPalette(grey);
+    PlaceOnTab(text8_, 120, 2400, 10215, 1845);
+
+    connect(list5_, &QListWidget::itemDoubleClicked, this,
+            [this](QListWidgetItem* item) { AssembleDownload(item->text()); });
+}
+
+void DownloadPanel::AttachSharedControls(QLineEdit* text6, QProgressBar* progressBar1, QPushButton* command2,
+                                         QLabel* label7) {
+    text6_ = text6;
+    progressBar1_ = progressBar1;
+    command2_ = command2;
+    label7_ = label7;
+    connect(command2_, &QPushButton::clicked, this, &DownloadPanel::AssembleAllDownloads);
+}
+
+void DownloadPanel::Sync(const WindowState& state) {
+    const DecoderState& decoder = state.decoder;
+    packetLogFeed_.Sync(decoder.imagePacketLog, decoder.imagePacketLogGeneration);
+    SyncDownloadList(state);
+    label4_->setText(QString::number(decoder.packetStore.size()));
+    label6_->setText(QString::number(decoder.downloadList.size()));
+    // The map is never emptied; it only grows.
+    receptionFeed_.Sync(decoder.receptionMap, 0);
+}
+
+void DownloadPanel::SyncDownloadList(const WindowState& state) {
+    // The list only grows (new identifiers land anywhere in its order); it holds one entry per
+    // download, so a rebuild on change is cheap. The selection is kept.
+    const auto& ids = state.decoder.downloadList;
+    if (ids.size() == shownDownloads_) return;
+    const QString selected = list5_->currentItem() ? list5_->currentItem()->text() : QString();
+    QStringList items;
+    items.reserve(static_cast<qsizetype>(ids.size()));
+    for (const std::string& id : ids) items.push_back(QString::fromLatin1(id));
+    list5_->clear();
+    list5_->addItems(items);
+    if (!selected.isEmpty()) {
+        const auto found = list5_->findItems(selected, Qt::MatchExactly);
+        if (!found.isEmpty()) list5_->setCurrentItem(found.first());
+    }
+    shownDownloads_ = ids.size();
+}
+
+void DownloadPanel::AssembleDownload(const QString& id) {
+    // Download reassembly lands here: collect the packets of `id` from state_.decoder.packetStore,
+    // write workFolder/files/<id>.bin, set Text6, Label7 and Label9.
+    Q_UNUSED(id);
+}
+
+void DownloadPanel::AssembleAllDownloads() {
+    // Download reassembly lands here: AssembleDownload for every identifier of List5, one
+    // files.txt line each.
+}
+
+}  // namespace tarvik

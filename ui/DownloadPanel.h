@@ -1,0 +1,71 @@
+#pragma once
+// The "Data Download" tab: the image packet log (List2), the download list (List5) with its count
+// (Label6), the packet store count (Label4), the result of the last assembly (Label9) and the
+// reception map (Text8).
+//
+// Extension point for download reassembly: AssembleDownload (double-click of List5) and
+// AssembleAllDownloads (Command2 "auto") are stubs in DownloadPanel.cpp. The controls they write
+// outside this tab are lent through AttachSharedControls: Text6 (Images tab), ProgressBar1 and the
+// hidden Command2 and Label7 of the window; the work folder is WindowState::workFolder.
+#include <QWidget>
+
+#include <cstddef>
+
+#include "ui/PaneFeeds.h"
+
+class QLabel;
+class QLineEdit;
+class QListWidget;
+class QListWidgetItem;
+class QPlainTextEdit;
+class QProgressBar;
+class QPushButton;
+
+namespace tarvik {
+
+struct WindowState;
+
+class DownloadPanel : public QWidget {
+    Q_OBJECT
+
+public:
+    explicit DownloadPanel(WindowState& state, QWidget* parent = nullptr);
+
+    void AttachSharedControls(QLineEdit* text6, QProgressBar* progressBar1, QPushButton* command2, QLabel* label7);
+
+    QListWidget* list2() const { return list2_; }
+    QListWidget* list5() const { return list5_; }
+    QLabel* label4() const { return label4_; }
+    QLabel* label6() const { return label6_; }
+    QLabel* label9() const { return label9_; }
+    QPlainTextEdit* text8() const { return text8_; }
+
+    void Sync(const WindowState& state);
+
+    // Assembles the download with the given five-digit identifier into files/<id>.bin.
+    void AssembleDownload(const QString& id);
+    // Assembles every download of the download list and appends the results to files.txt.
+    void AssembleAllDownloads();
+
+private:
+    void SyncDownloadList(const WindowState& state);
+
+    WindowState& state_;
+    QListWidget* list2_;
+    QListWidget* list5_;
+    QLabel* label9_;
+    QLabel* label4_;
+    QLabel* label6_;
+    QPlainTextEdit* text8_;
+    PacketLogFeed packetLogFeed_;
+    TextPaneFeed receptionFeed_;
+    std::size_t shownDownloads_ = 0;
+
+    // Lent by the window (see AttachSharedControls).
+    QLineEdit* text6_ = nullptr;
+    QProgressBar* progressBar1_ = nullptr;
+    QPushButton* command2_ = nullptr;
+    QLabel* label7_ = nullptr;
+};
+
+}  // namespace tarvik

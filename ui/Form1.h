@@ -1,0 +1,159 @@
+#pragma once
+// The main window: assembles the panels of the six tabs, the channel chart frame and the bottom
+// row, owns the menus and runs the open commands.
+//
+// Control names: every control carries the name of the window's design as its objectName
+// (SSTab1, Frame1, MSChart1, Check1, Command1, Text2, Text4, HScroll1, ProgressBar1, ...; the
+// menu items MnuFile, MenuFileOpen, MnuOpenServerlog, MnuContFile, MenuFileExit, MnuSettings,
+// WriteCSVFile, WriteTLMFile, MnuInfo). Elements of control arrays are named "<array>_<index>"
+// and carry their index in the dynamic property "index" (Option1_0 .. Option1_39, Text1_*,
+// Label1_*, Image1_0 .. Image1_7).
+//
+// Extension points for the commands that other files supply:
+//   Form1Commands.cpp   OpenContinuumFile (MnuContFile), WriteCsvFile (WriteCSVFile),
+//                       WriteTlmFile (WriteTLMFile), TakeSnapshot (Command1 "S")
+//   DownloadPanel.cpp   AssembleDownload (List5 double-click), AssembleAllDownloads (Command2)
+//   ImagesPanel.cpp     ExtractJpegs (Command3), ShowImagePage (HScroll3)
+//   FieldStrengthPanel.cpp  DrawFieldStrengthChart (Check2, Check3, HScroll2)
+// Each is already connected to its control; only its body is to be written.
+#include <QMainWindow>
+#include <QPointer>
+
+#include <cstdint>
+#include <memory>
+
+#include "ui/Dialogs.h"
+#include "ui/WindowState.h"
+
+class QAction;
+class QLabel;
+class QLineEdit;
+class QMenu;
+class QProgressBar;
+class QPushButton;
+class QScrollBar;
+class QTabWidget;
+
+namespace tarvik {
+
+class BeaconPanel;
+class ChannelChartPanel;
+class DownloadPanel;
+class FieldStrengthPanel;
+class HexdumpPanel;
+class ImagesPanel;
+class InfoDialog;
+class RecordView;
+class TelemetryPanel;
+
+enum class CaptureKind { Kiss, Satnogs };
+
+class Form1 : public QMainWindow {
+    Q_OBJECT
+
+public:
+    // dialogs: where file dialogs and message boxes go; Qt's own when null.
+    explicit Form1(std::unique_ptr<Dialogs> dialogs = nullptr, QWidget* parent = nullptr);
+    ~Form1() override;
+
+    WindowState& state() { return state_; }
+    const WindowState& state() const { return state_; }
+    Dialogs& dialogs() { return *dialogs_; }
+
+    TelemetryPanel* telemetryPanel() const { return telemetry_; }
+    BeaconPanel* beaconPanel() const { return beacon_; }
+    DownloadPanel* downloadPanel() const { return download_; }
+    HexdumpPanel* hexdumpPanel() const { return hexdump_; }
+    FieldStrengthPanel* fieldStrengthPanel() const { return fieldStrength_; }
+    ImagesPanel* imagesPanel() const { return images_; }
+    ChannelChartPanel* chartPanel() const { return chartPanel_; }
+    RecordView* recordView() const { return recordView_; }
+    QTabWidget* tabs() const { return tabs_; }
+    QWidget* clientArea() const { return client_; }
+    QPushButton* snapshotButton() const { return command1_; }
+    QLineEdit* statusLine() const { return text4_; }
+    QProgressBar* progressBar() const { return progressBar1_; }
+
+    // Start-up pieces, run by the program's start-up in its order.
+    void ResetChannelCaptions();
+    void SetSnapshotButtonVisible(bool visible);
+
+    // "Open Kiss File" / "Open CSV (Satnogs)": reset, dialog, read the file queue.
+    void OpenCaptureCommand(CaptureKind kind);
+    // The same command with the selection given instead of asked for (files named on the command
+    // line); an empty list reads the queue as it stands, like a cancelled dialog.
+    void OpenCaptureFiles(CaptureKind kind, const QStringList& paths);
+    // The file queue's order: ascending without regard to case (ties by exact text).
+    static QStringList SortedFileQueue(QStringList paths);
+    static QString DialogFilter(CaptureKind kind);
+
+    // Shows what the stores gained since the last call: logs, lists, counts, maps.
+    void SyncPanes();
+
+    // "Exit": ends the program at once, also in the middle of a load.
+    void Exit();
+    // "Info": the modeless About box, one at a time.
+    void ShowInfo();
+    InfoDialog* infoDialog() const;
+
+    // Supplied by Form1Commands.cpp.
+    void OpenContinuumFile();
+    void WriteCsvFile();
+    void WriteTlmFile();
+    void TakeSnapshot();
+
+    // True once Exit (or the close box) asked to end while a load ran.
+    bool exitRequested() const { return exitRequested_; }
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+
+private:
+    void BuildClientArea();
+    void BuildMenus();
+    void ResetForOpenCommand(CaptureKind kind);
+    void ReadQueue(CaptureKind kind);
+    void PumpEvents();
+    void ShowWaitCursor();
+    void SetOpenCommandsEnabled(bool enabled);
+
+    WindowState state_;
+    std::unique_ptr<Dialogs> dialogs_;
+
+    QWidget* client_ = nullptr;
+    QTabWidget* tabs_ = nullptr;
+    TelemetryPanel* telemetry_ = nullptr;
+    BeaconPanel* beacon_ = nullptr;
+    DownloadPanel* download_ = nullptr;
+    HexdumpPanel* hexdump_ = nullptr;
+    FieldStrengthPanel* fieldStrength_ = nullptr;
+    ImagesPanel* images_ = nullptr;
+    ChannelChartPanel* chartPanel_ = nullptr;
+    RecordView* recordView_ = nullptr;
+
+    QPushButton* command1_ = nullptr;
+    QLineEdit* text4_ = nullptr;
+    QLineEdit* text2_ = nullptr;
+    QScrollBar* hscroll1_ = nullptr;
+    QProgressBar* progressBar1_ = nullptr;
+    // Beyond the client area: never seen.
+    QPushButton* command2_ = nullptr;
+    QLabel* label7_ = nullptr;
+    QLineEdit* text5_ = nullptr;
+    QLabel* picture2_ = nullptr;
+
+    QAction* menuFileOpen_ = nullptr;
+    QAction* mnuOpenServerlog_ = nullptr;
+    QAction* mnuContFile_ = nullptr;
+
+    QPointer<InfoDialog> info_;
+
+    bool exitRequested_ = false;
+    bool centred_ = false;
+    CaptureKind loadingKind_ = CaptureKind::Kiss;
+    std::int64_t framesShown_ = 0;
+};
+
+}  // namespace tarvik

@@ -1,0 +1,61 @@
+#include "ui/PaneFeeds.h"
+
+#include <QListWidget>
+#include <QPlainTextEdit>
+#include <QScrollBar>
+#include <QTextCursor>
+
+namespace tarvik {
+
+QString TextPaneFeed::Text(const char* data, std::size_t size) const {
+    if (convert_) return convert_(data, size);
+    QString text = QString::fromLatin1(data, static_cast<qsizetype>(size));
+    text.remove(QLatin1Char('\r'));
+    return text;
+}
+
+void TextPaneFeed::Sync(const std::string& text, std::uint64_t generation) {
+    // A CR at the very end may be the first half of a CR LF still being written: hold it back.
+    std::size_t usable = text.size();
+    if (usable > 0 && text[usable - 1] == '\r') --usable;
+
+    if (!started_ || generation != generation_ || usable < shown_) {
+        pane_->setPlainText(Text(text.data(), usable));
+        shown_ = usable;
+        generation_ = generation;
+        started_ = true;
+        return;
+    }
+    if (usable == shown_) return;
+
+    QScrollBar* bar = pane_->verticalScrollBar();
+    const bool followEnd = bar->value() == bar->maximum();
+    QTextCursor cursor(pane_->document());
+    cursor.movePosition(QTextCursor::End);
+    cursor.insertText(Text(text.data() + shown_, usable - shown_));
+    shown_ = usable;
+    if (followEnd) bar->setValue(bar->maximum());
+}
+
+void PacketLogFeed::Sync(const std::vector<ImagePacketLine>& lines, std::uint64_t generation) {
+    if (!started_ || generation != generation_ || lines.size() < shown_) {
+        list_->clear();
+        shown_ = 0;
+        generation_ = generation;
+        started_ = true;
+    }
+    if (lines.size() == shown_) return;
+    QStringList items;
+    items.reserve(static_cast<qsizetype>(lines.size() - shown_));
+    for (std::size_t i = shown_; i < lines.size(); ++i) items.push_back(QString::fromLatin1(lines[i].text));
+    list_->addItems(items);
+    shown_ = lines.size();
+}
+
+QString ReceptionMapText(const char* data, std::size_t size) {
+    QString text = QString::fromLatin1(data, static_cast<qsizetype>(size));
+    text.replace(QLatin1Char(kReceivedCell), QChar(0x2588));
+    return text;
+}
+
+}  // namespace tarvik

@@ -1,0 +1,147 @@
+#include "ui/RecordView.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QRadioButton>
+#include <QScrollBar>
+
+#include <algorithm>
+#include <climits>
+#include <vector>
+
+#include "decode/Fields.h"
+#include "ui/ChannelChartPanel.h"
+#include "ui/ChartWidget.h"
+#include "ui/TelemetryPanel.h"
+#include "ui/WindowState.h"
+
+namespace tarvik {
+
+namespace {
+const QColor kHighlight(255, 255, 192);
+const QColor kPlain(255, 255, 255);
+
+void SetBoxBackground(QLineEdit* box, const QColor& colour) {
+    QPalette palette = box->palette();
+    if (palette.color(QPalette::Base) == colour) return;
+    palette.setColor(QPalette::Base, colour);
+    box->setPalette(palette);
+}
+}  // namespace
+
+RecordView::RecordView(WindowState& state, TelemetryPanel* telemetry, QLabel* recordLabel,
+                       ChannelChartPanel* chartPanel, QScrollBar* selector, QLineEdit* counter, QObject* parent)
+    : QObject(parent),
+      state_(state),
+      telemetry_(telemetry),
+      recordLabel_(recordLabel),
+      chartPanel_(chartPanel),
+      selector_(selector),
+      counter_(counter) {
+    connect(selector_, &QScrollBar::valueChanged, this, &RecordView::SelectorChanged);
+    connect(chartPanel_->check1(), &QCheckBox::clicked, this, [this] { DrawChannelChart(state_.selectedChannel); });
+    connect(telemetry_, &TelemetryPanel::channelClicked, this, &RecordView::SelectChannel);
+}
+
+int RecordView::RecordCount() const {
+    return static_cast<int>(std::min<std::int64_t>(state_.decoder.records.RecordCount(), INT_MAX));
+}
+
+void RecordView::SetCounter(int shown) {
+    counter_->setText(QLatin1Char('#') + QString::number(shown) + QStringLiteral(" / ") +
+                      QString::number(RecordCount()));
+}
+
+void RecordView::RefreshAfterLoad() {
+    const int count = RecordCount();
+    selector_->setEnabled(count > 0);
+    if (state_.waitCursor) {
+        QApplication::restoreOverrideCursor();
+        state_.waitCursor = false;
+    }
+    if (count == 0) {
+        // Nothing to show: no record slot of an earlier load comes back into view.
+        {
+            const QSignalBlocker block(selector_);
+            selector_->setRange(1, 1);
+        }
+        telemetry_->ClearValues();
+        SelectChannel(31);
+        SetCounter(0);
+        return;
+    }
+    SetCounter(selector_->value());
+    // A value above the new maximum drops to it, and the change handler shows that record.
+    selector_->setMaximum(count);
+    SelectChannel(31);
+    SelectorChanged(selector_->value());
+}
+
+void RecordView::SelectorChanged(int value) {
+    if (RecordCount() == 0) return;
+    SetCounter(value);
+    ShowRecord(value);
+}
+
+void RecordView::ShowRecord(int n) {
+    const RecordStore& store = state_.decoder.records;
+    if (n < 1 || n > store.RecordCount()) return;
+    const TelemetryRecord& record = store.Record(n);
+    for (int c = 0; c < kChannelCount; ++c)
+        telemetry_->valueBox(c)->setText(QString::fromLatin1(FormatChannelValue(c, record.value[static_cast<std::size_t>(c)], state_.locale)));
+    telemetry_->rxTimeLabel()->setText(QString::fromLatin1(record.rxTime));
+    recordLabel_->setText(QLatin1Char('#') + QString::number(n) + QStringLiteral(": ") + QString::fromLatin1(record.route));
+}
+
+void RecordView::SelectChannel(int i) {
+    if (i < 0 || i >= kChannelCount) return;
+    state_.selectedChannel = i;
+    const QString unit = telemetry_->unit(i);
+    const QString caption = telemetry_->caption(i);
+    chartPanel_->setTitle(unit.isEmpty() ? caption : caption + QStringLiteral(" (") + unit + QLatin1Char(')'));
+    for (int j = 0; j < kChannelCount; ++j) {
+        if (j == i) continue;
+        SetBoxBackground(telemetry_->valueBox(j), kPlain);
+        telemetry_->option(j)->setChecked(false);
+    }
+    SetBoxBackground(telemetry_->valueBox(i), kHighlight);
+    telemetry_->option(i)->setChecked(true);
+    DrawChannelChart(i);
+}
+
+int RecordView::LabelSpacing(int rows) {
+    if (rows <= 40) return 0;
+    return static_cast<int>(RoundHalfEven(rows / 50.0));
+}
+
+void RecordView::DrawChannelChart(int channel) {
+    if (channel < 0 || channel >= kChannelCount) return;
+    ChartWidget* chart = chartPanel_->chart();
+    const bool bars = chartPanel_->check1()->isChecked();
+    chart->setChartType(bars ? ChartWidget::ChartType::Bar : ChartWidget::ChartType::Line);
+    chart->setPenWidth(bars ? 1 : 50);
+
+    const int count = RecordCount();
+    const int spacing = LabelSpacing(count);
+    chart->setAutoScaling(spacing == 0);
+    if (spacing > 0) {
+        chart->setLabelSpacing(spacing);
+        chart->setTickSpacing(spacing);
+    }
+
+    const RecordStore& store = state_.decoder.records;
+    std::vector<double> values(static_cast<std::size_t>(count));
+    std::vector<QString> labels(static_cast<std::size_t>(count));
+    for (int r = 1; r <= count; ++r) {
+        const TelemetryRecord& record = store.Record(r);
+        values[static_cast<std::size_t>(r - 1)] = record.value[static_cast<std::size_t>(channel)];
+        // The time of day of the receive time, or the record number when the frame had none.
+        labels[static_cast<std::size_t>(r - 1)] =
+            record.rxTime.empty() ? QString::number(r) : QString::fromLatin1(record.rxTime).mid(11, 8);
+    }
+    chart->setData(std::move(values), std::move(labels));
+}
+
+}  // namespace tarvik
