@@ -1,0 +1,60 @@
+#pragma once
+// What the benchmark programs share: where the large inputs lie, the minimal reading loops that
+// every figure is set beside, and a timer that keeps the fastest of a few runs.
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdint>
+#include <filesystem>
+#include <limits>
+#include <string>
+
+namespace tarvik::bench {
+
+// The folder run.sh writes the inputs into (TARVIK_BENCH_DATA); the program stops with a message
+// when it is not set.
+std::filesystem::path DataDir();
+// Inputs by size, as run.sh names them.
+std::string KissPath(std::int64_t frames);
+std::string SatnogsPath(std::int64_t lines);
+std::string FieldStrengthPath(std::int64_t lines);
+// A scratch folder under DataDir(), emptied.
+std::filesystem::path ScratchDir(const std::string& name);
+
+// The floors: the least work any reader of the capture must do. Each returns a checksum so that
+// the compiler cannot leave the work out.
+//   ReadDeframe:    read the file in 64 KiB blocks, cut it at FEND, undo FESC escapes.
+//   ReadDeframeHex: the same, and every frame's bytes as upper-case hex text.
+struct FloorResult {
+    std::int64_t frames = 0;
+    std::uint64_t checksum = 0;
+};
+FloorResult ReadDeframe(const std::string& path);
+FloorResult ReadDeframeHex(const std::string& path);
+// Read a text file whole, cut it into lines and turn the hex after column 20 into bytes.
+FloorResult ReadLinesHex(const std::string& path);
+// Read a text file whole and cut it into lines.
+FloorResult ReadLines(const std::string& path);
+
+using Clock = std::chrono::steady_clock;
+
+inline double SecondsSince(Clock::time_point start) {
+    return std::chrono::duration<double>(Clock::now() - start).count();
+}
+
+template <typename F>
+double TimeOnce(F&& f) {
+    const auto start = Clock::now();
+    f();
+    return SecondsSince(start);
+}
+
+// Keeps the fastest run: on a shared machine the others only ever add time.
+struct Fastest {
+    double seconds = std::numeric_limits<double>::infinity();
+    void Add(double s) { seconds = std::min(seconds, s); }
+    double Ms() const { return seconds * 1e3; }
+};
+
+}  // namespace tarvik::bench

@@ -1,0 +1,336 @@
+// The core on large inputs. Every benchmark measures its operation at a half and a full size in
+// the same rounds, in turns, and keeps the fastest run of each; where a floor is named it is
+// measured in the same rounds too. So a busy machine slows the figure, its floor and its half
+// alike, and the ratios between them hold.
+#include <benchmark/benchmark.h>
+
+#include <array>
+#include <cstdio>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "BenchSupport.h"
+#include "decode/Decoder.h"
+#include "decode/Fields.h"
+#include "downloads/Downloads.h"
+#include "export/CsvExport.h"
+#include "input/FieldStrength.h"
+#include "input/Readers.h"
+
+namespace fs = std::filesystem;
+using namespace tarvik;
+using namespace tarvik::bench;
+
+namespace {
+
+constexpr int kRuns = 3;
+constexpr int kHalf = 0, kFull = 1;
+
+// Fastest runs per size: [kHalf], [kFull].
+using Pair = std::array<Fastest, 2>;
+
+// Runs measure(side) for both sides each round, the order turning from round to round.
+// measure returns the operation's seconds; the full size's is the iteration time.
+template <typename Measure>
+bool RunPaired(benchmark::State& state, Measure&& measure) {
+    int turn = 0;
+    for (auto _ : state) {
+        double full = 0;
+        for (int k = 0; k < 2; ++k) {
+            const int side = (turn + k) % 2;
+            const double s = measure(side);
+            if (s < 0) return false;
+            if (side == kFull) full = s;
+        }
+        state.SetIterationTime(full);
+        ++turn;
+    }
+    return true;
+}
+
+void Report(benchmark::State& state, const Pair& op) {
+    state.counters["op_ms"] = op[kFull].Ms();
+    state.counters["half_ms"] = op[kHalf].Ms();
+    state.counters["linear"] = op[kFull].seconds / op[kHalf].seconds;
+}
+
+// A KISS capture of N frames (and N/2): the two floors and DecodeKissFile with its hex dump.
+void BM_DecodeKiss(benchmark::State& state) {
+    const std::int64_t n = state.range(0);
+    const std::array<std::string, 2> path = {KissPath(n / 2), KissPath(n)};
+    Pair op, floor, hexFloor;
+    std::int64_t records = 0, frames = 0;
+    std::uint64_t sink = 0;
+    int turn = 0;
+    const bool ok = RunPaired(state, [&](int side) -> double {
+        // Floors before the operation in one round, after it in the next.
+        auto runFloors = [&] {
+            floor[side].Add(TimeOnce([&] { sink += ReadDeframe(path[side]).checksum; }));
+            hexFloor[side].Add(TimeOnce([&] { sink += ReadDeframeHex(path[side]).checksum; }));
+        };
+        const bool floorsFirst = (turn++ / 2) % 2 == 0;
+        if (floorsFirst) runFloors();
+        auto decoder = std::make_unique<DecoderState>();
+        ResetForOpen(*decoder, true);
+        bool read = true;
+        const double s = TimeOnce([&] { read = DecodeKissFile(*decoder, path[side]); });
+        if (!read) return -1;
+        op[side].Add(s);
+        if (side == kFull) {
+            records = decoder->records.RecordCount();
+            frames = decoder->framesDecoded;
+        }
+        sink += decoder->hexDump.size();
+        decoder.reset();  // freeing is not timed
+        if (!floorsFirst) runFloors();
+        return s;
+    });
+    if (!ok) return state.SkipWithError("cannot read the capture (run bench/run.sh)");
+    benchmark::DoNotOptimize(sink);
+    Report(state, op);
+    state.counters["floor_ms"] = floor[kFull].Ms();
+    state.counters["hex_floor_ms"] = hexFloor[kFull].Ms();
+    state.counters["x_hex_floor"] = op[kFull].seconds / hexFloor[kFull].seconds;
+    state.counters["frames"] = static_cast<double>(frames);
+    state.counters["records"] = static_cast<double>(records);
+}
+
+// The CSV export of the records of an N-frame capture (and N/2), into a file.
+void BM_CsvExport(benchmark::State& state) {
+    const std::int64_t n = state.range(0);
+    std::array<RecordStore, 2> records;
+    for (int side : {kHalf, kFull}) {
+        DecoderState decoder;
+        ResetForOpen(decoder, true);
+        const std::string path = KissPath(side == kFull ? n : n / 2);
+        if (!DecodeKissFile(decoder, path)) return state.SkipWithError(("cannot read " + path).c_str());
+        records[side] = std::move(decoder.records);
+    }
+    const fs::path out = ScratchDir("csv") / "records.csv";
+    Pair op;
+    RunPaired(state, [&](int side) {
+        const double s = TimeOnce([&] {
+            std::ofstream file(out, std::ios::binary | std::ios::trunc);
+            WriteCsv(file, records[side], '.');
+            file.close();
+        });
+        op[side].Add(s);
+        return s;
+    });
+    Report(state, op);
+    const double count = static_cast<double>(records[kFull].RecordCount());
+    state.counters["records"] = count;
+    state.counters["records_per_s"] = count / op[kFull].seconds;
+}
+
+// A Satnogs log of N lines (and N/2): reading the lines and their hex, and DecodeLogFile.
+void BM_DecodeLog(benchmark::State& state) {
+    const std::int64_t n = state.range(0);
+    const std::array<std::string, 2> path = {SatnogsPath(n / 2), SatnogsPath(n)};
+    Pair op, floor;
+    std::int64_t records = 0;
+    std::uint64_t sink = 0;
+    int turn = 0;
+    const bool ok = RunPaired(state, [&](int side) -> double {
+        const bool floorFirst = (turn++ / 2) % 2 == 0;
+        if (floorFirst) floor[side].Add(TimeOnce([&] { sink += ReadLinesHex(path[side]).checksum; }));
+        auto decoder = std::make_unique<DecoderState>();
+        ResetForOpen(*decoder, false);
+        bool read = true;
+        const double s = TimeOnce([&] { read = DecodeLogFile(*decoder, path[side]); });
+        if (!read) return -1;
+        op[side].Add(s);
+        if (side == kFull) records = decoder->records.RecordCount();
+        decoder.reset();
+        if (!floorFirst) floor[side].Add(TimeOnce([&] { sink += ReadLinesHex(path[side]).checksum; }));
+        return s;
+    });
+    if (!ok) return state.SkipWithError("cannot read the log (run bench/run.sh)");
+    benchmark::DoNotOptimize(sink);
+    Report(state, op);
+    state.counters["floor_ms"] = floor[kFull].Ms();
+    state.counters["records"] = static_cast<double>(records);
+}
+
+// A field-strength file of N lines over N/2 timestamps (and half of both) merged into empty
+// samples.
+void BM_FieldStrengthMerge(benchmark::State& state) {
+    const std::int64_t n = state.range(0);
+    const std::array<std::string, 2> path = {FieldStrengthPath(n / 2), FieldStrengthPath(n)};
+    Pair op, floor;
+    std::int64_t entries = 0;
+    std::uint64_t sink = 0;
+    std::string error;
+    int turn = 0;
+    const bool ok = RunPaired(state, [&](int side) -> double {
+        const bool floorFirst = (turn++ / 2) % 2 == 0;
+        if (floorFirst) floor[side].Add(TimeOnce([&] { sink += ReadLines(path[side]).checksum; }));
+        auto samples = std::make_unique<ContinuumSamples>();
+        FieldStrengthReadResult result;
+        const double s = TimeOnce([&] { result = ReadFieldStrengthFile(*samples, path[side]); });
+        if (!result.ok) {
+            error = result.error;
+            return -1;
+        }
+        op[side].Add(s);
+        if (side == kFull) entries = static_cast<std::int64_t>(samples->entries.size());
+        samples.reset();
+        if (!floorFirst) floor[side].Add(TimeOnce([&] { sink += ReadLines(path[side]).checksum; }));
+        return s;
+    });
+    if (!ok) return state.SkipWithError(error.c_str());
+    benchmark::DoNotOptimize(sink);
+    Report(state, op);
+    state.counters["floor_ms"] = floor[kFull].Ms();
+    state.counters["entries"] = static_cast<double>(entries);
+}
+
+// The matched lookup: the sample of the same second for each of R records (and R/2), over the
+// samples of a 2R-line file (R timestamps). The records come in time order, as a pass gives them.
+void BM_FieldStrengthLookup(benchmark::State& state) {
+    const std::int64_t r = state.range(0);
+    std::array<ContinuumSamples, 2> samples;
+    std::array<std::vector<std::string>, 2> rxTimes;
+    for (int side : {kHalf, kFull}) {
+        const std::int64_t count = side == kFull ? r : r / 2;
+        const FieldStrengthReadResult read = ReadFieldStrengthFile(samples[side], FieldStrengthPath(2 * count));
+        if (!read.ok) return state.SkipWithError(read.error.c_str());
+        // Receive times as the decoder keeps them: the second, milliseconds and " UTC".
+        for (std::int64_t k = 0; k < count; ++k)
+            rxTimes[side].push_back(samples[side].entries[static_cast<std::size_t>(k)].substr(0, 19) + ".437 UTC");
+    }
+    Pair op;
+    std::int64_t found = 0;
+    RunPaired(state, [&](int side) {
+        std::int64_t hits = 0;
+        const double s = TimeOnce([&] {
+            for (const std::string& t : rxTimes[side])
+                if (FindSampleOfSecond(samples[side], t)) ++hits;
+        });
+        op[side].Add(s);
+        if (side == kFull) found = hits;
+        return s;
+    });
+    Report(state, op);
+    state.counters["found"] = static_cast<double>(found);
+}
+
+// D downloads (and D/2) of 500 packets of 200 bytes each, in a shuffled arrival order.
+std::unique_ptr<DecoderState> DownloadStore(std::int64_t downloads) {
+    constexpr int kPackets = 500;
+    auto decoder = std::make_unique<DecoderState>();
+    std::vector<std::string> entries;
+    std::uint64_t x = 88172645463325252ULL;
+    auto next = [&] {
+        x ^= x << 13;
+        x ^= x >> 7;
+        x ^= x << 17;
+        return x;
+    };
+    for (std::int64_t g = 1; g <= downloads; ++g) {
+        decoder->downloadList.push_back(ZeroFill(g, 5));
+        for (int p = 0; p < kPackets; ++p) {
+            std::string entry = ZeroFill(g, 5) + "|" + ZeroFill((g - 1) * kPackets + p, 5) + "|";
+            for (int b = 0; b < 200; ++b) AppendHexByte(entry, static_cast<std::uint8_t>(next() >> 56));
+            entries.push_back(std::move(entry));
+        }
+    }
+    for (std::size_t i = entries.size(); i > 1; --i) std::swap(entries[i - 1], entries[next() % i]);
+    for (auto& e : entries) {
+        decoder->packetStore.push_back(std::move(e));
+        decoder->packetStoreIndex.insert(decoder->packetStore.back());
+    }
+    return decoder;
+}
+
+void BM_AssembleAll(benchmark::State& state) {
+    const std::int64_t d = state.range(0);
+    const std::array<std::unique_ptr<DecoderState>, 2> store = {DownloadStore(d / 2), DownloadStore(d)};
+    const std::array<fs::path, 2> work = {ScratchDir("downloads_half"), ScratchDir("downloads_full")};
+    Pair op;
+    std::uint64_t bytes = 0;
+    std::string error;
+    const bool ok = RunPaired(state, [&](int side) -> double {
+        std::error_code ec;
+        fs::remove(DownloadIndexPath(work[side]), ec);
+        AssembleAllResult result;
+        const double s = TimeOnce([&] { result = AssembleAllDownloads(*store[side], work[side]); });
+        if (!result.indexError.empty()) {
+            error = result.indexError;
+            return -1;
+        }
+        op[side].Add(s);
+        if (side == kFull) {
+            bytes = 0;
+            for (const auto& one : result.downloads) bytes += one.size;
+        }
+        return s;
+    });
+    if (!ok) return state.SkipWithError(error.c_str());
+    Report(state, op);
+    state.counters["bytes"] = static_cast<double>(bytes);
+}
+
+// A download file of M MiB (and M/2) holding pictures of 50 KiB, each a JFIF segment.
+fs::path PictureDownload(std::int64_t mib, const std::string& id) {
+    const fs::path work = ScratchDir("pictures_" + std::to_string(mib));
+    std::string bytes;
+    const std::size_t total = static_cast<std::size_t>(mib) << 20;
+    bytes.reserve(total);
+    std::uint64_t x = 0x9E3779B97F4A7C15ULL;
+    const std::string head("\xFF\xD8\xFF\xE0\x00\x10JFIF\x00\x01\x01\x00\x00\x01\x00\x01\x00\x00", 20);
+    constexpr std::size_t kPicture = 50 << 10;
+    while (bytes.size() + kPicture <= total) {
+        bytes += head;
+        for (std::size_t k = head.size(); k < kPicture - 2; ++k) {
+            x = x * 6364136223846793005ULL + 1442695040888963407ULL;
+            const auto b = static_cast<char>(x >> 56);
+            bytes.push_back(b == '\xFF' ? '\x7F' : b);  // no stray markers inside a picture
+        }
+        bytes += "\xFF\xD9";
+    }
+    fs::create_directories(work / "files");
+    std::ofstream(DownloadFilePath(work, id), std::ios::binary).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    return work;
+}
+
+void BM_ExtractJpegs(benchmark::State& state) {
+    const std::int64_t mib = state.range(0);
+    const std::string id = "00042";
+    const std::array<fs::path, 2> work = {PictureDownload(mib / 2, id), PictureDownload(mib, id)};
+    Pair op;
+    std::int64_t saved = 0;
+    std::string error;
+    const bool ok = RunPaired(state, [&](int side) -> double {
+        std::error_code ec;
+        fs::remove_all(work[side] / "images", ec);
+        ExtractResult result;
+        const double s = TimeOnce([&] { result = ExtractJpegs(id, work[side]); });
+        if (!result.errors.empty()) {
+            error = result.errors.front();
+            return -1;
+        }
+        op[side].Add(s);
+        if (side == kFull) saved = static_cast<std::int64_t>(result.saved.size());
+        return s;
+    });
+    if (!ok) return state.SkipWithError(error.c_str());
+    Report(state, op);
+    state.counters["pictures"] = static_cast<double>(saved);
+}
+
+#define TARVIK_BENCH(fn) BENCHMARK(fn)->UseManualTime()->Iterations(kRuns)->Unit(benchmark::kMillisecond)
+
+TARVIK_BENCH(BM_DecodeKiss)->Arg(1000000);
+TARVIK_BENCH(BM_CsvExport)->Arg(1000000);
+TARVIK_BENCH(BM_DecodeLog)->Arg(200000);
+TARVIK_BENCH(BM_FieldStrengthMerge)->Arg(200000);
+TARVIK_BENCH(BM_FieldStrengthLookup)->Arg(100000);
+TARVIK_BENCH(BM_AssembleAll)->Arg(100);
+TARVIK_BENCH(BM_ExtractJpegs)->Arg(20);
+
+}  // namespace
+
+BENCHMARK_MAIN();
