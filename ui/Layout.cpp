@@ -16,8 +16,13 @@ std::optional<double> g_scale;
 
 QString FirstInstalled(const QStringList& families, const QString& fallback) {
     const QStringList installed = QFontDatabase::families();
-    for (const QString& family : families)
+    for (const QString& family : families) {
         if (installed.contains(family, Qt::CaseInsensitive)) return family;
+        // Width variants such as "DejaVu Sans Condensed" are not listed as families of their own.
+        QFont probe(family);
+        probe.setStyleStrategy(QFont::NoFontMerging);
+        if (QFontInfo(probe).family().compare(family, Qt::CaseInsensitive) == 0) return family;
+    }
     return fallback;
 }
 }  // namespace
@@ -46,7 +51,7 @@ void PlaceOnTab(QWidget* widget, int left, int top, int width, int height) {
 QFont UiFont(double pointSize, bool bold) {
     static const QString family = FirstInstalled(
         {QStringLiteral("MS Sans Serif"), QStringLiteral("Microsoft Sans Serif"), QStringLiteral("Tahoma"),
-         QStringLiteral("Liberation Sans"), QStringLiteral("DejaVu Sans")},
+         QStringLiteral("Liberation Sans"), QStringLiteral("DejaVu Sans Condensed"), QStringLiteral("DejaVu Sans")},
         QFontDatabase::systemFont(QFontDatabase::GeneralFont).family());
     QFont font(family);
     font.setPointSizeF(pointSize);

@@ -1,0 +1,122 @@
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include "app/Config.h"
+#include "app/Folders.h"
+#include "app/Startup.h"
+#include "ui/Form1.h"
+
+namespace tarvik {
+namespace {
+
+struct ConfigCase {
+    const char* name;
+    const char* text;
+    std::optional<QString> imagePath;
+    std::optional<bool> screenshot;
+};
+
+class ConfigTable : public ::testing::TestWithParam<ConfigCase> {};
+
+TEST_P(ConfigTable, ReadsKeysAndValues) {
+    const ConfigCase& c = GetParam();
+    const AppConfig config = LoadConfig(QString::fromUtf8(c.text));
+    EXPECT_EQ(config.imagePath, c.imagePath);
+    EXPECT_EQ(config.screenshot, c.screenshot);
+}
+
+const QString kSnaps = QStringLiteral("d:\\snaps\\");
+
+INSTANTIATE_TEST_SUITE_P(
+    ConfIni, ConfigTable,
+    ::testing::Values(
+        ConfigCase{"Empty", "", std::nullopt, std::nullopt},
+        ConfigCase{"LowerCaseKeyWithSpaces", "screenshot = yes\r\n", std::nullopt, true},
+        ConfigCase{"No", "SCREENSHOT=NO\r\n", std::nullopt, false},
+        ConfigCase{"EmptyValue", "SCREENSHOT=\r\n", std::nullopt, false},
+        ConfigCase{"True", "SCREENSHOT=TRUE\r\n", std::nullopt, false},
+        ConfigCase{"YesAnyCase", "Screenshot=Yes", std::nullopt, true},
+        ConfigCase{"LastWins", "SCREENSHOT=YES\r\nSCREENSHOT=NO\r\n", std::nullopt, false},
+        // The folder is kept as written: upper-casing would break paths on a case-sensitive system.
+        ConfigCase{"PathKeptAsWritten", "image_path = d:\\snaps\\\r\n", kSnaps, std::nullopt},
+        ConfigCase{"EmptyPath", "IMAGE_PATH=\r\n", QString(), std::nullopt},
+        ConfigCase{"FirstEqualsSplits", "IMAGE_PATH=C:\\A=B\\\r\n", QStringLiteral("C:\\A=B\\"), std::nullopt},
+        ConfigCase{"Comment", "#IMAGE_PATH=C:\\X\\\r\n", std::nullopt, std::nullopt},
+        ConfigCase{"SpaceBeforeHashIsNoComment", " #IMAGE_PATH=C:\\X\\\r\n", std::nullopt, std::nullopt},
+        ConfigCase{"NoEquals", "IMAGE_PATH\r\n", std::nullopt, std::nullopt},
+        ConfigCase{"TabBeforeEquals", "IMAGE_PATH\t=C:\\X\\\r\n", std::nullopt, std::nullopt},
+        ConfigCase{"TabInValueKept", "IMAGE_PATH= /snaps/\t \r\n", QStringLiteral("/snaps/\t"), std::nullopt},
+        ConfigCase{"LastLineWithoutLineEnd", "# settings\r\nOTHER=1\r\nIMAGE_PATH=/tmp/s/", QStringLiteral("/tmp/s/"),
+                   std::nullopt},
+        ConfigCase{"UnixLineEnds", "SCREENSHOT=no\nIMAGE_PATH=/x/\n", QStringLiteral("/x/"), false}),
+    [](const ::testing::TestParamInfo<ConfigCase>& info) { return std::string(info.param.name); });
+
+void WriteFile(const QString& path, const QByteArray& bytes) {
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly)) << path.toStdString();
+    file.write(bytes);
+}
+
+TEST(StartUp, DefaultsWithoutConfIniAndCreatesWorkFolders) {
+    QTemporaryDir program;
+    const ProgramFolders folders{program.path(), program.path(), QString()};
+    const auto form = StartUp(folders);
+    EXPECT_FALSE(form->snapshotButton()->isHidden());
+    EXPECT_EQ(form->state().imagePath, QDir::toNativeSeparators(program.path()) + QDir::separator());
+    EXPECT_TRUE(QFileInfo(program.filePath(QStringLiteral("files"))).isDir());
+    EXPECT_TRUE(QFileInfo(program.filePath(QStringLiteral("images"))).isDir());
+    EXPECT_EQ(form->findChild<QRadioButton*>(QStringLiteral("Option1_31"))->text(), QStringLiteral("EPS Temp Bat"));
+}
+
+TEST(StartUp, AppliesConfIniOfProgramFolderBeforeUserFolder) {
+    QTemporaryDir program, user;
+    WriteFile(program.filePath(QStringLiteral("conf.ini")), "SCREENSHOT=NO\r\nIMAGE_PATH=/snaps/Pass/\r\n");
+    WriteFile(user.filePath(QStringLiteral("conf.ini")), "SCREENSHOT=YES\r\n");
+    const auto form = StartUp({program.path(), program.path(), user.path()});
+    EXPECT_TRUE(form->snapshotButton()->isHidden());
+    EXPECT_EQ(form->state().imagePath, QStringLiteral("/snaps/Pass/"));
+}
+
+TEST(StartUp, ReadsConfIniOfUserFolderWhenProgramFolderHasNone) {
+    QTemporaryDir program, user;
+    WriteFile(user.filePath(QStringLiteral("conf.ini")), "screenshot=no\r\n");
+    const auto form = StartUp({program.path(), program.path(), user.path()});
+    EXPECT_TRUE(form->snapshotButton()->isHidden());
+}
+
+TEST(WorkFolder, ProgramFolderWhenWritableElseUserDataFolder) {
+    QTemporaryDir program, user;
+    EXPECT_EQ(ChooseWorkFolder(program.path(), user.filePath(QStringLiteral("data"))), program.path());
+
+    // A program folder that cannot take files (here: a file where the folder should be).
+    const QString notAFolder = program.filePath(QStringLiteral("plain-file"));
+    WriteFile(notAFolder, "x");
+    const QString userData = user.filePath(QStringLiteral("data/tarvik"));
+    EXPECT_EQ(ChooseWorkFolder(notAFolder, userData), userData);
+    EXPECT_TRUE(QFileInfo(userData).isDir());
+
+    const auto form = StartUp({notAFolder, userData, QString()});
+    EXPECT_TRUE(QFileInfo(QDir(userData).filePath(QStringLiteral("files"))).isDir());
+    EXPECT_TRUE(QFileInfo(QDir(userData).filePath(QStringLiteral("images"))).isDir());
+    EXPECT_EQ(form->state().workFolder, userData);
+}
+
+TEST(CommandLine, SortsFilesByKind) {
+    const CommandLine cl = ParseCommandLine({QStringLiteral("a.kss"), QStringLiteral("--satnogs"), QStringLiteral("s1.csv"),
+                                             QStringLiteral("s2.csv"), QStringLiteral("--continuum"), QStringLiteral("f.csv"),
+                                             QStringLiteral("--kiss"), QStringLiteral("b.kss"), QStringLiteral("--screenshot"),
+                                             QStringLiteral("/tmp/x.png")});
+    EXPECT_EQ(cl.kissFiles, (QStringList{QStringLiteral("a.kss"), QStringLiteral("b.kss")}));
+    EXPECT_EQ(cl.satnogsFiles, (QStringList{QStringLiteral("s1.csv"), QStringLiteral("s2.csv")}));
+    EXPECT_EQ(cl.continuumFiles, QStringList{QStringLiteral("f.csv")});
+    EXPECT_EQ(cl.screenshotPath, QStringLiteral("/tmp/x.png"));
+}
+
+}  // namespace
+}  // namespace tarvik

@@ -1,0 +1,117 @@
+#include <QCheckBox>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QRadioButton>
+#include <QScrollBar>
+
+#include <gtest/gtest.h>
+
+#include "WindowFixtures.h"
+#include "ui/ChartWidget.h"
+#include "ui/RecordView.h"
+
+namespace tarvik::test {
+namespace {
+
+// Puts n records into the store as a reader would, then runs the after-load refresh.
+void Load(TestWindow& w, int n, const std::string& rxTime = std::string()) {
+    auto& records = w.form->state().decoder.records.records;
+    records.assign(static_cast<std::size_t>(n), TelemetryRecord{});
+    for (int r = 0; r < n; ++r) {
+        records[static_cast<std::size_t>(r)].rxTime = rxTime;
+        records[static_cast<std::size_t>(r)].value[0] = r + 1;
+        records[static_cast<std::size_t>(r)].value[31] = (r % 7) - 3;
+    }
+    w.form->recordView()->RefreshAfterLoad();
+}
+
+TEST(RecordView, LabelSpacingGivesAboutFiftyLabels) {
+    const std::pair<int, int> cases[] = {{0, 0},   {40, 0},  {41, 1},  {74, 1},  {75, 2},      {120, 2},
+                                         {125, 2}, {126, 3}, {175, 4}, {225, 4}, {50000, 1000}};
+    for (const auto& [rows, spacing] : cases) EXPECT_EQ(RecordView::LabelSpacing(rows), spacing) << rows;
+}
+
+TEST(RecordView, SelectorDropsToALowerRecordCount) {
+    TestWindow w;
+    Load(w, 20);
+    auto* selector = w.Find<QScrollBar>(QStringLiteral("HScroll1"));
+    selector->setValue(17);
+    EXPECT_EQ(w.Text("Text2"), QStringLiteral("#17 / 20"));
+    EXPECT_EQ(w.Text("Text1_0"), QStringLiteral("17"));
+
+    Load(w, 10);
+    EXPECT_EQ(selector->value(), 10);
+    EXPECT_EQ(w.Text("Text2"), QStringLiteral("#10 / 10"));
+    EXPECT_EQ(w.Text("Text1_0"), QStringLiteral("10"));
+    EXPECT_EQ(w.Find<QLabel>(QStringLiteral("Label3"))->text(), QStringLiteral("#10: "));
+
+    // A larger load keeps the selector where the user left it.
+    Load(w, 30);
+    EXPECT_EQ(w.Text("Text2"), QStringLiteral("#10 / 30"));
+}
+
+TEST(RecordView, ServesRecordsBeyond32767) {
+    TestWindow w;
+    Load(w, 40000);
+    auto* selector = w.Find<QScrollBar>(QStringLiteral("HScroll1"));
+    EXPECT_EQ(selector->maximum(), 40000);
+    selector->setValue(40000);
+    EXPECT_EQ(w.Text("Text2"), QStringLiteral("#40000 / 40000"));
+    EXPECT_EQ(w.Text("Text1_0"), QStringLiteral("40000"));
+    auto* chart = w.Find<ChartWidget>(QStringLiteral("MSChart1"));
+    ASSERT_EQ(chart->rowCount(), 40000);
+    EXPECT_EQ(chart->labelSpacing(), 800);
+    EXPECT_EQ(chart->label(39999), QStringLiteral("40000"));
+}
+
+TEST(RecordView, RowLabelsAreTheTimeOfDay) {
+    TestWindow w;
+    Load(w, 3, "2017-12-19 10:11:12.123 UTC");
+    auto* chart = w.Find<ChartWidget>(QStringLiteral("MSChart1"));
+    ASSERT_EQ(chart->rowCount(), 3);
+    EXPECT_EQ(chart->label(2), QStringLiteral("10:11:12"));
+    EXPECT_EQ(chart->value(2), -1);  // channel 31 of record 3
+}
+
+TEST(RecordView, ChannelSelectionCaptionHighlightAndChart) {
+    TestWindow w;
+    Load(w, 12);
+    auto* frame = w.Find<QGroupBox>(QStringLiteral("Frame1"));
+    auto* chart = w.Find<ChartWidget>(QStringLiteral("MSChart1"));
+
+    w.Find<QRadioButton>(QStringLiteral("Option1_0"))->click();
+    EXPECT_EQ(frame->title(), QStringLiteral("packetIndex"));
+    EXPECT_EQ(w.form->state().selectedChannel, 0);
+    EXPECT_EQ(chart->value(11), 12);
+
+    w.Find<QRadioButton>(QStringLiteral("Option1_9"))->click();
+    EXPECT_EQ(frame->title(), QString::fromUtf8("Magn X (\xC2\xB5T)"));
+    EXPECT_FALSE(w.Find<QRadioButton>(QStringLiteral("Option1_0"))->isChecked());
+    EXPECT_EQ(w.Find<QLineEdit>(QStringLiteral("Text1_0"))->palette().color(QPalette::Base), QColor(255, 255, 255));
+    EXPECT_EQ(w.Find<QLineEdit>(QStringLiteral("Text1_9"))->palette().color(QPalette::Base), QColor(255, 255, 192));
+
+    // Clicking the selected button again keeps it selected.
+    w.Find<QRadioButton>(QStringLiteral("Option1_9"))->click();
+    EXPECT_TRUE(w.Find<QRadioButton>(QStringLiteral("Option1_9"))->isChecked());
+
+    auto* check1 = w.Find<QCheckBox>(QStringLiteral("Check1"));
+    check1->click();
+    EXPECT_EQ(chart->chartType(), ChartWidget::ChartType::Line);
+    EXPECT_EQ(chart->penWidth(), 50);
+    EXPECT_EQ(chart->rowCount(), 12);
+    check1->click();
+    EXPECT_EQ(chart->chartType(), ChartWidget::ChartType::Bar);
+    EXPECT_EQ(chart->penWidth(), 1);
+}
+
+TEST(RecordView, SelectionBeforeAnyLoadDrawsAnEmptyChart) {
+    TestWindow w;
+    w.Find<QRadioButton>(QStringLiteral("Option1_22"))->click();
+    EXPECT_EQ(w.Find<QGroupBox>(QStringLiteral("Frame1"))->title(), QStringLiteral("EPS Vbat (mV)"));
+    EXPECT_EQ(w.Find<ChartWidget>(QStringLiteral("MSChart1"))->rowCount(), 0);
+    EXPECT_EQ(w.Text("Text2"), QString());
+}
+
+}  // namespace
+}  // namespace tarvik::test

@@ -1,0 +1,123 @@
+#include <QAction>
+#include <QCheckBox>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QScrollBar>
+#include <QTabWidget>
+
+#include <gtest/gtest.h>
+
+#include "WindowFixtures.h"
+#include "ui/ChartWidget.h"
+#include "ui/InfoDialog.h"
+
+namespace tarvik::test {
+namespace {
+
+TEST(WindowLayout, EveryDesignControlCarriesItsName) {
+    TestWindow w;
+    const QStringList names = {
+        "SSTab1", "Frame1", "MSChart1", "Check1", "Command1", "Text4", "Text2", "HScroll1", "ProgressBar1",
+        "Text3", "List2", "List5", "Label9", "Label4", "Label6", "Text8", "Label3", "Text7", "MSChart3",
+        "Check2", "HScroll2", "Check3", "Command3", "List4", "Text6", "Label8", "HScroll3", "Label5",
+        "Command2", "Label7", "Text5", "Picture2"};
+    for (const QString& name : names) EXPECT_NE(w.Find<QWidget>(name), nullptr) << name.toStdString();
+    for (int c = 0; c < 40; ++c) {
+        for (const char* array : {"Option1", "Text1", "Label1"}) {
+            QWidget* element = w.Find<QWidget>(QStringLiteral("%1_%2").arg(QLatin1String(array)).arg(c));
+            ASSERT_NE(element, nullptr) << array << c;
+            EXPECT_EQ(element->property("index").toInt(), c);
+        }
+    }
+    for (int k = 0; k < 8; ++k) EXPECT_NE(w.Find<QLabel>(QStringLiteral("Image1_%1").arg(k)), nullptr) << k;
+    EXPECT_NE(w.Find<ChartWidget>(QStringLiteral("MSChart1")), nullptr);
+    EXPECT_NE(w.Find<ChartWidget>(QStringLiteral("MSChart3")), nullptr);
+}
+
+TEST(WindowLayout, MenusTabsAndCaptions) {
+    TestWindow w;
+    EXPECT_EQ(w.form->windowTitle(), QStringLiteral("Tarvik Telemetry Decoder (QT7RV)"));
+    const std::pair<const char*, const char*> items[] = {
+        {"MenuFileOpen", "Open Kiss File"}, {"MnuOpenServerlog", "Open CSV (Satnogs)"},
+        {"MnuContFile", "Open Continuum File"}, {"MenuFileExit", "Exit"}, {"WriteCSVFile", "Write CSV File"},
+        {"WriteTLMFile", "Write TLM File"}, {"MnuInfo", "Info"}};
+    for (const auto& [name, text] : items) {
+        auto* action = w.Find<QAction>(QString::fromLatin1(name));
+        ASSERT_NE(action, nullptr) << name;
+        EXPECT_EQ(action->text(), QString::fromLatin1(text));
+        EXPECT_TRUE(action->shortcut().isEmpty()) << name;
+    }
+    EXPECT_EQ(w.Find<QMenu>(QStringLiteral("MnuFile"))->title(), QStringLiteral("File"));
+    EXPECT_EQ(w.Find<QMenu>(QStringLiteral("MnuSettings"))->title(), QStringLiteral("TLM File"));
+    // "Info" is a command of the menu bar itself, not a menu.
+    EXPECT_EQ(w.Find<QAction>(QStringLiteral("MnuInfo"))->menu(), nullptr);
+
+    auto* tabs = w.Find<QTabWidget>(QStringLiteral("SSTab1"));
+    const QStringList captions = {"Telemetry", "ASCII beacon", "Data Download", "Hexdump", "field strength", "Images"};
+    ASSERT_EQ(tabs->count(), captions.size());
+    for (int i = 0; i < tabs->count(); ++i) EXPECT_EQ(tabs->tabText(i), captions[i]);
+    EXPECT_EQ(tabs->currentIndex(), 0);
+
+    EXPECT_EQ(w.Find<QRadioButton>(QStringLiteral("Option1_0"))->text(), QStringLiteral("packetIndex"));
+    EXPECT_EQ(w.Find<QLabel>(QStringLiteral("Label1_0"))->text(), QString());
+    EXPECT_EQ(w.Find<QRadioButton>(QStringLiteral("Option1_9"))->text(), QStringLiteral("Magn X"));
+    EXPECT_EQ(w.Find<QLabel>(QStringLiteral("Label1_9"))->text(), QString::fromUtf8("\xC2\xB5T"));
+    EXPECT_EQ(w.Find<QRadioButton>(QStringLiteral("Option1_36"))->text(), QStringLiteral("Mag F (calc)"));
+    EXPECT_EQ(w.Find<QLabel>(QStringLiteral("Label1_39"))->text(), QStringLiteral("%"));
+}
+
+TEST(WindowLayout, StartState) {
+    TestWindow w;
+    auto* selector = w.Find<QScrollBar>(QStringLiteral("HScroll1"));
+    EXPECT_FALSE(selector->isEnabled());
+    EXPECT_EQ(selector->value(), 1);
+    EXPECT_EQ(selector->minimum(), 1);
+    EXPECT_EQ(w.Text("Text2"), QString());
+    EXPECT_EQ(w.Find<QGroupBox>(QStringLiteral("Frame1"))->title(), QString());
+    for (const char* check : {"Check1", "Check2", "Check3"}) EXPECT_TRUE(w.Find<QCheckBox>(QString::fromLatin1(check))->isChecked());
+    EXPECT_EQ(w.Find<QScrollBar>(QStringLiteral("HScroll2"))->value(), 0);
+    EXPECT_TRUE(w.Find<QProgressBar>(QStringLiteral("ProgressBar1"))->isHidden());
+    EXPECT_FALSE(w.Find<QPushButton>(QStringLiteral("Command1"))->isHidden());
+    for (int c = 0; c < 40; ++c) {
+        EXPECT_FALSE(w.Find<QRadioButton>(QStringLiteral("Option1_%1").arg(c))->isChecked()) << c;
+        EXPECT_EQ(w.Find<QLineEdit>(QStringLiteral("Text1_%1").arg(c))->text(), QString()) << c;
+    }
+    // No place in the grid: the payloadRes channels and the units of the wide boxes.
+    for (const char* hidden : {"Option1_21", "Text1_21", "Label1_21", "Option1_32", "Text1_32", "Label1_32", "Label1_5", "Label1_6"})
+        EXPECT_TRUE(w.Find<QWidget>(QString::fromLatin1(hidden))->isHidden()) << hidden;
+    EXPECT_EQ(w.Find<ChartWidget>(QStringLiteral("MSChart1"))->rowCount(), 0);
+}
+
+TEST(WindowLayout, ClientAreaAndHiddenControls) {
+    TestWindow w;
+    QWidget* client = w.form->clientArea();
+    EXPECT_EQ(client->size(), QSize(711, 667));  // 10665 x 10005 twips
+    EXPECT_EQ(w.Find<QWidget>(QStringLiteral("SSTab1"))->geometry(), QRect(8, 8, 699, 289));
+    EXPECT_EQ(w.Find<QWidget>(QStringLiteral("HScroll1"))->geometry(), QRect(616, 616, 89, 25));
+    // Beyond the right edge of the client area, so never seen.
+    for (const char* name : {"Command2", "Label7", "Text5"})
+        EXPECT_GE(w.Find<QWidget>(QString::fromLatin1(name))->x(), client->width()) << name;
+}
+
+TEST(AboutBox, OneModelessBoxWithVersion) {
+    TestWindow w;
+    w.Trigger("MnuInfo");
+    InfoDialog* info = w.form->infoDialog();
+    ASSERT_NE(info, nullptr);
+    EXPECT_EQ(info->objectName(), QStringLiteral("Info"));
+    EXPECT_FALSE(info->isModal());
+    EXPECT_TRUE(info->isVisible());
+    EXPECT_EQ(info->findChild<QLabel*>(QStringLiteral("LabelVersion"))->text(), QStringLiteral("Version 1.3    (19 Dec 2017)"));
+    EXPECT_TRUE(info->findChild<QLabel*>(QStringLiteral("LabelDisclaimer"))->text().contains(QStringLiteral("\"AS IS\"")));
+    w.Trigger("MnuInfo");
+    EXPECT_EQ(w.form->findChildren<InfoDialog*>().size(), 1);
+}
+
+}  // namespace
+}  // namespace tarvik::test
