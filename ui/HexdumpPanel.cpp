@@ -20,7 +20,8 @@ HexdumpPanel::HexdumpPanel(QWidget* parent)
     text7_->setLineWrapMode(QPlainTextEdit::NoWrap);
     text7_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     text7_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    PlaceOnTab(text7_, 240, 840, 10215, 3375);
+    // A little narrower than the design so that its vertical scroll bar stays inside the tab page.
+    PlaceOnTab(text7_, 240, 840, 10095, 3375);
 }
 
 void HexdumpPanel::Sync(const WindowState& state) {
