@@ -8,6 +8,7 @@
 #include <QPlainTextEdit>
 #include <QRadioButton>
 #include <QScrollBar>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -216,6 +217,41 @@ TEST(OpenSatnogs, TwoLoadsKeepBothHexDumpPartsAndKissOpenReplacesThem) {
     ASSERT_EQ(kissDump.size(), 3);
     EXPECT_TRUE(kissDump[0].startsWith(QStringLiteral("     01 02")));
     EXPECT_FALSE(text7->toPlainText().contains(once[0]));
+}
+
+TEST(OpenKissFile, PanesFilledWhileReadingEndEqualToTheStores) {
+    // Large enough for the reader to let events run several times on the way (every ~40 ms).
+    std::vector<int> indices(30000);
+    for (int i = 0; i < 30000; ++i) indices[static_cast<std::size_t>(i)] = i;
+    CaptureFolder folder;
+    const QString big = folder.Write(QStringLiteral("big.kss"), KissTelemetry(indices));
+    TestWindow w;
+    w.OpenKiss({big});
+    const DecoderState& decoder = w.form->state().decoder;
+    ASSERT_EQ(decoder.records.RecordCount(), 30000);
+    EXPECT_EQ(w.Find<QPlainTextEdit>(QStringLiteral("Text7"))->toPlainText(),
+              QString::fromLatin1(decoder.hexDump).remove(QLatin1Char('\r')));
+    EXPECT_EQ(w.Text("Text2"), QStringLiteral("#1 / 30000"));
+    EXPECT_EQ(w.Find<ChartWidget>(QStringLiteral("MSChart1"))->labelSpacing(), 600);
+}
+
+TEST(OpenKissFile, ExitWhileEventsRunInsideTheReaderEndsTheLoadAtOnce) {
+    std::vector<int> indices(30000);
+    for (int i = 0; i < 30000; ++i) indices[static_cast<std::size_t>(i)] = i;
+    CaptureFolder folder;
+    const QString a = folder.Write(QStringLiteral("a.kss"), KissTelemetry(indices));
+    const QString b = folder.Write(QStringLiteral("b.kss"), KissTelemetry(indices));
+    TestWindow w;
+    w.form->show();
+    // Runs at the reader's first event pump.
+    QTimer::singleShot(0, w.form.get(), [&] { w.Trigger("MenuFileExit"); });
+    w.OpenKiss({a, b});
+    if (!w.form->exitRequested()) GTEST_SKIP() << "the files were read before the first event pump";
+    EXPECT_LT(w.form->state().decoder.records.RecordCount(), 30000);
+    EXPECT_EQ(w.form->state().currentInputPath, a);
+    EXPECT_FALSE(w.form->isVisible());
+    EXPECT_FALSE(w.form->state().loading);
+    EXPECT_FALSE(w.form->state().waitCursor);
 }
 
 // Dialogs that run a probe when a message box would show, which happens inside a load.
