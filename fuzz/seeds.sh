@@ -22,13 +22,11 @@ add kiss "$root"/samples/*.kss "$realdata"/*.kss "$realdata"/*.kiss "$realdata"/
 add satnogs "$root"/samples/*satnogs*.csv "$realdata"/satnogs_*.csv
 add fieldstrength "$root"/samples/*_fs*.csv
 add jpeg "$root"/samples/*.jpg "$realdata"/*.jpg
-add config
 
 # Small hand-made cases the real files do not hold.
 printf '\xc0\xc0\xc0\xc0' >"$out/kiss/only-fends"
 printf '\xc0\x00\xdb\xdc\xdb\xdd\xdb\x41\xc0' >"$out/kiss/escapes"
 printf '2018-03-07 21:45:09,-97.5\r\n2018-03-07 21:45:09;-96,5;x\nTime;Level\n' >"$out/fieldstrength/mixed"
-printf 'IMAGE_PATH=/tmp/snaps/\r\nscreenshot = yes\n#IMAGE_PATH=x\nSCREENSHOT=NO\n' >"$out/config/conf.ini"
 printf '\xff\xd8\xff\xe0\x00\x10JFIF\x00\xff\xd9\xff\xd8\x00\xff\xd9\xff\xd8JFIF' >"$out/jpeg/two-and-a-half"
 # A download file as reassembly writes it: pictures joined with other bytes between them.
 pics=("$root"/samples/*.jpg)
