@@ -61,7 +61,8 @@ void OpenCommandLineFiles(Form1& form, const CommandLine& commandLine) {
     if (!commandLine.kissFiles.isEmpty()) form.OpenCaptureFiles(CaptureKind::Kiss, commandLine.kissFiles);
     if (form.exitRequested()) return;
     if (!commandLine.satnogsFiles.isEmpty()) form.OpenCaptureFiles(CaptureKind::Satnogs, commandLine.satnogsFiles);
-    // Field-strength files: read here once "Open Continuum File" has its reader.
+    if (form.exitRequested()) return;
+    for (const QString& path : commandLine.continuumFiles) form.ReadContinuumFile(path);
 }
 
 }  // namespace tarvik

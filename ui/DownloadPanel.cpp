@@ -1,11 +1,16 @@
 #include "ui/DownloadPanel.h"
 
 #include <QLabel>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QPlainTextEdit>
+#include <QProgressBar>
 #include <QPushButton>
 
+#include "downloads/Downloads.h"
+#include "ui/Dialogs.h"
 #include "ui/Layout.h"
+#include "ui/ProgressFeed.h"
 #include "ui/WindowState.h"
 
 namespace tarvik {
@@ -104,14 +109,45 @@ void DownloadPanel::SyncDownloadList(const WindowState& state) {
 }
 
 void DownloadPanel::AssembleDownload(const QString& id) {
-    // Download reassembly lands here: collect the packets of `id` from state_.decoder.packetStore,
-    // write workFolder/files/<id>.bin, set Text6, Label7 and Label9.
-    Q_UNUSED(id);
+    label9_->setText(QString());
+    DownloadResult result;
+    {
+        ProgressFeed progress(progressBar1_);
+        result = tarvik::AssembleDownload(state_.decoder, id.toLatin1().toStdString(), ToFsPath(state_.workFolder),
+                                          [&progress](std::int64_t value, std::int64_t maximum) {
+                                              progress.Report(value, maximum);
+                                          });
+    }
+    if (text6_) text6_->setText(id);
+    if (label7_) label7_->setText(QString::number(result.packets.size()));
+    // A file that could not be written shows why instead of its size.
+    label9_->setText(FromNativeText(result.resultLine));
 }
 
 void DownloadPanel::AssembleAllDownloads() {
-    // Download reassembly lands here: AssembleDownload for every identifier of List5, one
-    // files.txt line each.
+    if (state_.decoder.packetStore.empty()) return;
+    AssembleAllResult all;
+    {
+        ProgressFeed progress(progressBar1_);
+        progress.Show(static_cast<std::int64_t>(state_.decoder.downloadList.size()));
+        all = tarvik::AssembleAllDownloads(state_.decoder, ToFsPath(state_.workFolder),
+                                           [&progress](std::int64_t value, std::int64_t maximum) {
+                                               progress.Report(value, maximum);
+                                           });
+    }
+    if (all.downloads.empty()) return;
+    const DownloadResult& last = all.downloads.back();
+    if (text6_) text6_->setText(QString::fromLatin1(last.id));
+    if (label7_) label7_->setText(QString::number(last.packets.size()));
+    label9_->setText(FromNativeText(last.resultLine));
+
+    // Label9 shows only the last download; a failure before it must not go unseen.
+    QStringList failures;
+    for (const DownloadResult& result : all.downloads)
+        if (!result.written) failures.push_back(FromNativeText(result.resultLine));
+    if (!all.indexError.empty()) failures.push_back(FromNativeText(all.indexError));
+    if (!failures.isEmpty() && dialogs_)
+        dialogs_->message(this, QStringLiteral("Data Download"), failures.join(QLatin1Char('\n')));
 }
 
 }  // namespace tarvik

@@ -3,10 +3,10 @@
 // (Label6), the packet store count (Label4), the result of the last assembly (Label9) and the
 // reception map (Text8).
 //
-// Extension point for download reassembly: AssembleDownload (double-click of List5) and
-// AssembleAllDownloads (Command2 "auto") are stubs in DownloadPanel.cpp. The controls they write
-// outside this tab are lent through AttachSharedControls: Text6 (Images tab), ProgressBar1 and the
-// hidden Command2 and Label7 of the window; the work folder is WindowState::workFolder.
+// Download reassembly: AssembleDownload (double-click of List5) and AssembleAllDownloads (Command2
+// "auto"). The controls they write outside this tab are lent through AttachSharedControls: Text6
+// (Images tab), ProgressBar1 and the hidden Command2 and Label7 of the window; the files go under
+// WindowState::workFolder.
 #include <QWidget>
 
 #include <cstddef>
@@ -23,6 +23,7 @@ class QPushButton;
 
 namespace tarvik {
 
+class Dialogs;
 struct WindowState;
 
 class DownloadPanel : public QWidget {
@@ -32,6 +33,8 @@ public:
     explicit DownloadPanel(WindowState& state, QWidget* parent = nullptr);
 
     void AttachSharedControls(QLineEdit* text6, QProgressBar* progressBar1, QPushButton* command2, QLabel* label7);
+    // Where the message boxes of the "auto" command go.
+    void SetDialogs(Dialogs* dialogs) { dialogs_ = dialogs; }
 
     QListWidget* list2() const { return list2_; }
     QListWidget* list5() const { return list5_; }
@@ -66,6 +69,7 @@ private:
     QProgressBar* progressBar1_ = nullptr;
     QPushButton* command2_ = nullptr;
     QLabel* label7_ = nullptr;
+    Dialogs* dialogs_ = nullptr;
 };
 
 }  // namespace tarvik

@@ -1,8 +1,17 @@
 #include "ui/FieldStrengthPanel.h"
 
+#include <optional>
+#include <string>
+
 #include <QCheckBox>
 #include <QScrollBar>
 
+#include <algorithm>
+#include <climits>
+#include <vector>
+
+#include "decode/Fields.h"
+#include "input/FieldStrength.h"
 #include "ui/ChartWidget.h"
 #include "ui/Layout.h"
 #include "ui/WindowState.h"
@@ -41,10 +50,54 @@ FieldStrengthPanel::FieldStrengthPanel(WindowState& state, QWidget* parent)
     connect(hscroll2_, &QScrollBar::valueChanged, this, &FieldStrengthPanel::DrawFieldStrengthChart);
 }
 
+int FieldStrengthPanel::CompletePassSpacing(std::int64_t rows) { return static_cast<int>(RoundHalfEven(rows / 50.0)); }
+
 void FieldStrengthPanel::DrawFieldStrengthChart() {
-    // The field-strength chart lands here (series "RF" over the field-strength samples or over the
-    // records' receive times, offset by HScroll2, bars or line by Check3).
-    Q_UNUSED(state_);
+    const bool bars = check3_->isChecked();
+    chart_->setChartType(bars ? ChartWidget::ChartType::Bar : ChartWidget::ChartType::Line);
+    chart_->setPenWidth(bars ? 1 : 50);
+    chart_->setSeriesName(QStringLiteral("RF"));
+
+    const double offset = hscroll2_->value();
+    const ContinuumSamples& samples = state_.continuumSamples;
+    const auto level = [offset](const std::string& entry) {
+        const std::optional<double> value = SampleLevel(entry);
+        return value ? *value + offset : ChartWidget::kNoValue;
+    };
+
+    if (check2_->isChecked()) {
+        // The whole pass in store order, labelled hours:minutes.
+        const std::size_t n = samples.entries.size();
+        const int spacing = CompletePassSpacing(static_cast<std::int64_t>(n));
+        chart_->setAutoScaling(false);
+        chart_->setLabelSpacing(spacing);
+        chart_->setTickSpacing(spacing);
+        std::vector<double> values(n);
+        for (std::size_t k = 0; k < n; ++k) values[k] = level(samples.entries[k]);
+        // Entries are never removed and a merge keeps an entry's timestamp, so the label of a row
+        // stays what it was when drawn; the labels are read from the store when they are painted.
+        const ContinuumSamples* store = &samples;
+        chart_->setData(std::move(values), [store, n](int row) {
+            if (row < 0 || static_cast<std::size_t>(row) >= n || static_cast<std::size_t>(row) >= store->entries.size())
+                return QString();
+            return QString::fromLatin1(store->entries[static_cast<std::size_t>(row)]).mid(11, 5);
+        });
+        return;
+    }
+
+    // One row per record: the level of the same second as its receive time, or a gap.
+    const RecordStore& records = state_.decoder.records;
+    const auto count = static_cast<std::size_t>(std::min<std::int64_t>(records.RecordCount(), INT_MAX));
+    chart_->setAutoScaling(true);
+    std::vector<double> values(count, ChartWidget::kNoValue);
+    std::vector<QString> labels(count);
+    for (std::size_t r = 0; r < count; ++r) {
+        const std::string& rxTime = records.records[r].rxTime;
+        if (const std::optional<std::size_t> found = FindSampleOfSecond(samples, rxTime))
+            values[r] = level(samples.entries[*found]);
+        labels[r] = QString::fromLatin1(rxTime).mid(11, 8);
+    }
+    chart_->setData(std::move(values), std::move(labels));
 }
 
 }  // namespace tarvik

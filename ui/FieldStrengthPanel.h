@@ -2,9 +2,11 @@
 // The "field strength" tab: the field-strength chart (MSChart3), its mode (Check2 "draw complete
 // pass"), the level offset (HScroll2) and its form (Check3 "B").
 //
-// Extension point: DrawFieldStrengthChart in FieldStrengthPanel.cpp is a stub; it already runs on
-// every change of Check2, Check3 and HScroll2, and Form1 runs it after a field-strength file.
+// DrawFieldStrengthChart runs on every change of Check2, Check3 and HScroll2, and after each
+// field-strength file; it reads WindowState::continuumSamples and the records' receive times.
 #include <QWidget>
+
+#include <cstdint>
 
 class QCheckBox;
 class QScrollBar;
@@ -26,6 +28,8 @@ public:
     QScrollBar* hscroll2() const { return hscroll2_; }
 
     void DrawFieldStrengthChart();
+    // Label and tick spacing of the complete pass: one label about every fiftieth of the rows.
+    static int CompletePassSpacing(std::int64_t rows);
 
 private:
     WindowState& state_;

@@ -144,6 +144,7 @@ void Form1::BuildClientArea() {
     picture2_->hide();
 
     download_->AttachSharedControls(images_->text6(), progressBar1_, command2_, label7_);
+    download_->SetDialogs(dialogs_.get());
     recordView_ = new RecordView(state_, telemetry_, hexdump_->label3(), chartPanel_, hscroll1_, text2_, this);
 
     connect(command1_, &QPushButton::clicked, this, &Form1::TakeSnapshot);

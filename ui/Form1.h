@@ -9,13 +9,12 @@
 // and carry their index in the dynamic property "index" (Option1_0 .. Option1_39, Text1_*,
 // Label1_*, Image1_0 .. Image1_7).
 //
-// Extension points for the commands that other files supply:
+// Where the commands live:
 //   Form1Commands.cpp   OpenContinuumFile (MnuContFile), WriteCsvFile (WriteCSVFile),
 //                       WriteTlmFile (WriteTLMFile), TakeSnapshot (Command1 "S")
 //   DownloadPanel.cpp   AssembleDownload (List5 double-click), AssembleAllDownloads (Command2)
 //   ImagesPanel.cpp     ExtractJpegs (Command3), ShowImagePage (HScroll3)
 //   FieldStrengthPanel.cpp  DrawFieldStrengthChart (Check2, Check3, HScroll2)
-// Each is already connected to its control; only its body is to be written.
 #include <QMainWindow>
 #include <QPointer>
 
@@ -45,6 +44,7 @@ class ImagesPanel;
 class InfoDialog;
 class RecordView;
 class TelemetryPanel;
+struct WriteResult;
 
 enum class CaptureKind { Kiss, Satnogs };
 
@@ -96,11 +96,20 @@ public:
     void ShowInfo();
     InfoDialog* infoDialog() const;
 
-    // Supplied by Form1Commands.cpp.
+    // "Open Continuum File": the dialog, then ReadContinuumFile.
     void OpenContinuumFile();
+    // Merges a field-strength file into the samples and redraws the field-strength chart. A file
+    // that cannot be read gets a message box and leaves CurrentInputPath and the StatusLine alone.
+    bool ReadContinuumFile(const QString& path);
     void WriteCsvFile();
     void WriteTlmFile();
+    // "S": a BMP picture of the client area in ImagePath, then the converter started on it.
     void TakeSnapshot();
+    // The snapshot's file name: the input file's name, lower case, without spaces, ".bmp" in
+    // place of its extension.
+    static QString SnapshotFileName(const QString& inputPath);
+    // The converter's arguments for a snapshot, handed over without a shell.
+    static QStringList ConverterArguments(const QString& snapshotPath);
 
     // True once Exit (or the close box) asked to end while a load ran.
     bool exitRequested() const { return exitRequested_; }
@@ -118,6 +127,7 @@ private:
     void PumpEvents();
     void ShowWaitCursor();
     void SetOpenCommandsEnabled(bool enabled);
+    void ReportExport(const WriteResult& written);
 
     WindowState state_;
     std::unique_ptr<Dialogs> dialogs_;

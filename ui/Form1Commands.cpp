@@ -1,25 +1,153 @@
-// Commands of the window whose work lives elsewhere: the field-strength file, the exports and the
-// window snapshot. Each is connected to its menu item or button by Form1; the bodies are filled in
-// as those features land.
+// Commands of the window whose work lives in the core: the field-strength file, the exports and
+// the window snapshot.
+#include <QBuffer>
+#include <QDir>
+#include <QFileInfo>
+#include <QLineEdit>
+#include <QProcess>
+#include <QPushButton>
+
+#include "decode/Channels.h"
+#include "export/CsvExport.h"
+#include "export/ExportName.h"
+#include "export/SafeWrite.h"
+#include "export/TlmExport.h"
+#include "input/FieldStrength.h"
+#include "ui/FieldStrengthPanel.h"
 #include "ui/Form1.h"
+#include "ui/ProgressFeed.h"
+#include "ui/TelemetryPanel.h"
 
 namespace tarvik {
 
+namespace {
+const char* const kProgramTitle = "Tarvik Telemetry Decoder";
+}  // namespace
+
+QString Form1::SnapshotFileName(const QString& inputPath) {
+    QString name = QFileInfo(inputPath).fileName().toLower();
+    name.remove(QLatin1Char(' '));
+    const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
+    if (dot >= 0) name.truncate(dot);
+    return name + QStringLiteral(".bmp");
+}
+
+QStringList Form1::ConverterArguments(const QString& snapshotPath) {
+    return {QStringLiteral("-out"), QStringLiteral("png"), QStringLiteral("-transpcolor"), QStringLiteral("240"),
+            QStringLiteral("240"), QStringLiteral("240"), QStringLiteral("-colors"), QStringLiteral("256"),
+            QStringLiteral("-quiet"), QStringLiteral("-D"), snapshotPath};
+}
+
 void Form1::OpenContinuumFile() {
-    // "Open Continuum File": file dialog through dialogs().getOpenFileName, merge the samples,
-    // set state().currentInputPath, then fieldStrengthPanel()->DrawFieldStrengthChart().
+    if (state_.loading) return;
+    const QString path = dialogs_->getOpenFileName(this, QStringLiteral("Open Continuum File"),
+                                                   QStringLiteral("CSV Files (*.csv);;All Files (*)"));
+    // A cancelled dialog leaves everything as it was, the name of the last input file included.
+    if (path.isEmpty()) return;
+    ReadContinuumFile(path);
+}
+
+bool Form1::ReadContinuumFile(const QString& path) {
+    FieldStrengthReadResult result;
+    {
+        ProgressFeed progress(progressBar1_);
+        result = ReadFieldStrengthFile(state_.continuumSamples, ToFsPath(path),
+                                       [&progress](std::int64_t value, std::int64_t maximum) {
+                                           progress.Report(value, maximum);
+                                       });
+    }
+    if (!result.ok) {
+        dialogs_->message(this, QString::fromLatin1(kProgramTitle),
+                          QStringLiteral("The field-strength file cannot be read:\n") + FromNativeText(result.error));
+        // A read that broke off may have merged part of the file; the chart shows what is there.
+        if (result.added > 0 || result.replaced > 0) fieldStrength_->DrawFieldStrengthChart();
+        return false;
+    }
+    state_.currentInputPath = path;
+    text4_->setText(QDir::toNativeSeparators(path));
+    fieldStrength_->DrawFieldStrengthChart();
+    return true;
 }
 
 void Form1::WriteCsvFile() {
-    // "Write CSV File": every record, named after state().currentInputPath.
+    if (state_.currentInputPath.isEmpty()) return;
+    const ExportTarget target = DeriveExportPath(ToFsPath(state_.currentInputPath), ".csv");
+    const WriteResult written = WriteFileSafely(target.path, [this](std::ostream& out) {
+        WriteCsv(out, state_.decoder.records, state_.locale.decimalSeparator);
+    });
+    ReportExport(written);
 }
 
 void Form1::WriteTlmFile() {
-    // "Write TLM File": the texts of the record view as they stand (telemetryPanel()).
+    if (state_.currentInputPath.isEmpty()) {
+        text4_->setText(QString::fromLatin1(kNoInputFileText));
+        return;
+    }
+    TlmTexts texts;
+    for (int c = 0; c < kChannelCount; ++c) {
+        const auto i = static_cast<std::size_t>(c);
+        texts.captions[i] = telemetry_->caption(c).toLatin1().toStdString();
+        texts.values[i] = telemetry_->valueBox(c)->text().toLatin1().toStdString();
+        texts.units[i] = telemetry_->unit(c).toLatin1().toStdString();
+    }
+    const ExportTarget target = DeriveExportPath(ToFsPath(state_.currentInputPath), ".tlm");
+    const WriteResult written = WriteFileSafely(target.path, [&texts](std::ostream& out) { WriteTlm(out, texts); });
+    ReportExport(written);
+}
+
+void Form1::ReportExport(const WriteResult& written) {
+    if (!written.ok) {
+        // The status line keeps its text: it never claims a file that is not there.
+        dialogs_->message(this, QString::fromLatin1(kProgramTitle),
+                          QStringLiteral("The file cannot be written:\n") + FromNativeText(written.Message()));
+        return;
+    }
+    // The path actually written, also when the name was changed to spare the input file.
+    text4_->setText(FromNativeText(ExportWrittenText(written.path)));
 }
 
 void Form1::TakeSnapshot() {
-    // "S": a picture of clientArea() into state().imagePath.
+    if (state_.currentInputPath.isEmpty()) {
+        text4_->setText(QString::fromLatin1(kNoInputFileText));
+        return;
+    }
+    // The button is left out of its own picture.
+    const bool buttonShown = command1_->isVisible();
+    command1_->hide();
+    const QPixmap picture = client_->grab();
+    if (buttonShown) command1_->show();
+
+    const QString path = state_.imagePath + SnapshotFileName(state_.currentInputPath);
+    QByteArray bytes;
+    {
+        QBuffer buffer(&bytes);
+        buffer.open(QIODevice::WriteOnly);
+        if (!picture.save(&buffer, "BMP")) bytes.clear();
+    }
+    WriteResult written;
+    if (bytes.isEmpty()) {
+        written.path = ToFsPath(path);
+        written.reason = "the picture of the window could not be made";
+    } else {
+        written = WriteFileSafely(ToFsPath(path), [&bytes](std::ostream& out) {
+            out.write(bytes.constData(), static_cast<std::streamsize>(bytes.size()));
+        });
+    }
+    if (!written.ok) {
+        dialogs_->message(this, QString::fromLatin1(kProgramTitle),
+                          QStringLiteral("The snapshot cannot be saved:\n") + FromNativeText(written.Message()));
+        return;
+    }
+    text4_->setText(path + QStringLiteral(" saved"));
+
+    // The converter's arguments go to it as they are: no shell sees the path.
+    if (!QProcess::startDetached(QStringLiteral("nconvert"), ConverterArguments(path))) {
+        dialogs_->message(this, QStringLiteral("Error"), QStringLiteral("nconvert.exe not found"));
+        return;
+    }
+    QString converted = path;
+    converted.chop(4);
+    text4_->setText(converted + QStringLiteral(".png converted and saved"));
 }
 
 }  // namespace tarvik

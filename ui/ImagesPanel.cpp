@@ -1,12 +1,20 @@
 #include "ui/ImagesPanel.h"
 
+#include <algorithm>
+#include <climits>
+#include <optional>
+
+#include <QImageReader>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QPixmap>
 #include <QPushButton>
 #include <QScrollBar>
 
+#include "downloads/Downloads.h"
 #include "ui/Layout.h"
+#include "ui/ProgressFeed.h"
 #include "ui/WindowState.h"
 
 namespace tarvik {
@@ -52,7 +60,7 @@ ImagesPanel::ImagesPanel(WindowState& state, QWidget* parent)
     PlaceOnTab(label8_, 7920, 3840, 855, 255);
 
     hscroll3_->setObjectName(QStringLiteral("HScroll3"));
-    hscroll3_->setRange(1, 32767);
+    hscroll3_->setRange(1, kImageSelectorStartMaximum);
     hscroll3_->setValue(1);
     hscroll3_->setSingleStep(1);
     hscroll3_->setPageStep(1);
@@ -63,13 +71,35 @@ ImagesPanel::ImagesPanel(WindowState& state, QWidget* parent)
 }
 
 void ImagesPanel::ExtractJpegs() {
-    // JPEG extraction lands here: scan workFolder/files/<Text6>.bin, write images/, fill List4,
-    // set HScroll3's maximum, then ShowImagePage().
-    Q_UNUSED(state_);
+    const ExtractResult result = tarvik::ExtractJpegs(text6_->text().toLatin1().toStdString(), ToFsPath(state_.workFolder));
+
+    list4_->clear();
+    QStringList lines;
+    lines.reserve(static_cast<qsizetype>(result.lines.size()));
+    for (const std::string& line : result.lines) lines.push_back(QString::fromLatin1(line));
+    list4_->addItems(lines);
+
+    // The first line sets the maximum to 1, which pulls the selector back to 1 (its change runs
+    // the browser, which shows nothing at that maximum); then the maximum becomes the line count.
+    hscroll3_->setMaximum(1);
+    hscroll3_->setMaximum(static_cast<int>(std::min<std::size_t>(result.lines.size(), INT_MAX)));
+    ShowImagePage();
 }
 
 void ImagesPanel::ShowImagePage() {
-    // The image browser lands here: fill Image1_0 .. Image1_7 and Label8 from HScroll3's value.
+    const std::optional<ImagePage> page = tarvik::ShowImagePage(hscroll3_->value(), hscroll3_->maximum());
+    if (!page) return;
+    const std::filesystem::path folder = ToFsPath(state_.workFolder);
+    for (int k = 0; k < kImageBoxCount; ++k) {
+        const std::int64_t number = page->pictures[static_cast<std::size_t>(k)];
+        // Read afresh every time: a picture file of the same name is rewritten by each extraction.
+        QImageReader reader(FromFsPath(ImageFilePath(folder, number)));
+        const QImage picture = reader.read();
+        // A missing or broken picture leaves the box as it was.
+        if (picture.isNull()) continue;
+        images_[static_cast<std::size_t>(k)]->setPixmap(QPixmap::fromImage(picture));
+    }
+    label8_->setText(QString::fromLatin1(page->label));
 }
 
 }  // namespace tarvik

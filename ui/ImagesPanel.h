@@ -3,8 +3,8 @@
 // identifier box (Text6), eight image boxes ("Image1_0" .. "Image1_7", property "index"), the page
 // label (Label8) and the image selector (HScroll3).
 //
-// Extension point for the JPEG extraction and the image browser: ExtractJpegs (Click of
-// Command3) and ShowImagePage (Change of HScroll3) are stubs in ImagesPanel.cpp.
+// The JPEG extraction runs on the Click of Command3 (ExtractJpegs) and the image browser on the
+// Change of HScroll3 (ShowImagePage). Pictures are stretched to their boxes.
 #include <QWidget>
 
 #include <array>

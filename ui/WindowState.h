@@ -6,12 +6,15 @@
 
 #include "decode/Decoder.h"
 #include "decode/Locale.h"
+#include "input/FieldStrength.h"
 
 namespace tarvik {
 
 struct WindowState {
     DecoderState decoder;
     NumberLocale locale;
+    // Every field-strength sample read during the run, merged; never cleared.
+    ContinuumSamples continuumSamples;
 
     // Paths of the last confirmed selection of a capture open command, sorted without regard to
     // case. A cancelled dialog leaves it as it was, so the command reads these files again.
