@@ -1,0 +1,276 @@
+// The Data Download and Images tabs on the sample pass: assembly by double-click and by "auto",
+// picture extraction and the eight-box browser.
+#include <QBuffer>
+#include <QFile>
+#include <QImage>
+#include <QImageWriter>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPixmap>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include "WindowFixtures.h"
+#include "downloads/Downloads.h"
+
+namespace tarvik::test {
+namespace {
+
+QByteArray ReadAll(const QString& path) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) return {};
+    return file.readAll();
+}
+
+// A window with the sample pass read and its own work folder.
+struct SampleWindow {
+    SampleWindow() {
+        w.form->state().workFolder = work.path();
+        w.OpenKiss({QString::fromStdString(SamplePath("tarvik_pass.kss"))});
+    }
+    QString WorkFile(const QString& name) const { return QDir(work.path()).filePath(name); }
+    QListWidgetItem* Download(const char* id) const {
+        const auto found = w.Find<QListWidget>(QStringLiteral("List5"))->findItems(QString::fromLatin1(id), Qt::MatchExactly);
+        return found.isEmpty() ? nullptr : found.first();
+    }
+    void DoubleClick(const char* id) const {
+        QListWidgetItem* item = Download(id);
+        ASSERT_NE(item, nullptr) << id;
+        auto* list = w.Find<QListWidget>(QStringLiteral("List5"));
+        list->setCurrentItem(item);
+        emit list->itemDoubleClicked(item);
+    }
+    QString Label(const char* name) const { return w.Find<QLabel>(QString::fromLatin1(name))->text(); }
+
+    QTemporaryDir work;
+    TestWindow w;
+};
+
+TEST(DataDownload, DoubleClickAssemblesTheDownloadIntoItsFile) {
+    SampleWindow s;
+    s.DoubleClick("01203");
+
+    const QString file = s.WorkFile(QStringLiteral("files/01203.bin"));
+    const QByteArray sent = ReadAll(QString::fromStdString(SamplePath("tarvik_pass_download_01203.jpg")));
+    ASSERT_EQ(sent.size(), 4787);
+    EXPECT_EQ(ReadAll(file), sent);
+    EXPECT_EQ(s.Label("Label9"), file + QStringLiteral("  (4787 bytes) - image data"));
+    EXPECT_EQ(s.w.Text("Text6"), QStringLiteral("01203"));
+    EXPECT_EQ(s.Label("Label7"), QStringLiteral("24"));
+    EXPECT_FALSE(s.w.Find<QProgressBar>(QStringLiteral("ProgressBar1"))->isVisibleTo(s.w.form.get()));
+    EXPECT_TRUE(s.w.dialogs->messages().isEmpty());
+
+    // The download with missing packets is joined without gaps, 800 bytes short.
+    s.DoubleClick("01204");
+    EXPECT_EQ(ReadAll(s.WorkFile(QStringLiteral("files/01204.bin"))).size(), 5449 - 800);
+    EXPECT_EQ(s.w.Text("Text6"), QStringLiteral("01204"));
+    EXPECT_TRUE(s.Label("Label9").endsWith(QStringLiteral("  (4649 bytes) - image data")));
+}
+
+TEST(DataDownload, AFileThatCannotBeWrittenShowsWhyInTheResultLine) {
+    SampleWindow s;
+    // A plain file where the files folder should be.
+    QFile blocker(s.WorkFile(QStringLiteral("files")));
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+
+    s.DoubleClick("01203");
+    const QString label9 = s.Label("Label9");
+    EXPECT_TRUE(label9.contains(QStringLiteral("could not be written"))) << label9.toStdString();
+    EXPECT_FALSE(label9.contains(QStringLiteral("bytes)")));
+    EXPECT_EQ(s.w.Text("Text6"), QStringLiteral("01203"));
+}
+
+TEST(DataDownload, AutoAssemblesEveryDownloadAndAppendsToTheIndex) {
+    SampleWindow s;
+    auto* command2 = s.w.Find<QPushButton>(QStringLiteral("Command2"));
+    ASSERT_NE(command2, nullptr);
+    EXPECT_EQ(command2->text(), QStringLiteral("auto"));
+    // Out of sight, but reached with the Tab key.
+    EXPECT_TRUE(command2->focusPolicy() & Qt::TabFocus);
+    EXPECT_GE(command2->geometry().left(), s.w.form->clientArea()->width());
+
+    command2->click();
+    command2->click();
+    const QString a = s.WorkFile(QStringLiteral("files/01203.bin"));
+    const QString b = s.WorkFile(QStringLiteral("files/01204.bin"));
+    const QString lineA = a + QStringLiteral("  (4787 bytes) - image data");
+    const QString lineB = b + QStringLiteral("  (4649 bytes) - image data");
+    EXPECT_EQ(QString::fromLatin1(ReadAll(s.WorkFile(QStringLiteral("files.txt")))),
+              lineA + "\r\n" + lineB + "\r\n" + lineA + "\r\n" + lineB + "\r\n");
+    EXPECT_EQ(s.w.Text("Text6"), QStringLiteral("01204"));
+    EXPECT_EQ(s.Label("Label9"), lineB);
+    EXPECT_EQ(s.Label("Label7"), QStringLiteral("24"));  // 01204: 24 of its 28 packets arrived
+    EXPECT_FALSE(s.w.Find<QProgressBar>(QStringLiteral("ProgressBar1"))->isVisibleTo(s.w.form.get()));
+}
+
+TEST(DataDownload, AutoWithNoPacketsChangesNothing) {
+    QTemporaryDir work;
+    TestWindow w;
+    w.form->state().workFolder = work.path();
+    w.Find<QPushButton>(QStringLiteral("Command2"))->click();
+    EXPECT_FALSE(QFile::exists(QDir(work.path()).filePath(QStringLiteral("files.txt"))));
+    EXPECT_EQ(w.Text("Text6"), QString());
+    EXPECT_EQ(w.Find<QLabel>(QStringLiteral("Label9"))->text(), QString());
+}
+
+// --- Images ---------------------------------------------------------------------------------
+
+// A solid picture whose colour tells its number; Qt's JPEG writer puts a JFIF block in.
+QByteArray NumberedJpeg(int n) {
+    QImage image(40, 30, QImage::Format_RGB32);
+    image.fill(QColor((n * 12) % 256, 255 - (n * 12) % 256, 60));
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    QImageWriter writer(&buffer, "JPG");
+    writer.setQuality(95);
+    EXPECT_TRUE(writer.write(image));
+    EXPECT_TRUE(bytes.contains("JFIF"));
+    return bytes;
+}
+
+QColor CentreColour(const QLabel* box) {
+    const QPixmap pixmap = box->pixmap();
+    if (pixmap.isNull()) return {};
+    const QImage image = pixmap.toImage();
+    return image.pixelColor(image.width() / 2, image.height() / 2);
+}
+
+bool ShowsPicture(const QLabel* box, int n) {
+    const QColor c = CentreColour(box);
+    const QColor want((n * 12) % 256, 255 - (n * 12) % 256, 60);
+    return c.isValid() && std::abs(c.red() - want.red()) < 8 && std::abs(c.green() - want.green()) < 8;
+}
+
+struct ImagesWindow {
+    ImagesWindow() { w.form->state().workFolder = work.path(); }
+    // files/<id>.bin made of `pictures` numbered pictures with other bytes between them.
+    void WriteDownload(const QString& id, int pictures) {
+        QDir(work.path()).mkpath(QStringLiteral("files"));
+        QByteArray bytes("header");
+        for (int n = 1; n <= pictures; ++n) bytes += NumberedJpeg(n) + QByteArray("--");
+        QFile file(QDir(work.path()).filePath(QStringLiteral("files/%1.bin").arg(id)));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(bytes);
+    }
+    void Process(const QString& id) {
+        w.Find<QLineEdit>(QStringLiteral("Text6"))->setText(id);
+        w.Find<QPushButton>(QStringLiteral("Command3"))->click();
+    }
+    QLabel* Box(int k) const { return w.Find<QLabel>(QStringLiteral("Image1_%1").arg(k)); }
+    QScrollBar* Selector() const { return w.Find<QScrollBar>(QStringLiteral("HScroll3")); }
+    QString Label8() const { return w.Find<QLabel>(QStringLiteral("Label8"))->text(); }
+    int List4Count() const { return w.Find<QListWidget>(QStringLiteral("List4"))->count(); }
+
+    QTemporaryDir work;
+    TestWindow w;
+};
+
+TEST(Images, ProcessImagesOnTheSampleDownload) {
+    SampleWindow s;
+    s.DoubleClick("01203");
+    s.w.Find<QPushButton>(QStringLiteral("Command3"))->click();
+
+    auto* list4 = s.w.Find<QListWidget>(QStringLiteral("List4"));
+    ASSERT_EQ(list4->count(), 2);
+    EXPECT_EQ(list4->item(0)->text(), QStringLiteral("001 | &H1 -> &H12B2"));
+    EXPECT_EQ(list4->item(1)->text(), QStringLiteral("002 | &H0 -> &H12B2"));
+    EXPECT_EQ(ReadAll(s.WorkFile(QStringLiteral("images/tarvik_img_1.jpg"))),
+              ReadAll(QString::fromStdString(SamplePath("tarvik_pass_download_01203.jpg"))));
+    auto* selector = s.w.Find<QScrollBar>(QStringLiteral("HScroll3"));
+    EXPECT_EQ(selector->maximum(), 2);
+    EXPECT_EQ(selector->value(), 1);
+    // Fewer than nine lines: the browser shows nothing.
+    EXPECT_EQ(s.Label("Label8"), QString());
+    for (int k = 0; k < 8; ++k)
+        EXPECT_TRUE(s.w.Find<QLabel>(QStringLiteral("Image1_%1").arg(k))->pixmap().isNull()) << k;
+}
+
+TEST(Images, BoxesShowTheirPicturesInTheTwoRowOrder) {
+    ImagesWindow iw;
+    iw.WriteDownload(QStringLiteral("77777"), 20);
+    iw.Selector()->setValue(9);  // moved before: the extraction brings it back to 1
+    iw.Process(QStringLiteral("77777"));
+
+    ASSERT_EQ(iw.List4Count(), 21);
+    EXPECT_EQ(iw.Selector()->maximum(), 21);
+    EXPECT_EQ(iw.Selector()->value(), 1);
+    EXPECT_EQ(iw.Label8(), QStringLiteral("1/21"));
+    for (int k = 0; k < 8; ++k) {
+        EXPECT_TRUE(ShowsPicture(iw.Box(k), 1 + k)) << k;
+        EXPECT_TRUE(iw.Box(k)->hasScaledContents()) << k;
+    }
+    // Top row value .. value + 3 left to right; the bottom row reads + 6, + 5, + 4, + 7.
+    const int order[8] = {0, 1, 2, 3, 6, 5, 4, 7};
+    for (int i = 1; i < 8; ++i) {
+        const QRect before = iw.Box(order[i - 1])->geometry();
+        const QRect here = iw.Box(order[i])->geometry();
+        if (i == 4) {
+            EXPECT_GT(here.top(), before.top());
+            EXPECT_EQ(here.left(), iw.Box(0)->geometry().left());
+        } else {
+            EXPECT_EQ(here.top(), before.top()) << i;
+            EXPECT_GT(here.left(), before.left()) << i;
+        }
+    }
+
+    // The last page that the selector reaches: 13 shows 13 to 20; beyond it nothing changes.
+    iw.Selector()->setValue(13);
+    EXPECT_EQ(iw.Label8(), QStringLiteral("13/21"));
+    for (int k = 0; k < 8; ++k) EXPECT_TRUE(ShowsPicture(iw.Box(k), 13 + k)) << k;
+    iw.Selector()->setValue(14);
+    EXPECT_EQ(iw.Label8(), QStringLiteral("13/21"));
+    for (int k = 0; k < 8; ++k) EXPECT_TRUE(ShowsPicture(iw.Box(k), 13 + k)) << k;
+}
+
+TEST(Images, NothingIsShownBelowNineLines) {
+    struct Case {
+        int pictures;
+        QString label8;
+    };
+    for (const Case& c : {Case{7, QString()}, Case{8, QStringLiteral("1/9")}}) {
+        ImagesWindow iw;
+        iw.WriteDownload(QStringLiteral("00042"), c.pictures);
+        iw.Process(QStringLiteral("00042"));
+        EXPECT_EQ(iw.List4Count(), c.pictures + 1);
+        EXPECT_EQ(iw.Label8(), c.label8) << c.pictures;
+        EXPECT_EQ(iw.Box(0)->pixmap().isNull(), c.label8.isEmpty()) << c.pictures;
+    }
+}
+
+TEST(Images, AMissingDownloadGivesTheOneFailedSearchLine) {
+    ImagesWindow iw;
+    iw.Process(QStringLiteral("12345"));
+    auto* list4 = iw.w.Find<QListWidget>(QStringLiteral("List4"));
+    ASSERT_EQ(list4->count(), 1);
+    EXPECT_EQ(list4->item(0)->text(), QStringLiteral("001 | &H0 -> &H1"));
+    EXPECT_EQ(iw.Selector()->maximum(), 1);
+    EXPECT_FALSE(QFile::exists(QDir(iw.work.path()).filePath(QStringLiteral("files/12345.bin"))));
+}
+
+TEST(Images, BeforeTheFirstExtractionTheSelectorShowsFilesAlreadyThere) {
+    ImagesWindow iw;
+    QDir(iw.work.path()).mkpath(QStringLiteral("images"));
+    for (int n = 1; n <= 9; ++n) {
+        QFile file(QDir(iw.work.path()).filePath(QStringLiteral("images/tarvik_img_%1.jpg").arg(n)));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(NumberedJpeg(n));
+    }
+    EXPECT_EQ(iw.Selector()->maximum(), kImageSelectorStartMaximum);
+    iw.Selector()->setValue(2);
+    EXPECT_EQ(iw.Label8(), QStringLiteral("2/32767"));
+    for (int k = 0; k < 8; ++k) EXPECT_TRUE(ShowsPicture(iw.Box(k), 2 + k)) << k;
+    // Picture 10 does not exist: box 7 keeps what it had.
+    iw.Selector()->setValue(3);
+    EXPECT_TRUE(ShowsPicture(iw.Box(6), 9));
+    EXPECT_TRUE(ShowsPicture(iw.Box(7), 9));
+}
+
+}  // namespace
+}  // namespace tarvik::test
