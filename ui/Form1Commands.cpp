@@ -112,7 +112,7 @@ void Form1::TakeSnapshot() {
         return;
     }
     // The button is left out of its own picture.
-    const bool buttonShown = command1_->isVisible();
+    const bool buttonShown = !command1_->isHidden();
     command1_->hide();
     const QPixmap picture = client_->grab();
     if (buttonShown) command1_->show();
