@@ -1,12 +1,15 @@
 #include "app/Startup.h"
 
 #include <QDir>
+#include <QLineEdit>
 #include <QLocale>
 
 #include "app/Config.h"
 #include "app/QtLocale.h"
 #include "ui/Dialogs.h"
+#include "ui/DownloadPanel.h"
 #include "ui/Form1.h"
+#include "ui/ImagesPanel.h"
 
 namespace tarvik {
 
@@ -23,6 +26,10 @@ CommandLine ParseCommandLine(const QStringList& arguments) {
             target = &result.kissFiles;
         } else if (arg == QLatin1String("--screenshot") && i + 1 < arguments.size()) {
             result.screenshotPath = arguments[++i];
+        } else if (arg == QLatin1String("--assemble") && i + 1 < arguments.size()) {
+            result.assembleIds.push_back(arguments[++i]);
+        } else if (arg == QLatin1String("--images") && i + 1 < arguments.size()) {
+            result.imagesId = arguments[++i];
         } else if (arg == QLatin1String("--tab") && i + 1 < arguments.size()) {
             result.screenshotTab = arguments[++i].toInt();
         } else if (arg.startsWith(QLatin1String("--"))) {
@@ -63,6 +70,14 @@ void OpenCommandLineFiles(Form1& form, const CommandLine& commandLine) {
     if (!commandLine.satnogsFiles.isEmpty()) form.OpenCaptureFiles(CaptureKind::Satnogs, commandLine.satnogsFiles);
     if (form.exitRequested()) return;
     for (const QString& path : commandLine.continuumFiles) form.ReadContinuumFile(path);
+}
+
+void RunCommandLineCommands(Form1& form, const CommandLine& commandLine) {
+    if (form.exitRequested()) return;
+    for (const QString& id : commandLine.assembleIds) form.downloadPanel()->AssembleDownload(id);
+    if (commandLine.imagesId.isEmpty()) return;
+    form.imagesPanel()->text6()->setText(commandLine.imagesId);
+    form.imagesPanel()->ExtractJpegs();
 }
 
 }  // namespace tarvik

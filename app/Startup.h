@@ -18,6 +18,8 @@ struct CommandLine {
     QStringList satnogsFiles;    // after --satnogs: read as "Open CSV (Satnogs)"
     QStringList continuumFiles;  // after --continuum: field-strength files
     QString screenshotPath;      // --screenshot PATH: save a picture of the window and end
+    QStringList assembleIds;     // --assemble ID: assemble that download, as a double-click on it
+    QString imagesId;            // --images ID: "Process images" on that download
     int screenshotTab = -1;      // --tab N: the tab in front for the picture
     QStringList unknownOptions;
 };
@@ -30,5 +32,7 @@ std::unique_ptr<Form1> StartUp(const ProgramFolders& folders, std::unique_ptr<Di
 
 // The files named on the command line, each kind as one open command.
 void OpenCommandLineFiles(Form1& form, const CommandLine& commandLine);
+// The download commands named on the command line, after the files were read.
+void RunCommandLineCommands(Form1& form, const CommandLine& commandLine);
 
 }  // namespace tarvik

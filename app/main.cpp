@@ -23,6 +23,7 @@ int main(int argc, char** argv) {
     // The files of the command line are read once the window is up and the event loop runs.
     QTimer::singleShot(0, form.get(), [&] {
         tarvik::OpenCommandLineFiles(*form, commandLine);
+        tarvik::RunCommandLineCommands(*form, commandLine);
         if (commandLine.screenshotPath.isEmpty()) return;
         if (commandLine.screenshotTab >= 0) form->tabs()->setCurrentIndex(commandLine.screenshotTab);
         QApplication::processEvents();
