@@ -215,6 +215,15 @@ const Row kRows[] = {
          return "--downloads " + Quote(d / "work") + " --images 1203 " + Quote(kSamplePass);
      },
      {"work/images"}, 1, {"work/files"}},
+    // Pictures asked for from a download these captures do not hold: the file an earlier run
+    // assembled must not be replaced by an empty one.
+    {"ImagesOfADownloadNotInTheCaptures",
+     [](const fs::path& d) {
+         fs::create_directories(d / "work" / "files");
+         fs::copy_file(kSource / "samples" / "tarvik_pass_download_01203.jpg", d / "work" / "files" / "01203.bin");
+         return "--downloads " + Quote(d / "work") + " --images 1203 " + Quote(kCliData / "mini.kss");
+     },
+     {"01203"}, -1, {"work/files", "work/images"}},
     {"DownloadIndexIsAFolder",
      [](const fs::path& d) {
          fs::create_directories(d / "work" / "files.txt");
