@@ -109,6 +109,22 @@ TEST(DataDownload, AutoAssemblesEveryDownloadAndAppendsToTheIndex) {
     EXPECT_FALSE(s.w.Find<QProgressBar>(QStringLiteral("ProgressBar1"))->isVisibleTo(s.w.form.get()));
 }
 
+TEST(DataDownload, AutoTellsOfADownloadThatCouldNotBeWritten) {
+    SampleWindow s;
+    // A folder where the first download's file should go; the second is written as usual.
+    ASSERT_TRUE(QDir(s.work.path()).mkpath(QStringLiteral("files/01203.bin/x")));
+    s.w.Find<QPushButton>(QStringLiteral("Command2"))->click();
+
+    const QString b = s.WorkFile(QStringLiteral("files/01204.bin"));
+    EXPECT_EQ(QString::fromLatin1(ReadAll(s.WorkFile(QStringLiteral("files.txt")))),
+              b + QStringLiteral("  (4649 bytes) - image data\r\n"));
+    EXPECT_EQ(s.Label("Label9"), b + QStringLiteral("  (4649 bytes) - image data"));
+    ASSERT_EQ(s.w.dialogs->messages().size(), 1);
+    EXPECT_TRUE(s.w.dialogs->messages()[0].contains(s.WorkFile(QStringLiteral("files/01203.bin")) +
+                                                     QStringLiteral(" could not be written")))
+        << s.w.dialogs->messages()[0].toStdString();
+}
+
 TEST(DataDownload, AutoWithNoPacketsChangesNothing) {
     QTemporaryDir work;
     TestWindow w;

@@ -133,7 +133,7 @@ class PathGuard {
 public:
     explicit PathGuard(const QString& folder, bool keepRest = true) : saved_(qgetenv("PATH")) {
         QByteArray path = QFile::encodeName(folder);
-        if (keepRest) path += ':' + saved_;
+        if (keepRest) path += QDir::listSeparator().toLatin1() + saved_;
         qputenv("PATH", path);
     }
     ~PathGuard() { qputenv("PATH", saved_); }
@@ -165,6 +165,9 @@ QByteArray WaitForFile(const QString& path) {
 }
 
 TEST(Snapshot, SavesTheClientAreaAndStartsTheConverterWithItsArguments) {
+#ifdef Q_OS_WIN
+    GTEST_SKIP() << "the stand-in converter is a shell script";
+#endif
     SnapshotWindow s;
     QTemporaryDir bin;
     const QString log = QDir(bin.path()).filePath(QStringLiteral("arguments.txt"));
