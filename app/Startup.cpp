@@ -1,6 +1,7 @@
 #include "app/Startup.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QLineEdit>
 #include <QLocale>
 
@@ -65,11 +66,18 @@ std::unique_ptr<Form1> StartUp(const ProgramFolders& folders, std::unique_ptr<Di
 }
 
 void OpenCommandLineFiles(Form1& form, const CommandLine& commandLine) {
-    if (!commandLine.kissFiles.isEmpty()) form.OpenCaptureFiles(CaptureKind::Kiss, commandLine.kissFiles);
+    // Full paths, as the file dialog gives them: the StatusLine, the exports and the snapshot
+    // name their files after them.
+    auto absolute = [](const QStringList& paths) {
+        QStringList result;
+        for (const QString& p : paths) result.push_back(QDir::toNativeSeparators(QFileInfo(p).absoluteFilePath()));
+        return result;
+    };
+    if (!commandLine.kissFiles.isEmpty()) form.OpenCaptureFiles(CaptureKind::Kiss, absolute(commandLine.kissFiles));
     if (form.exitRequested()) return;
-    if (!commandLine.satnogsFiles.isEmpty()) form.OpenCaptureFiles(CaptureKind::Satnogs, commandLine.satnogsFiles);
+    if (!commandLine.satnogsFiles.isEmpty()) form.OpenCaptureFiles(CaptureKind::Satnogs, absolute(commandLine.satnogsFiles));
     if (form.exitRequested()) return;
-    for (const QString& path : commandLine.continuumFiles) form.ReadContinuumFile(path);
+    for (const QString& path : absolute(commandLine.continuumFiles)) form.ReadContinuumFile(path);
 }
 
 void RunCommandLineCommands(Form1& form, const CommandLine& commandLine) {
