@@ -37,6 +37,10 @@ FloorResult ReadLinesHex(const std::string& path);
 // Read a text file whole and cut it into lines.
 FloorResult ReadLines(const std::string& path);
 
+// Hands the memory of a freed store back to the system, so the next run pays for its pages as a
+// fresh process would instead of finding them ready.
+void ReleaseFreedMemory();
+
 using Clock = std::chrono::steady_clock;
 
 inline double SecondsSince(Clock::time_point start) {
@@ -48,6 +52,22 @@ double TimeOnce(F&& f) {
     const auto start = Clock::now();
     f();
     return SecondsSince(start);
+}
+
+// CPU time of the calling thread: what the work itself cost, whatever else the machine ran.
+double ThreadCpuSeconds();
+
+struct WallAndCpu {
+    double wall = 0;
+    double cpu = 0;
+};
+
+template <typename F>
+WallAndCpu TimeBoth(F&& f) {
+    const double cpu = ThreadCpuSeconds();
+    const auto start = Clock::now();
+    f();
+    return {SecondsSince(start), ThreadCpuSeconds() - cpu};
 }
 
 // Keeps the fastest run: on a shared machine the others only ever add time.

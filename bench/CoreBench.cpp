@@ -50,17 +50,31 @@ bool RunPaired(benchmark::State& state, Measure&& measure) {
     return true;
 }
 
-void Report(benchmark::State& state, const Pair& op) {
-    state.counters["op_ms"] = op[kFull].Ms();
-    state.counters["half_ms"] = op[kHalf].Ms();
-    state.counters["linear"] = op[kFull].seconds / op[kHalf].seconds;
+// Wall time, and the CPU time of the thread doing the work: other programs on a shared machine
+// move the first much more than the second.
+struct Timing {
+    Pair wall, cpu;
+    void Add(int side, const WallAndCpu& t) {
+        wall[static_cast<std::size_t>(side)].Add(t.wall);
+        cpu[static_cast<std::size_t>(side)].Add(t.cpu);
+    }
+};
+
+void Report(benchmark::State& state, const Timing& op) {
+    state.counters["op_ms"] = op.wall[kFull].Ms();
+    state.counters["half_ms"] = op.wall[kHalf].Ms();
+    state.counters["linear"] = op.wall[kFull].seconds / op.wall[kHalf].seconds;
+    state.counters["cpu_ms"] = op.cpu[kFull].Ms();
+    state.counters["half_cpu_ms"] = op.cpu[kHalf].Ms();
+    state.counters["linear_cpu"] = op.cpu[kFull].seconds / op.cpu[kHalf].seconds;
 }
 
 // A KISS capture of N frames (and N/2): the two floors and DecodeKissFile with its hex dump.
 void BM_DecodeKiss(benchmark::State& state) {
     const std::int64_t n = state.range(0);
     const std::array<std::string, 2> path = {KissPath(n / 2), KissPath(n)};
-    Pair op, floor, hexFloor;
+    Timing op;
+    Pair floor, hexFloor, hexFloorCpu;
     std::int64_t records = 0, frames = 0;
     std::uint64_t sink = 0;
     int turn = 0;
@@ -68,22 +82,26 @@ void BM_DecodeKiss(benchmark::State& state) {
         // Floors before the operation in one round, after it in the next.
         auto runFloors = [&] {
             floor[side].Add(TimeOnce([&] { sink += ReadDeframe(path[side]).checksum; }));
-            hexFloor[side].Add(TimeOnce([&] { sink += ReadDeframeHex(path[side]).checksum; }));
+            const WallAndCpu hex = TimeBoth([&] { sink += ReadDeframeHex(path[side]).checksum; });
+            hexFloor[side].Add(hex.wall);
+            hexFloorCpu[side].Add(hex.cpu);
         };
         const bool floorsFirst = (turn++ / 2) % 2 == 0;
         if (floorsFirst) runFloors();
         auto decoder = std::make_unique<DecoderState>();
         ResetForOpen(*decoder, true);
         bool read = true;
-        const double s = TimeOnce([&] { read = DecodeKissFile(*decoder, path[side]); });
+        const WallAndCpu t = TimeBoth([&] { read = DecodeKissFile(*decoder, path[side]); });
+        const double s = t.wall;
         if (!read) return -1;
-        op[side].Add(s);
+        op.Add(side, t);
         if (side == kFull) {
             records = decoder->records.RecordCount();
             frames = decoder->framesDecoded;
         }
         sink += decoder->hexDump.size();
         decoder.reset();  // freeing is not timed
+        ReleaseFreedMemory();
         if (!floorsFirst) runFloors();
         return s;
     });
@@ -92,7 +110,9 @@ void BM_DecodeKiss(benchmark::State& state) {
     Report(state, op);
     state.counters["floor_ms"] = floor[kFull].Ms();
     state.counters["hex_floor_ms"] = hexFloor[kFull].Ms();
-    state.counters["x_hex_floor"] = op[kFull].seconds / hexFloor[kFull].seconds;
+    state.counters["x_hex_floor"] = op.wall[kFull].seconds / hexFloor[kFull].seconds;
+    // The same ratio in CPU time, which the other programs on a shared machine hardly move.
+    state.counters["x_hex_floor_cpu"] = op.cpu[kFull].seconds / hexFloorCpu[kFull].seconds;
     state.counters["frames"] = static_cast<double>(frames);
     state.counters["records"] = static_cast<double>(records);
 }
@@ -109,27 +129,30 @@ void BM_CsvExport(benchmark::State& state) {
         records[side] = std::move(decoder.records);
     }
     const fs::path out = ScratchDir("csv") / "records.csv";
-    Pair op;
+    Timing op;
     RunPaired(state, [&](int side) {
-        const double s = TimeOnce([&] {
+        const WallAndCpu t = TimeBoth([&] {
             std::ofstream file(out, std::ios::binary | std::ios::trunc);
             WriteCsv(file, records[side], '.');
             file.close();
         });
-        op[side].Add(s);
+        op.Add(side, t);
+        const double s = t.wall;
         return s;
     });
     Report(state, op);
     const double count = static_cast<double>(records[kFull].RecordCount());
     state.counters["records"] = count;
-    state.counters["records_per_s"] = count / op[kFull].seconds;
+    state.counters["records_per_s"] = count / op.wall[kFull].seconds;
+    state.counters["records_per_cpu_s"] = count / op.cpu[kFull].seconds;
 }
 
 // A Satnogs log of N lines (and N/2): reading the lines and their hex, and DecodeLogFile.
 void BM_DecodeLog(benchmark::State& state) {
     const std::int64_t n = state.range(0);
     const std::array<std::string, 2> path = {SatnogsPath(n / 2), SatnogsPath(n)};
-    Pair op, floor;
+    Timing op;
+    Pair floor;
     std::int64_t records = 0;
     std::uint64_t sink = 0;
     int turn = 0;
@@ -139,11 +162,13 @@ void BM_DecodeLog(benchmark::State& state) {
         auto decoder = std::make_unique<DecoderState>();
         ResetForOpen(*decoder, false);
         bool read = true;
-        const double s = TimeOnce([&] { read = DecodeLogFile(*decoder, path[side]); });
+        const WallAndCpu t = TimeBoth([&] { read = DecodeLogFile(*decoder, path[side]); });
         if (!read) return -1;
-        op[side].Add(s);
+        op.Add(side, t);
+        const double s = t.wall;
         if (side == kFull) records = decoder->records.RecordCount();
         decoder.reset();
+        ReleaseFreedMemory();
         if (!floorFirst) floor[side].Add(TimeOnce([&] { sink += ReadLinesHex(path[side]).checksum; }));
         return s;
     });
@@ -159,7 +184,8 @@ void BM_DecodeLog(benchmark::State& state) {
 void BM_FieldStrengthMerge(benchmark::State& state) {
     const std::int64_t n = state.range(0);
     const std::array<std::string, 2> path = {FieldStrengthPath(n / 2), FieldStrengthPath(n)};
-    Pair op, floor;
+    Timing op;
+    Pair floor;
     std::int64_t entries = 0;
     std::uint64_t sink = 0;
     std::string error;
@@ -169,14 +195,16 @@ void BM_FieldStrengthMerge(benchmark::State& state) {
         if (floorFirst) floor[side].Add(TimeOnce([&] { sink += ReadLines(path[side]).checksum; }));
         auto samples = std::make_unique<ContinuumSamples>();
         FieldStrengthReadResult result;
-        const double s = TimeOnce([&] { result = ReadFieldStrengthFile(*samples, path[side]); });
+        const WallAndCpu t = TimeBoth([&] { result = ReadFieldStrengthFile(*samples, path[side]); });
         if (!result.ok) {
             error = result.error;
             return -1;
         }
-        op[side].Add(s);
+        op.Add(side, t);
+        const double s = t.wall;
         if (side == kFull) entries = static_cast<std::int64_t>(samples->entries.size());
         samples.reset();
+        ReleaseFreedMemory();
         if (!floorFirst) floor[side].Add(TimeOnce([&] { sink += ReadLines(path[side]).checksum; }));
         return s;
     });
@@ -201,15 +229,16 @@ void BM_FieldStrengthLookup(benchmark::State& state) {
         for (std::int64_t k = 0; k < count; ++k)
             rxTimes[side].push_back(samples[side].entries[static_cast<std::size_t>(k)].substr(0, 19) + ".437 UTC");
     }
-    Pair op;
+    Timing op;
     std::int64_t found = 0;
     RunPaired(state, [&](int side) {
         std::int64_t hits = 0;
-        const double s = TimeOnce([&] {
+        const WallAndCpu t = TimeBoth([&] {
             for (const std::string& t : rxTimes[side])
                 if (FindSampleOfSecond(samples[side], t)) ++hits;
         });
-        op[side].Add(s);
+        op.Add(side, t);
+        const double s = t.wall;
         if (side == kFull) found = hits;
         return s;
     });
@@ -249,19 +278,20 @@ void BM_AssembleAll(benchmark::State& state) {
     const std::int64_t d = state.range(0);
     const std::array<std::unique_ptr<DecoderState>, 2> store = {DownloadStore(d / 2), DownloadStore(d)};
     const std::array<fs::path, 2> work = {ScratchDir("downloads_half"), ScratchDir("downloads_full")};
-    Pair op;
+    Timing op;
     std::uint64_t bytes = 0;
     std::string error;
     const bool ok = RunPaired(state, [&](int side) -> double {
         std::error_code ec;
         fs::remove(DownloadIndexPath(work[side]), ec);
         AssembleAllResult result;
-        const double s = TimeOnce([&] { result = AssembleAllDownloads(*store[side], work[side]); });
+        const WallAndCpu t = TimeBoth([&] { result = AssembleAllDownloads(*store[side], work[side]); });
         if (!result.indexError.empty()) {
             error = result.indexError;
             return -1;
         }
-        op[side].Add(s);
+        op.Add(side, t);
+        const double s = t.wall;
         if (side == kFull) {
             bytes = 0;
             for (const auto& one : result.downloads) bytes += one.size;
@@ -300,19 +330,20 @@ void BM_ExtractJpegs(benchmark::State& state) {
     const std::int64_t mib = state.range(0);
     const std::string id = "00042";
     const std::array<fs::path, 2> work = {PictureDownload(mib / 2, id), PictureDownload(mib, id)};
-    Pair op;
+    Timing op;
     std::int64_t saved = 0;
     std::string error;
     const bool ok = RunPaired(state, [&](int side) -> double {
         std::error_code ec;
         fs::remove_all(work[side] / "images", ec);
         ExtractResult result;
-        const double s = TimeOnce([&] { result = ExtractJpegs(id, work[side]); });
+        const WallAndCpu t = TimeBoth([&] { result = ExtractJpegs(id, work[side]); });
         if (!result.errors.empty()) {
             error = result.errors.front();
             return -1;
         }
-        op[side].Add(s);
+        op.Add(side, t);
+        const double s = t.wall;
         if (side == kFull) saved = static_cast<std::int64_t>(result.saved.size());
         return s;
     });

@@ -3,8 +3,9 @@
 # runs every benchmark and prints one table: each figure beside its floor or target.
 #   bench/run.sh              everything
 #   bench/run.sh --core       without the window benchmarks
-# Every figure is the fastest of a few runs; sizes N and 2N and each floor are measured in the
-# same rounds, in turns, so the ratios hold on a busy machine.
+# Every figure is the fastest of a few runs. Sizes N/2 and N and each floor are measured in the
+# same rounds, in turns, so that their ratios hold on a busy machine; the doubling ratios are
+# judged on the CPU time of the working thread (or process), which other programs hardly move.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
@@ -18,7 +19,8 @@ scripts/install-deps.sh
 cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DTARVIK_WITH_BENCH=ON >/dev/null
 targets=(tarvik-decode tarvik-make-pass tarvik_core_bench)
 if [ $window = 1 ]; then
-  if cmake --build "$build" --target help | grep -q tarvik_window_bench; then
+  available=$(cmake --build "$build" --target help)
+  if grep -q tarvik_window_bench <<<"$available"; then
     targets+=(tarvik_window_bench)
   else
     echo "The window library is not configured; the window benchmarks are left out." >&2
@@ -31,15 +33,16 @@ cmake --build "$build" -j"$(nproc)" --target "${targets[@]}" >/dev/null
 # Inputs, written again only when the generator changed.
 mkdir -p "$data" "$results"
 make_input() {  # file, generator options...
-  local file=$data/$1; shift
+  local file=$data/$1
+  shift
   if [ ! -s "$file" ] || [ "$build/tarvik-make-pass" -nt "$file" ]; then
     "$build/tarvik-make-pass" "$@" --out "$file" >/dev/null
   fi
 }
 echo "Writing the inputs into $data ..." >&2
-for n in 25000 50000 500000 1000000; do make_input kiss_$n.kss --frames $n; done
-for n in 100000 200000; do make_input satnogs_$n.csv --satnogs-lines $n; done
-for n in 100000 200000; do make_input fs_$n.csv --fs-lines $n --fs-distinct $((n / 2)); done
+for n in 25000 50000 500000 1000000; do make_input "kiss_$n.kss" --frames $n; done
+for n in 100000 200000; do make_input "satnogs_$n.csv" --satnogs-lines $n; done
+for n in 100000 200000; do make_input "fs_$n.csv" --fs-lines $n --fs-distinct $((n / 2)); done
 
 export TARVIK_BENCH_DATA=$data
 echo "Running the core benchmarks ..." >&2
@@ -50,7 +53,8 @@ if [ $window = 1 ]; then
     --benchmark_out_format=json >&2
 fi
 
-# The batch decoder as a process: wall time and peak memory, at N/2 and N, two rounds in turns.
+# The batch decoder as a process: wall time, CPU time (user + system) and peak memory, at N/2 and
+# N, two rounds in turns.
 echo "Running tarvik-decode --csv ..." >&2
 : >"$results/cli.txt"
 for round in 1 2; do
@@ -59,14 +63,18 @@ for round in 1 2; do
       >/dev/null 2>"$results/time.txt"
     awk -v n=$n '
       /Elapsed \(wall clock\)/ { t = $NF; k = split(t, p, ":"); s = 0; for (i = 1; i <= k; ++i) s = s * 60 + p[i] }
+      /User time \(seconds\)/ || /System time \(seconds\)/ { cpu += $NF }
       /Maximum resident set size/ { m = $NF }
-      END { printf "CLI_%d wall_ms %.1f\nCLI_%d rss_mb %.1f\n", n, s * 1000, n, m / 1024 }' \
-      "$results/time.txt" >>"$results/cli.txt"
+      END {
+        printf "CLI_%d wall_ms %.1f\n", n, s * 1000
+        printf "CLI_%d cpu_ms %.1f\n", n, cpu * 1000
+        printf "CLI_%d rss_mb %.1f\n", n, m / 1024
+      }' "$results/time.txt" >>"$results/cli.txt"
   done
 done
 rm -f "$results"/cli_*.csv "$results/time.txt"
 
-# One line per figure: "family key value", the fastest of the runs.
+# One line per figure: "family key value".
 flat=$results/figures.txt
 {
   for json in "$results/core.json" $([ $window = 1 ] && echo "$results/window.json"); do
@@ -74,7 +82,8 @@ flat=$results/figures.txt
          /^ *"[a-z_]+": -?[0-9.]+(e[-+][0-9]+)?,?$/ && name != "" {
            k = $1; gsub(/[":]/, "", k); v = $2; gsub(/,/, "", v); print name, k, v }' "$json"
   done
-  awk '{ key = $1 " " $2; if (!(key in best) || ($2 == "wall_ms" ? $3 < best[key] : $3 > best[key])) best[key] = $3 }
+  # The fastest run's times, the largest peak memory.
+  awk '{ key = $1 " " $2; if (!(key in best) || ($2 == "rss_mb" ? $3 > best[key] : $3 < best[key])) best[key] = $3 }
        END { for (k in best) print k, best[k] }' "$results/cli.txt"
 } >"$flat"
 
@@ -82,70 +91,81 @@ awk -v window=$window -v load="$(cut -d' ' -f1-3 /proc/loadavg)" '
   { v[$1, $2] = $3 }
   function has(n, k) { return ((n, k) in v) }
   function row(figure, measured, target, ok) {
-    printf "| %-52s | %-30s | %-24s | %-4s |\n", figure, measured, target, ok == "" ? "" : (ok ? "PASS" : "FAIL")
+    printf "| %-54s | %-56s | %-20s | %-4s |\n", figure, measured, target, ok == "" ? "" : (ok ? "PASS" : "FAIL")
   }
   function ms(x) { return x >= 1000 ? sprintf("%.2f s", x / 1000) : sprintf("%.1f ms", x) }
+  # Doubling: judged on CPU time, the wall-time ratio beside it.
   function linear(figure, n) {
-    if (!has(n, "linear")) { row(figure, "not measured", "<= 2.00 x", 0); return }
-    row(figure, sprintf("x %.2f (%s -> %s)", v[n, "linear"], ms(v[n, "half_ms"]), ms(v[n, "op_ms"])), "<= 2.00 x", v[n, "linear"] <= 2.0)
+    if (!has(n, "linear_cpu")) { row(figure, "not measured", "<= 2.00 x (CPU)", 0); return }
+    row(figure, sprintf("CPU x %.2f (%s -> %s), wall x %.2f", v[n, "linear_cpu"], ms(v[n, "half_cpu_ms"]),
+                        ms(v[n, "cpu_ms"]), v[n, "linear"]), "<= 2.00 x (CPU)", v[n, "linear_cpu"] <= 2.0)
   }
   function plain(figure, n) {
     if (!has(n, "op_ms")) { row(figure, "not measured", "", 0); return }
-    row(figure, ms(v[n, "op_ms"]), "", "")
+    row(figure, sprintf("%s (CPU %s)", ms(v[n, "op_ms"]), ms(v[n, "cpu_ms"])), "", "")
   }
   END {
-    printf "Load average during the run: %s (2 cores shared)\n\n", load
-    printf "| %-52s | %-30s | %-24s | %-4s |\n", "Figure", "Measured", "Target", ""
-    printf "|%s|%s|%s|%s|\n", "------------------------------------------------------", "--------------------------------", "--------------------------", "------"
+    printf "Load average when the run ended: %s (2 cores, shared)\n\n", load
+    printf "| %-54s | %-56s | %-20s | %-4s |\n", "Figure", "Measured (fastest of 3 runs)", "Target", ""
+    printf "|%s|%s|%s|%s|\n", "--------------------------------------------------------",
+           "----------------------------------------------------------", "----------------------", "------"
     n = "DecodeKiss"
     row("Floor: read + cut at FEND + unescape, 1,000,000 frames", ms(v[n, "floor_ms"]), "", "")
     row("Floor: the same + upper-case hex of every frame", ms(v[n, "hex_floor_ms"]), "", "")
-    row(sprintf("DecodeKissFile, 1,000,000 frames (%d records)", v[n, "records"]),
-        sprintf("%s = %.2f x hex floor", ms(v[n, "op_ms"]), v[n, "x_hex_floor"]), "<= 3.00 x hex floor", v[n, "x_hex_floor"] <= 3.0)
-    linear("  linear: 500,000 -> 1,000,000 frames", n)
+    row(sprintf("DecodeKissFile with hex dump, 1,000,000 frames"),
+        sprintf("%s = %.2f x hex floor (CPU: %.2f x)", ms(v[n, "op_ms"]), v[n, "x_hex_floor"], v[n, "x_hex_floor_cpu"]),
+        "<= 3.00 x hex floor", v[n, "x_hex_floor"] <= 3.0)
+    linear("  doubling: 500,000 -> 1,000,000 frames", n)
     n = "CsvExport"
     row(sprintf("CSV export of %d records", v[n, "records"]),
-        sprintf("%s = %.2f M records/s", ms(v[n, "op_ms"]), v[n, "records_per_s"] / 1e6), ">= 1.00 M records/s", v[n, "records_per_s"] >= 1e6)
-    linear("  linear: records of 500,000 -> 1,000,000 frames", n)
+        sprintf("%s = %.2f M records/s (CPU: %.2f M/s)", ms(v[n, "op_ms"]), v[n, "records_per_s"] / 1e6,
+                v[n, "records_per_cpu_s"] / 1e6), ">= 1.00 M records/s", v[n, "records_per_s"] >= 1e6)
+    linear("  doubling: records of 500,000 -> 1,000,000 frames", n)
     n = "DecodeLog"
-    row("DecodeLogFile, 200,000 Satnogs lines", sprintf("%s (floor %s)", ms(v[n, "op_ms"]), ms(v[n, "floor_ms"])), "", "")
-    linear("  linear: 100,000 -> 200,000 lines", n)
+    row("DecodeLogFile, 200,000 Satnogs lines", sprintf("%s (CPU %s; floor %s)", ms(v[n, "op_ms"]), ms(v[n, "cpu_ms"]),
+        ms(v[n, "floor_ms"])), "", "")
+    linear("  doubling: 100,000 -> 200,000 lines", n)
     n = "FieldStrengthMerge"
-    row("Field-strength merge, 200,000 lines / 100,000 stamps", sprintf("%s (floor %s)", ms(v[n, "op_ms"]), ms(v[n, "floor_ms"])), "", "")
-    linear("  linear: 100,000 -> 200,000 lines", n)
+    row("Field-strength merge, 200,000 lines / 100,000 stamps", sprintf("%s (CPU %s; floor %s)", ms(v[n, "op_ms"]),
+        ms(v[n, "cpu_ms"]), ms(v[n, "floor_ms"])), "", "")
+    linear("  doubling: 100,000 -> 200,000 lines", n)
     n = "FieldStrengthLookup"
     plain("Matched lookup, 100,000 records in 100,000 samples", n)
-    linear("  linear: 50,000 -> 100,000 records and samples", n)
+    linear("  doubling: 50,000 -> 100,000 records and samples", n)
     n = "AssembleAll"
     plain("AssembleAllDownloads, 100 downloads x 500 packets", n)
-    linear("  linear: 50 -> 100 downloads", n)
+    linear("  doubling: 50 -> 100 downloads", n)
     n = "ExtractJpegs"
-    row(sprintf("ExtractJpegs, 20 MiB download (%d pictures)", v[n, "pictures"]), ms(v[n, "op_ms"]), "", "")
-    linear("  linear: 10 -> 20 MiB", n)
+    plain(sprintf("ExtractJpegs, 20 MiB download (%d pictures)", v[n, "pictures"]), n)
+    linear("  doubling: 10 -> 20 MiB", n)
     h = "CLI_500000"; f = "CLI_1000000"
-    row("tarvik-decode --csv, 1,000,000 frames: wall time", ms(v[f, "wall_ms"]), "", "")
-    row("  linear: 500,000 -> 1,000,000 frames", sprintf("x %.2f (%s -> %s)", v[f, "wall_ms"] / v[h, "wall_ms"], ms(v[h, "wall_ms"]), ms(v[f, "wall_ms"])),
-        "<= 2.00 x", v[f, "wall_ms"] / v[h, "wall_ms"] <= 2.0)
-    row("tarvik-decode --csv, 1,000,000 frames: peak memory", sprintf("%.0f MB (500,000: %.0f MB)", v[f, "rss_mb"], v[h, "rss_mb"]), "< 600 MB", v[f, "rss_mb"] < 600)
+    row("tarvik-decode --csv, 1,000,000 frames (process)", sprintf("%s (CPU %s)", ms(v[f, "wall_ms"]), ms(v[f, "cpu_ms"])), "", "")
+    row("  doubling: 500,000 -> 1,000,000 frames", sprintf("CPU x %.2f (%s -> %s), wall x %.2f", v[f, "cpu_ms"] / v[h, "cpu_ms"],
+        ms(v[h, "cpu_ms"]), ms(v[f, "cpu_ms"]), v[f, "wall_ms"] / v[h, "wall_ms"]), "<= 2.00 x (CPU)", v[f, "cpu_ms"] / v[h, "cpu_ms"] <= 2.0)
+    row("  peak memory", sprintf("%.0f MB (500,000 frames: %.0f MB)", v[f, "rss_mb"], v[h, "rss_mb"]), "< 600 MB", v[f, "rss_mb"] < 600)
     if (window) {
       n = "WindowLoad"
-      if (!has(n, "op_ms")) row("Window: open a 50,000-frame capture", "not measured", "<= 2 s", 0)
+      if (!has(n, "op_ms")) row("Window: open a 50,000-frame capture", "not measured", "<= 2.00 s", 0)
       else {
-        row(sprintf("Window: open a 50,000-frame capture, chart drawn"), ms(v[n, "op_ms"]), "<= 2.00 s", v[n, "op_ms"] <= 2000)
-        row("  longest gap between event-loop turns", ms(v[n, "max_gap_ms"]), "<= 100 ms", v[n, "max_gap_ms"] <= 100)
-        linear("  linear: 25,000 -> 50,000 frames", n)
+        row(sprintf("Window: open a 50,000-frame capture, chart drawn"), sprintf("%s (CPU %s)", ms(v[n, "op_ms"]), ms(v[n, "cpu_ms"])),
+            "<= 2.00 s", v[n, "op_ms"] <= 2000)
+        row("  longest wait between event-loop turns", sprintf("%s (%d turns in the load)", ms(v[n, "max_gap_ms"]), v[n, "event_turns"]),
+            "<= 100 ms", v[n, "max_gap_ms"] <= 100)
+        linear("  doubling: 25,000 -> 50,000 frames", n)
       }
       n = "ChannelClick"
       if (!has(n, "op_ms")) row("Window: channel click, chart over 50,000 records", "not measured", "<= 20 ms", 0)
       else {
-        row("Window: channel click, chart over 50,000 records", ms(v[n, "op_ms"]), "<= 20 ms", v[n, "op_ms"] <= 20)
-        linear("  linear: 25,000 -> 50,000 records", n)
+        row("Window: channel click, chart over 50,000 records", sprintf("%s (CPU %s)", ms(v[n, "op_ms"]), ms(v[n, "cpu_ms"])),
+            "<= 20 ms", v[n, "op_ms"] <= 20)
+        linear("  doubling: 25,000 -> 50,000 records", n)
       }
       n = "FieldStrengthChart"
       if (!has(n, "op_ms")) row("Window: field-strength chart, 100,000 samples", "not measured", "<= 50 ms", 0)
       else {
-        row("Window: field-strength chart, 100,000 samples", ms(v[n, "op_ms"]), "<= 50 ms", v[n, "op_ms"] <= 50)
-        linear("  linear: 50,000 -> 100,000 samples", n)
+        row("Window: field-strength chart, 100,000 samples", sprintf("%s (CPU %s)", ms(v[n, "op_ms"]), ms(v[n, "cpu_ms"])),
+            "<= 50 ms", v[n, "op_ms"] <= 50)
+        linear("  doubling: 50,000 -> 100,000 samples", n)
       }
     }
   }' "$flat" | tee "$results/table.md"
