@@ -128,24 +128,65 @@ int RunCli(const std::vector<std::string>& args, std::ostream& out, std::ostream
     ResetForOpen(state, !opt.satnogs);
     if (opt.satnogs) state.hexDump.clear();  // a fresh Satnogs load: record lines only
     for (const auto& path : queue) {
-        if (opt.satnogs) DecodeLogFile(state, path, hooks);
-        else DecodeKissFile(state, path, hooks);
+        const std::int64_t before = state.framesDecoded;
+        const bool read = opt.satnogs ? DecodeLogFile(state, path, hooks) : DecodeKissFile(state, path, hooks);
+        // A file that can be read but holds nothing for us is worth a word: usually the wrong file.
+        if (read && state.framesDecoded == before)
+            err << "tarvik-decode: warning: " << path
+                << (opt.satnogs ? ": no line holds a frame of the satellite\n" : ": no KISS frame found\n");
     }
 
     // Every field-strength file is merged before anything is written.
     ContinuumSamples samples;
     for (const auto& path : opt.continuum) {
+        const std::size_t entriesBefore = samples.entries.size();
         auto result = ReadFieldStrengthFile(samples, path);
+        // "YYYY-MM-DD HH:MM:SS" at the start of an entry: what the chart can place on its axis.
+        auto hasDateTime = [](const std::string& e) {
+            static const char* kShape = "dddd-dd-dd dd:dd:dd";
+            if (e.size() < 19) return false;
+            for (int i = 0; i < 19; ++i) {
+                const char c = e[static_cast<std::size_t>(i)];
+                if (kShape[i] == 'd' ? !std::isdigit(static_cast<unsigned char>(c)) : c != kShape[i]) return false;
+            }
+            return true;
+        };
+        const bool anyDateTime = result.replaced > 0 ||
+            std::any_of(samples.entries.begin() + static_cast<std::ptrdiff_t>(entriesBefore), samples.entries.end(), hasDateTime);
         if (!result.ok) {
             err << "tarvik-decode: cannot read " << result.error << "\n";
             status = 1;
+        } else if (result.lines - result.skipped == 0) {
+            err << "tarvik-decode: warning: " << path << ": no line holds a timestamp and a level\n";
+        } else if (!anyDateTime) {
+            err << "tarvik-decode: warning: " << path << ": no line starts with a date and time\n";
         }
     }
+
+    // Every input, to keep an export from ever being written over one of them.
+    std::vector<std::string> inputs = queue;
+    inputs.insert(inputs.end(), opt.continuum.begin(), opt.continuum.end());
+    auto isInput = [&](const std::string& path) -> const std::string* {
+        namespace fs = std::filesystem;
+        std::error_code ec;
+        const fs::path target = fs::weakly_canonical(path, ec);
+        for (const auto& in : inputs) {
+            std::error_code ec2;
+            if (fs::exists(path, ec2) && fs::exists(in, ec2) && fs::equivalent(path, in, ec2)) return &in;
+            if (!ec && target == fs::weakly_canonical(in, ec2) && !ec2) return &in;
+        }
+        return nullptr;
+    };
 
     auto writeOutput = [&](const std::string& path, const std::function<void(std::ostream&)>& write) {
         if (path.empty()) return;
         if (path == "-") {
             write(out);
+            return;
+        }
+        if (const std::string* input = isInput(path)) {
+            err << "tarvik-decode: not writing " << path << ": it is the input file " << *input << "\n";
+            status = 1;
             return;
         }
         const WriteResult result = WriteFileSafely(path, write);
@@ -196,7 +237,12 @@ int RunCli(const std::vector<std::string>& args, std::ostream& out, std::ostream
             err << "tarvik-decode: cannot write " << all.indexError << "\n";
             status = 1;
         }
-        if (!opt.images.empty()) {
+        if (!opt.images.empty() &&
+            !std::binary_search(state.downloadList.begin(), state.downloadList.end(), opt.images)) {
+            // Assembling it would replace a file of an earlier run with an empty one.
+            err << "tarvik-decode: download " << opt.images << " is not in these captures\n";
+            status = 1;
+        } else if (!opt.images.empty()) {
             const DownloadResult one = AssembleDownload(state, opt.images, work);
             if (!one.written) {
                 err << "tarvik-decode: " << one.resultLine << "\n";
