@@ -1,11 +1,25 @@
 // Satnogs frame logs: lines of any length and content, with or without the satellite's header,
 // hex text with odd lengths, non-hex pairs, NUL bytes and lone CRs.
 #include <cstddef>
+#include <algorithm>
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
 #include <string_view>
 
 #include "decode/Decoder.h"
 #include "input/Readers.h"
+
+namespace {
+
+void Check(bool ok, const char* what) {
+    if (!ok) {
+        std::fprintf(stderr, "fuzz_satnogs: %s\n", what);
+        std::abort();
+    }
+}
+
+}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     using namespace tarvik;
@@ -13,6 +27,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     DecoderState state;
     ResetForOpen(state, false);
     DecodeLogText(state, text);
+    // One hex dump line per record, each no longer than the frame buffer's bytes.
+    const auto lines = std::count(state.hexDump.begin(), state.hexDump.end(), '\n');
+    Check(lines == state.records.RecordCount(), "hex dump lines differ from the records");
+    Check(state.hexDump.size() <= static_cast<std::size_t>(lines) * (8 + 3 * kFrameBufferSize + 2),
+          "a hex dump line longer than the frame buffer");
+    Check(state.records.RecordCount() <= static_cast<std::int64_t>(std::count(text.begin(), text.end(), '\n')) + 1,
+          "more records than lines");
     // A second log after the first, as a second open command without a reset of everything.
     ResetForOpen(state, false);
     DecodeLogText(state, text);
