@@ -9,11 +9,11 @@ cmake --build build -j"$jobs"
 export QT_QPA_PLATFORM=offscreen
 (cd build && ctest --output-on-failure -j"$jobs")
 
-# The whole suite again under AddressSanitizer and UndefinedBehaviorSanitizer, in a build of its
-# own; any report fails the run. -O1 keeps the instrumented build and run short. The window's
-# tests stay out: Qt's own libraries are not instrumented, and the window is built and tested above.
+# The whole suite again, window tests included, under AddressSanitizer (leaks included) and
+# UndefinedBehaviorSanitizer, in a build of its own; any report fails the run. -O1 keeps the
+# instrumented build and run short.
 cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-O1 -g" \
-    -DTARVIK_SANITIZE=ON -DTARVIK_WITH_GUI=OFF -DTARVIK_WITH_BENCH=OFF >/dev/null
+    -DTARVIK_SANITIZE=ON -DTARVIK_WITH_BENCH=OFF >/dev/null
 cmake --build build-asan -j"$jobs"
 export ASAN_OPTIONS=halt_on_error=1:detect_leaks=1:detect_stack_use_after_return=1
 export UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1
