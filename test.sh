@@ -13,7 +13,7 @@ export QT_QPA_PLATFORM=offscreen
 # UndefinedBehaviorSanitizer, in a build of its own; any report fails the run. -O1 keeps the
 # instrumented build and run short.
 cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-O1 -g" \
-    -DTARVIK_SANITIZE=ON -DTARVIK_WITH_BENCH=OFF >/dev/null
+    -DTARVIK_SANITIZE=ON -DTARVIK_WITH_GUI=ON -DTARVIK_WITH_BENCH=OFF >/dev/null
 cmake --build build-asan -j"$jobs"
 export ASAN_OPTIONS=halt_on_error=1:detect_leaks=1:detect_stack_use_after_return=1
 export UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1
