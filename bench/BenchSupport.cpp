@@ -7,6 +7,9 @@
 #include <cstdlib>
 #include <vector>
 
+#include <sys/wait.h>
+#include <unistd.h>
+
 #ifdef __GLIBC__
 #include <malloc.h>
 #endif
@@ -110,6 +113,36 @@ double ThreadCpuSeconds() {
     timespec t{};
     clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
     return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
+}
+
+ChildRun RunInChild(const std::function<std::int64_t()>& f) {
+    ReleaseFreedMemory();
+    ChildRun run;
+    int fds[2];
+    if (pipe(fds) != 0) return run;
+    std::fflush(nullptr);
+    const pid_t pid = fork();
+    if (pid < 0) {
+        close(fds[0]);
+        close(fds[1]);
+        return run;
+    }
+    if (pid == 0) {
+        close(fds[0]);
+        ChildRun result;
+        result.time = TimeBoth([&] { result.count = f(); });
+        result.ok = result.count >= 0;
+        const ssize_t written = write(fds[1], &result, sizeof result);
+        _exit(written == static_cast<ssize_t>(sizeof result) ? 0 : 1);
+    }
+    close(fds[1]);
+    ChildRun result;
+    const ssize_t got = read(fds[0], &result, sizeof result);
+    close(fds[0]);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    if (got == static_cast<ssize_t>(sizeof result) && WIFEXITED(status) && WEXITSTATUS(status) == 0) run = result;
+    return run;
 }
 
 void ReleaseFreedMemory() {

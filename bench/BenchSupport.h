@@ -7,6 +7,7 @@
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <limits>
 #include <string>
 
@@ -69,6 +70,17 @@ WallAndCpu TimeBoth(F&& f) {
     f();
     return {SecondsSince(start), ThreadCpuSeconds() - cpu};
 }
+
+// Runs f (which returns a count for the report) in a child process and times it there, so that
+// every run starts from a fresh heap, as a new run of the program would: a run that follows a
+// larger one would otherwise find its memory already mapped. The parent's data is shared with
+// the child copy-on-write, and whatever f changes stays in the child.
+struct ChildRun {
+    WallAndCpu time;
+    std::int64_t count = 0;
+    bool ok = false;  // false when the child failed or f returned a negative count
+};
+ChildRun RunInChild(const std::function<std::int64_t()>& f);
 
 // Keeps the fastest run: on a shared machine the others only ever add time.
 struct Fastest {

@@ -1,7 +1,8 @@
 // The core on large inputs. Every benchmark measures its operation at a half and a full size in
 // the same rounds, in turns, and keeps the fastest run of each; where a floor is named it is
 // measured in the same rounds too. So a busy machine slows the figure, its floor and its half
-// alike, and the ratios between them hold.
+// alike, and the ratios between them hold. The runs that build large stores happen in a child
+// process each (see RunInChild), so that none inherits the heap of the one before.
 #include <benchmark/benchmark.h>
 
 #include <array>
@@ -25,30 +26,11 @@ using namespace tarvik::bench;
 
 namespace {
 
-constexpr int kRuns = 3;
+constexpr int kRuns = 5;
 constexpr int kHalf = 0, kFull = 1;
 
 // Fastest runs per size: [kHalf], [kFull].
 using Pair = std::array<Fastest, 2>;
-
-// Runs measure(side) for both sides each round, the order turning from round to round.
-// measure returns the operation's seconds; the full size's is the iteration time.
-template <typename Measure>
-bool RunPaired(benchmark::State& state, Measure&& measure) {
-    int turn = 0;
-    for (auto _ : state) {
-        double full = 0;
-        for (int k = 0; k < 2; ++k) {
-            const int side = (turn + k) % 2;
-            const double s = measure(side);
-            if (s < 0) return false;
-            if (side == kFull) full = s;
-        }
-        state.SetIterationTime(full);
-        ++turn;
-    }
-    return true;
-}
 
 // Wall time, and the CPU time of the thread doing the work: other programs on a shared machine
 // move the first much more than the second.
@@ -60,6 +42,20 @@ struct Timing {
     }
 };
 
+// Runs measure(side) for both sides each round, the order turning from round to round. measure
+// returns false when the operation failed.
+template <typename Measure>
+bool RunPaired(benchmark::State& state, const Timing& op, Measure&& measure) {
+    int turn = 0;
+    for (auto _ : state) {
+        for (int k = 0; k < 2; ++k)
+            if (!measure((turn + k) % 2)) return false;
+        state.SetIterationTime(op.wall[kFull].seconds);
+        ++turn;
+    }
+    return true;
+}
+
 void Report(benchmark::State& state, const Timing& op) {
     state.counters["op_ms"] = op.wall[kFull].Ms();
     state.counters["half_ms"] = op.wall[kHalf].Ms();
@@ -69,51 +65,64 @@ void Report(benchmark::State& state, const Timing& op) {
     state.counters["linear_cpu"] = op.cpu[kFull].seconds / op.cpu[kHalf].seconds;
 }
 
+// Runs f in a child and adds its times; the count comes back through *count when given. For the
+// operations that build large stores from nothing.
+bool Measure(Timing& timing, int side, const std::function<std::int64_t()>& f, std::int64_t* count = nullptr) {
+    const ChildRun run = RunInChild(f);
+    if (!run.ok) return false;
+    timing.Add(side, run.time);
+    if (count) *count = run.count;
+    return true;
+}
+
+// The same in this process, for operations that read large data prepared here and allocate
+// little: in a child their small allocations would land on pages shared with that data and pay
+// for copying them.
+bool MeasureHere(Timing& timing, int side, const std::function<std::int64_t()>& f, std::int64_t* count = nullptr) {
+    std::int64_t n = 0;
+    const WallAndCpu t = TimeBoth([&] { n = f(); });
+    ReleaseFreedMemory();
+    if (n < 0) return false;
+    timing.Add(side, t);
+    if (count) *count = n;
+    return true;
+}
+
 // A KISS capture of N frames (and N/2): the two floors and DecodeKissFile with its hex dump.
 void BM_DecodeKiss(benchmark::State& state) {
     const std::int64_t n = state.range(0);
     const std::array<std::string, 2> path = {KissPath(n / 2), KissPath(n)};
-    Timing op;
-    Pair floor, hexFloor, hexFloorCpu;
-    std::int64_t records = 0, frames = 0;
-    std::uint64_t sink = 0;
+    Timing op, floor, hexFloor;
+    std::int64_t records = 0;
     int turn = 0;
-    const bool ok = RunPaired(state, [&](int side) -> double {
+    const bool ok = RunPaired(state, op, [&](int side) {
+        const std::string& file = path[static_cast<std::size_t>(side)];
         // Floors before the operation in one round, after it in the next.
         auto runFloors = [&] {
-            floor[side].Add(TimeOnce([&] { sink += ReadDeframe(path[side]).checksum; }));
-            const WallAndCpu hex = TimeBoth([&] { sink += ReadDeframeHex(path[side]).checksum; });
-            hexFloor[side].Add(hex.wall);
-            hexFloorCpu[side].Add(hex.cpu);
+            return Measure(floor, side, [&] { return ReadDeframe(file).frames; }) &&
+                   Measure(hexFloor, side, [&] { return ReadDeframeHex(file).frames; });
         };
         const bool floorsFirst = (turn++ / 2) % 2 == 0;
-        if (floorsFirst) runFloors();
-        auto decoder = std::make_unique<DecoderState>();
-        ResetForOpen(*decoder, true);
-        bool read = true;
-        const WallAndCpu t = TimeBoth([&] { read = DecodeKissFile(*decoder, path[side]); });
-        const double s = t.wall;
-        if (!read) return -1;
-        op.Add(side, t);
-        if (side == kFull) {
-            records = decoder->records.RecordCount();
-            frames = decoder->framesDecoded;
-        }
-        sink += decoder->hexDump.size();
-        decoder.reset();  // freeing is not timed
-        ReleaseFreedMemory();
-        if (!floorsFirst) runFloors();
-        return s;
+        if (floorsFirst && !runFloors()) return false;
+        std::int64_t count = 0;
+        const bool decoded = Measure(op, side, [&]() -> std::int64_t {
+            // Never freed: the child ends right after, and freeing is no part of decoding.
+            auto* decoder = new DecoderState;
+            ResetForOpen(*decoder, true);
+            if (!DecodeKissFile(*decoder, file)) return -1;
+            return decoder->records.RecordCount();
+        }, &count);
+        if (!decoded) return false;
+        if (side == kFull) records = count;
+        return floorsFirst || runFloors();
     });
     if (!ok) return state.SkipWithError("cannot read the capture (run bench/run.sh)");
-    benchmark::DoNotOptimize(sink);
     Report(state, op);
-    state.counters["floor_ms"] = floor[kFull].Ms();
-    state.counters["hex_floor_ms"] = hexFloor[kFull].Ms();
-    state.counters["x_hex_floor"] = op.wall[kFull].seconds / hexFloor[kFull].seconds;
+    state.counters["floor_ms"] = floor.wall[kFull].Ms();
+    state.counters["hex_floor_ms"] = hexFloor.wall[kFull].Ms();
+    state.counters["x_hex_floor"] = op.wall[kFull].seconds / hexFloor.wall[kFull].seconds;
     // The same ratio in CPU time, which the other programs on a shared machine hardly move.
-    state.counters["x_hex_floor_cpu"] = op.cpu[kFull].seconds / hexFloorCpu[kFull].seconds;
-    state.counters["frames"] = static_cast<double>(frames);
+    state.counters["x_hex_floor_cpu"] = op.cpu[kFull].seconds / hexFloor.cpu[kFull].seconds;
     state.counters["records"] = static_cast<double>(records);
 }
 
@@ -126,20 +135,20 @@ void BM_CsvExport(benchmark::State& state) {
         ResetForOpen(decoder, true);
         const std::string path = KissPath(side == kFull ? n : n / 2);
         if (!DecodeKissFile(decoder, path)) return state.SkipWithError(("cannot read " + path).c_str());
-        records[side] = std::move(decoder.records);
+        records[static_cast<std::size_t>(side)] = std::move(decoder.records);
     }
     const fs::path out = ScratchDir("csv") / "records.csv";
     Timing op;
-    RunPaired(state, [&](int side) {
-        const WallAndCpu t = TimeBoth([&] {
+    const bool ok = RunPaired(state, op, [&](int side) {
+        const RecordStore& store = records[static_cast<std::size_t>(side)];
+        return MeasureHere(op, side, [&]() -> std::int64_t {
             std::ofstream file(out, std::ios::binary | std::ios::trunc);
-            WriteCsv(file, records[side], '.');
+            WriteCsv(file, store, '.');
             file.close();
+            return file ? store.RecordCount() : -1;
         });
-        op.Add(side, t);
-        const double s = t.wall;
-        return s;
     });
+    if (!ok) return state.SkipWithError(("cannot write " + out.string()).c_str());
     Report(state, op);
     const double count = static_cast<double>(records[kFull].RecordCount());
     state.counters["records"] = count;
@@ -151,31 +160,28 @@ void BM_CsvExport(benchmark::State& state) {
 void BM_DecodeLog(benchmark::State& state) {
     const std::int64_t n = state.range(0);
     const std::array<std::string, 2> path = {SatnogsPath(n / 2), SatnogsPath(n)};
-    Timing op;
-    Pair floor;
+    Timing op, floor;
     std::int64_t records = 0;
-    std::uint64_t sink = 0;
     int turn = 0;
-    const bool ok = RunPaired(state, [&](int side) -> double {
+    const bool ok = RunPaired(state, op, [&](int side) {
+        const std::string& file = path[static_cast<std::size_t>(side)];
+        auto runFloor = [&] { return Measure(floor, side, [&] { return ReadLinesHex(file).frames; }); };
         const bool floorFirst = (turn++ / 2) % 2 == 0;
-        if (floorFirst) floor[side].Add(TimeOnce([&] { sink += ReadLinesHex(path[side]).checksum; }));
-        auto decoder = std::make_unique<DecoderState>();
-        ResetForOpen(*decoder, false);
-        bool read = true;
-        const WallAndCpu t = TimeBoth([&] { read = DecodeLogFile(*decoder, path[side]); });
-        if (!read) return -1;
-        op.Add(side, t);
-        const double s = t.wall;
-        if (side == kFull) records = decoder->records.RecordCount();
-        decoder.reset();
-        ReleaseFreedMemory();
-        if (!floorFirst) floor[side].Add(TimeOnce([&] { sink += ReadLinesHex(path[side]).checksum; }));
-        return s;
+        if (floorFirst && !runFloor()) return false;
+        std::int64_t count = 0;
+        const bool decoded = Measure(op, side, [&]() -> std::int64_t {
+            auto* decoder = new DecoderState;
+            ResetForOpen(*decoder, false);
+            if (!DecodeLogFile(*decoder, file)) return -1;
+            return decoder->records.RecordCount();
+        }, &count);
+        if (!decoded) return false;
+        if (side == kFull) records = count;
+        return floorFirst || runFloor();
     });
     if (!ok) return state.SkipWithError("cannot read the log (run bench/run.sh)");
-    benchmark::DoNotOptimize(sink);
     Report(state, op);
-    state.counters["floor_ms"] = floor[kFull].Ms();
+    state.counters["floor_ms"] = floor.wall[kFull].Ms();
     state.counters["records"] = static_cast<double>(records);
 }
 
@@ -184,34 +190,27 @@ void BM_DecodeLog(benchmark::State& state) {
 void BM_FieldStrengthMerge(benchmark::State& state) {
     const std::int64_t n = state.range(0);
     const std::array<std::string, 2> path = {FieldStrengthPath(n / 2), FieldStrengthPath(n)};
-    Timing op;
-    Pair floor;
+    Timing op, floor;
     std::int64_t entries = 0;
-    std::uint64_t sink = 0;
-    std::string error;
     int turn = 0;
-    const bool ok = RunPaired(state, [&](int side) -> double {
+    const bool ok = RunPaired(state, op, [&](int side) {
+        const std::string& file = path[static_cast<std::size_t>(side)];
+        auto runFloor = [&] { return Measure(floor, side, [&] { return ReadLines(file).frames; }); };
         const bool floorFirst = (turn++ / 2) % 2 == 0;
-        if (floorFirst) floor[side].Add(TimeOnce([&] { sink += ReadLines(path[side]).checksum; }));
-        auto samples = std::make_unique<ContinuumSamples>();
-        FieldStrengthReadResult result;
-        const WallAndCpu t = TimeBoth([&] { result = ReadFieldStrengthFile(*samples, path[side]); });
-        if (!result.ok) {
-            error = result.error;
-            return -1;
-        }
-        op.Add(side, t);
-        const double s = t.wall;
-        if (side == kFull) entries = static_cast<std::int64_t>(samples->entries.size());
-        samples.reset();
-        ReleaseFreedMemory();
-        if (!floorFirst) floor[side].Add(TimeOnce([&] { sink += ReadLines(path[side]).checksum; }));
-        return s;
+        if (floorFirst && !runFloor()) return false;
+        std::int64_t count = 0;
+        const bool merged = Measure(op, side, [&]() -> std::int64_t {
+            auto* samples = new ContinuumSamples;
+            if (!ReadFieldStrengthFile(*samples, file).ok) return -1;
+            return static_cast<std::int64_t>(samples->entries.size());
+        }, &count);
+        if (!merged) return false;
+        if (side == kFull) entries = count;
+        return floorFirst || runFloor();
     });
-    if (!ok) return state.SkipWithError(error.c_str());
-    benchmark::DoNotOptimize(sink);
+    if (!ok) return state.SkipWithError("cannot read the field-strength file (run bench/run.sh)");
     Report(state, op);
-    state.counters["floor_ms"] = floor[kFull].Ms();
+    state.counters["floor_ms"] = floor.wall[kFull].Ms();
     state.counters["entries"] = static_cast<double>(entries);
 }
 
@@ -222,25 +221,27 @@ void BM_FieldStrengthLookup(benchmark::State& state) {
     std::array<ContinuumSamples, 2> samples;
     std::array<std::vector<std::string>, 2> rxTimes;
     for (int side : {kHalf, kFull}) {
+        const auto k = static_cast<std::size_t>(side);
         const std::int64_t count = side == kFull ? r : r / 2;
-        const FieldStrengthReadResult read = ReadFieldStrengthFile(samples[side], FieldStrengthPath(2 * count));
+        const FieldStrengthReadResult read = ReadFieldStrengthFile(samples[k], FieldStrengthPath(2 * count));
         if (!read.ok) return state.SkipWithError(read.error.c_str());
         // Receive times as the decoder keeps them: the second, milliseconds and " UTC".
-        for (std::int64_t k = 0; k < count; ++k)
-            rxTimes[side].push_back(samples[side].entries[static_cast<std::size_t>(k)].substr(0, 19) + ".437 UTC");
+        for (std::int64_t i = 0; i < count; ++i)
+            rxTimes[k].push_back(samples[k].entries[static_cast<std::size_t>(i)].substr(0, 19) + ".437 UTC");
     }
     Timing op;
     std::int64_t found = 0;
-    RunPaired(state, [&](int side) {
+    RunPaired(state, op, [&](int side) {
+        const auto k = static_cast<std::size_t>(side);
         std::int64_t hits = 0;
-        const WallAndCpu t = TimeBoth([&] {
-            for (const std::string& t : rxTimes[side])
-                if (FindSampleOfSecond(samples[side], t)) ++hits;
-        });
-        op.Add(side, t);
-        const double s = t.wall;
+        const bool ran = MeasureHere(op, side, [&] {
+            std::int64_t n = 0;
+            for (const std::string& t : rxTimes[k])
+                if (FindSampleOfSecond(samples[k], t)) ++n;
+            return n;
+        }, &hits);
         if (side == kFull) found = hits;
-        return s;
+        return ran;
     });
     Report(state, op);
     state.counters["found"] = static_cast<double>(found);
@@ -279,26 +280,23 @@ void BM_AssembleAll(benchmark::State& state) {
     const std::array<std::unique_ptr<DecoderState>, 2> store = {DownloadStore(d / 2), DownloadStore(d)};
     const std::array<fs::path, 2> work = {ScratchDir("downloads_half"), ScratchDir("downloads_full")};
     Timing op;
-    std::uint64_t bytes = 0;
-    std::string error;
-    const bool ok = RunPaired(state, [&](int side) -> double {
+    std::int64_t bytes = 0;
+    const bool ok = RunPaired(state, op, [&](int side) {
+        const auto k = static_cast<std::size_t>(side);
         std::error_code ec;
-        fs::remove(DownloadIndexPath(work[side]), ec);
-        AssembleAllResult result;
-        const WallAndCpu t = TimeBoth([&] { result = AssembleAllDownloads(*store[side], work[side]); });
-        if (!result.indexError.empty()) {
-            error = result.indexError;
-            return -1;
-        }
-        op.Add(side, t);
-        const double s = t.wall;
-        if (side == kFull) {
-            bytes = 0;
-            for (const auto& one : result.downloads) bytes += one.size;
-        }
-        return s;
+        fs::remove(DownloadIndexPath(work[k]), ec);
+        std::int64_t written = 0;
+        const bool ran = MeasureHere(op, side, [&]() -> std::int64_t {
+            const AssembleAllResult result = AssembleAllDownloads(*store[k], work[k]);
+            if (!result.indexError.empty()) return -1;
+            std::int64_t sum = 0;
+            for (const auto& one : result.downloads) sum += static_cast<std::int64_t>(one.size);
+            return sum;
+        }, &written);
+        if (side == kFull) bytes = written;
+        return ran;
     });
-    if (!ok) return state.SkipWithError(error.c_str());
+    if (!ok) return state.SkipWithError("cannot write the downloads");
     Report(state, op);
     state.counters["bytes"] = static_cast<double>(bytes);
 }
@@ -332,22 +330,19 @@ void BM_ExtractJpegs(benchmark::State& state) {
     const std::array<fs::path, 2> work = {PictureDownload(mib / 2, id), PictureDownload(mib, id)};
     Timing op;
     std::int64_t saved = 0;
-    std::string error;
-    const bool ok = RunPaired(state, [&](int side) -> double {
+    const bool ok = RunPaired(state, op, [&](int side) {
+        const auto k = static_cast<std::size_t>(side);
         std::error_code ec;
-        fs::remove_all(work[side] / "images", ec);
-        ExtractResult result;
-        const WallAndCpu t = TimeBoth([&] { result = ExtractJpegs(id, work[side]); });
-        if (!result.errors.empty()) {
-            error = result.errors.front();
-            return -1;
-        }
-        op.Add(side, t);
-        const double s = t.wall;
-        if (side == kFull) saved = static_cast<std::int64_t>(result.saved.size());
-        return s;
+        fs::remove_all(work[k] / "images", ec);
+        std::int64_t pictures = 0;
+        const bool ran = MeasureHere(op, side, [&]() -> std::int64_t {
+            const ExtractResult result = ExtractJpegs(id, work[k]);
+            return result.errors.empty() ? static_cast<std::int64_t>(result.saved.size()) : -1;
+        }, &pictures);
+        if (side == kFull) saved = pictures;
+        return ran;
     });
-    if (!ok) return state.SkipWithError(error.c_str());
+    if (!ok) return state.SkipWithError("cannot write the pictures");
     Report(state, op);
     state.counters["pictures"] = static_cast<double>(saved);
 }

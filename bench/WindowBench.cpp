@@ -30,7 +30,7 @@ using namespace tarvik::bench;
 
 namespace {
 
-constexpr int kRuns = 3;
+constexpr int kRuns = 5;
 constexpr int kHalf = 0, kFull = 1;
 using Pair = std::array<Fastest, 2>;
 
