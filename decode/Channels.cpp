@@ -65,6 +65,17 @@ constexpr RawField kRawFields[35] = {
 };
 
 std::optional<double> ReadRaw(const FrameBuffer& fb, const RawField& f) {
+    // Every field of the table lies inside the buffer; read it straight, as the readers would.
+    if (fb.InRange(f.position, f.position + 3)) {
+        const auto at = [&](int k) { return static_cast<std::uint32_t>(fb.pos[static_cast<std::size_t>(f.position + k)]); };
+        switch (f.reader) {
+            case Reader::U8: return at(0);
+            case Reader::S8: return static_cast<std::int8_t>(at(0));
+            case Reader::U16: return at(0) | at(1) << 8;
+            case Reader::S16: return static_cast<std::int16_t>(at(0) | at(1) << 8);
+            case Reader::U32: return at(0) | at(1) << 8 | at(2) << 16 | at(3) << 24;
+        }
+    }
     switch (f.reader) {
         case Reader::U8: if (auto v = ReadU8(fb, f.position)) return *v; break;
         case Reader::S8: if (auto v = ReadS8(fb, f.position)) return *v; break;

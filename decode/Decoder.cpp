@@ -1,6 +1,7 @@
 #include "decode/Decoder.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cstdio>
 
 namespace tarvik {
@@ -17,17 +18,64 @@ bool HasMarker(const FrameBuffer& fb, const char* marker) {
            fb.pos[20] == static_cast<std::uint8_t>(marker[2]);
 }
 
-// Characters of positions first..last, one per byte; positions above 512 are left out.
-std::string Text(const FrameBuffer& fb, std::int64_t first, std::int64_t last) {
+// Characters of positions first..last as a view into the buffer; positions above 512 are left out.
+std::string_view TextView(const FrameBuffer& fb, std::int64_t first, std::int64_t last) {
     last = std::min<std::int64_t>(last, kFrameBufferSize);
     if (first > last) return {};
-    return std::string(reinterpret_cast<const char*>(&fb.pos[static_cast<std::size_t>(first)]),
-                       static_cast<std::size_t>(last - first + 1));
+    return std::string_view(reinterpret_cast<const char*>(&fb.pos[static_cast<std::size_t>(first)]),
+                            static_cast<std::size_t>(last - first + 1));
 }
 
-void AppendHex(std::string& out, const FrameBuffer& fb, std::int64_t first, std::int64_t last) {
+constexpr char kHexDigits[] = "0123456789ABCDEF";
+
+// Hex of positions first..last, each byte followed by `separator` when it is not NUL. The text is
+// written into room made once: this runs for every byte of every frame kept.
+void AppendHex(std::string& out, const FrameBuffer& fb, std::int64_t first, std::int64_t last, char separator = '\0') {
     last = std::min<std::int64_t>(last, kFrameBufferSize);
-    for (std::int64_t p = first; p <= last; ++p) AppendHexByte(out, fb.pos[static_cast<std::size_t>(p)]);
+    if (first > last) return;
+    const std::size_t width = separator ? 3 : 2;
+    const std::size_t at = out.size();
+    out.resize(at + static_cast<std::size_t>(last - first + 1) * width);
+    char* o = out.data() + at;
+    for (std::int64_t p = first; p <= last; ++p) {
+        const std::uint8_t b = fb.pos[static_cast<std::size_t>(p)];
+        o[0] = kHexDigits[b >> 4];
+        o[1] = kHexDigits[b & 15];
+        if (separator) o[2] = separator;
+        o += width;
+    }
+}
+
+// ZeroFill(value, digits) appended without a text of its own.
+void AppendZeroFill(std::string& out, std::int64_t value, int digits) {
+    char buf[24];
+    const auto res = std::to_chars(buf, buf + sizeof buf, value);
+    std::string_view text(buf, static_cast<std::size_t>(res.ptr - buf));
+    if (static_cast<int>(text.size()) < digits) {
+        if (value < 0) {
+            out += '-';
+            text.remove_prefix(1);
+        }
+        out.append(static_cast<std::size_t>(digits - (value < 0 ? 1 : 0)) - text.size(), '0');
+    }
+    out += text;
+}
+
+// DecodeCallsign appended to out: two per frame, so no text of its own.
+void AppendCallsign(std::string& out, const FrameBuffer& fb, int a) {
+    char call[16];
+    int end = 0;
+    for (int p = a; p <= a + 5; ++p) call[end++] = static_cast<char>(fb.pos[static_cast<std::size_t>(p)] >> 1);
+    int begin = 0;
+    while (begin < end && call[begin] == ' ') ++begin;
+    while (end > begin && call[end - 1] == ' ') --end;
+    const int ssid = (fb.pos[static_cast<std::size_t>(a + 6)] & 0x1E) / 2;
+    if (ssid > 0) {
+        call[end++] = '-';
+        if (ssid >= 10) call[end++] = '1';
+        call[end++] = static_cast<char>('0' + ssid % 10);
+    }
+    out.append(call + begin, call + end);
 }
 
 void HandleMetadata(DecoderState& state) {
@@ -49,9 +97,9 @@ void HandleMetadata(DecoderState& state) {
             return;
         }
     }
-    std::string text = Text(fb, 2, fb.length - 1);
-    if (auto at = text.find("asy: "); at != std::string::npos) text.erase(0, at + 5);
-    if (text.find("UTC") == std::string::npos) {
+    std::string_view text = TextView(fb, 2, fb.length - 1);
+    if (auto at = text.find("asy: "); at != std::string_view::npos) text.remove_prefix(at + 5);
+    if (text.find("UTC") == std::string_view::npos) {
         pass.rxTime.clear();
         return;
     }
@@ -59,16 +107,16 @@ void HandleMetadata(DecoderState& state) {
     int part = 0;
     while (true) {
         const std::size_t semi = text.find(';', start);
-        const std::string_view piece = std::string_view(text).substr(start, semi == std::string::npos ? std::string::npos : semi - start);
+        const std::string_view piece = text.substr(start, semi == std::string_view::npos ? std::string_view::npos : semi - start);
         switch (part) {
-            case 0: pass.rxTime = std::string(piece); break;
+            case 0: pass.rxTime.assign(piece); break;
             case 1: pass.satAz = ReadNumber(piece); break;
             case 2: pass.satEl = ReadNumber(piece); break;
             case 3: pass.satIllum = ReadNumber(piece); break;
             default: break;
         }
         ++part;
-        if (semi == std::string::npos || part > 3) break;
+        if (semi == std::string_view::npos || part > 3) break;
         start = semi + 1;
     }
     state.rxTimeLabel = pass.rxTime;
@@ -84,11 +132,11 @@ void HandleDownloadPacket(DecoderState& state, std::int64_t lastPayload) {
     line.text.reserve(state.pass.rxTime.size() + 50);
     line.text = state.pass.rxTime;
     line.text += " | pktIdx:";
-    line.text += ZeroFill(p, 5);
+    AppendZeroFill(line.text, p, 5);
     line.text += " | grndIdx:";
-    line.text += ZeroFill(g, 5);
+    AppendZeroFill(line.text, g, 5);
     line.text += " | payload: ";
-    line.text += ZeroFill(n, 3);
+    AppendZeroFill(line.text, n, 3);
     line.packetIndex = p;
     state.imagePacketLog.push_back(std::move(line));
 
@@ -100,13 +148,12 @@ void HandleDownloadPacket(DecoderState& state, std::int64_t lastPayload) {
     entry.reserve(12 + static_cast<std::size_t>(std::max<std::int64_t>(0, lastPayload - 31)) * 2);
     entry = id;
     entry += '|';
-    entry += ZeroFill(p, 5);
+    AppendZeroFill(entry, p, 5);
     entry += '|';
     AppendHex(entry, fb, 32, lastPayload);
-    if (state.packetStoreIndex.find(entry) == state.packetStoreIndex.end()) {
-        state.packetStore.push_back(std::move(entry));
-        state.packetStoreIndex.insert(state.packetStore.back());
-    }
+    // Stored first and taken back when the index already holds it: one look-up instead of two.
+    state.packetStore.push_back(std::move(entry));
+    if (!state.packetStoreIndex.Insert(state.packetStore, state.packetStore.size() - 1)) state.packetStore.pop_back();
 }
 
 void HandleTelemetry(DecoderState& state, FrameMode mode, const std::string& route) {
@@ -117,20 +164,13 @@ void HandleTelemetry(DecoderState& state, FrameMode mode, const std::string& rou
     const FrameBuffer& fb = state.frame;
     std::string& dump = state.hexDump;
     const std::int64_t count = state.records.RecordCount();
-    dump += ZeroFill(count, 3);
+    AppendZeroFill(dump, count, 3);
     dump += ": ";
-    auto appendBytes = [&](std::int64_t first, std::int64_t last) {
-        last = std::min<std::int64_t>(last, kFrameBufferSize);
-        for (std::int64_t p = first; p <= last; ++p) {
-            AppendHexByte(dump, fb.pos[static_cast<std::size_t>(p)]);
-            dump += ' ';
-        }
-    };
     if (mode == FrameMode::Kiss) {
-        appendBytes(1, fb.length - 1);
+        AppendHex(dump, fb, 1, fb.length - 1, ' ');
     } else {
         dump += "00 ";
-        appendBytes(2, fb.length + 1);
+        AppendHex(dump, fb, 2, fb.length + 1, ' ');
     }
     dump += "\r\n";
 
@@ -138,6 +178,35 @@ void HandleTelemetry(DecoderState& state, FrameMode mode, const std::string& rou
 }
 
 }  // namespace
+
+void PacketStoreIndex::Grow() {
+    std::vector<Slot> old(slots_.empty() ? 1024 : slots_.size() * 2);
+    old.swap(slots_);
+    const std::size_t mask = slots_.size() - 1;
+    for (const Slot& s : old) {
+        if (s.positionPlusOne == 0) continue;
+        std::size_t i = s.hash & mask;
+        while (slots_[i].positionPlusOne != 0) i = (i + 1) & mask;
+        slots_[i] = s;
+    }
+}
+
+bool PacketStoreIndex::Insert(const std::deque<std::string>& store, std::size_t position) {
+    if ((count_ + 1) * 2 > slots_.size()) Grow();
+    const std::string_view text = store[position];
+    const std::size_t h = std::hash<std::string_view>{}(text);
+    const auto hash = static_cast<std::uint32_t>(h ^ (h >> 32));
+    const std::size_t mask = slots_.size() - 1;
+    for (std::size_t i = hash & mask;; i = (i + 1) & mask) {
+        Slot& s = slots_[i];
+        if (s.positionPlusOne == 0) {
+            s = {hash, static_cast<std::uint32_t>(position + 1)};
+            ++count_;
+            return true;
+        }
+        if (s.hash == hash && store[s.positionPlusOne - 1] == text) return false;
+    }
+}
 
 std::string ReceptionMapUtf8(const std::string& map) {
     std::string out;
@@ -180,12 +249,7 @@ void ResetForOpen(DecoderState& state, bool kissCommand) {
 
 std::string DecodeCallsign(const FrameBuffer& fb, int a) {
     std::string call;
-    for (int p = a; p <= a + 5; ++p) call += static_cast<char>(ShiftRight(fb.pos[static_cast<std::size_t>(p)], 1));
-    const auto first = call.find_first_not_of(' ');
-    if (first == std::string::npos) call.clear();
-    else call = call.substr(first, call.find_last_not_of(' ') - first + 1);
-    const int ssid = (fb.pos[static_cast<std::size_t>(a + 6)] & 0x1E) / 2;
-    if (ssid > 0) call += "-" + std::to_string(ssid);
+    AppendCallsign(call, fb, a);
     return call;
 }
 
@@ -201,14 +265,16 @@ void DecodeFrame(DecoderState& state, FrameMode mode) {
         return;
     }
 
-    std::string route;
     bool fromSatellite = false;
     if (last >= 15) {
-        const std::string destination = DecodeCallsign(fb, 2);
-        const std::string source = DecodeCallsign(fb, 9);
-        route = "from " + source + " to " + destination;
-        state.routeLabel = route;
-        fromSatellite = !source.empty() && source[0] == 'I';
+        // "from <source> to <destination>", written over the label's text in place.
+        std::string& route = state.routeLabel;
+        route.assign("from ");
+        const std::size_t source = route.size();
+        AppendCallsign(route, fb, 9);
+        fromSatellite = route.size() > source && route[source] == 'I';
+        route += " to ";
+        AppendCallsign(route, fb, 2);
     }
     if (fb.pos[1] == 9) {
         HandleMetadata(state);
@@ -218,12 +284,13 @@ void DecodeFrame(DecoderState& state, FrameMode mode) {
     if (last >= 20 && HasMarker(fb, "TAR")) {
         state.beaconLog += state.pass.rxTime;
         state.beaconLog += ": ";
-        state.beaconLog += Text(fb, 18, last);
+        state.beaconLog += TextView(fb, 18, last);
         state.beaconLog += "\r\n";
     }
     const bool tv7 = last >= 26 && HasMarker(fb, "TV7");
     if (tv7 && fb.pos[25] == 3) HandleDownloadPacket(state, fb.length - 2);
-    if (tv7 && fb.length < 100 && last >= 82 && fb.pos[26] == 56) HandleTelemetry(state, mode, route);
+    // A telemetry frame is longer than 15 positions, so the label holds its route.
+    if (tv7 && fb.length < 100 && last >= 82 && fb.pos[26] == 56) HandleTelemetry(state, mode, state.routeLabel);
 }
 
 }  // namespace tarvik

@@ -4,7 +4,6 @@
 #include <deque>
 #include <string>
 #include <string_view>
-#include <unordered_set>
 #include <vector>
 
 #include "decode/Channels.h"
@@ -20,11 +19,29 @@ struct ImagePacketLine {
     std::int32_t packetIndex = 0;
 };
 
+// The set of the packet store's texts, to tell a repeated packet from a new one: an open-addressing
+// table of (hash, store position) pairs, so that a look-up costs one cache line where a
+// node-based set costs three.
+class PacketStoreIndex {
+public:
+    // Adds store[position] unless an equal text stands in the store already; true when added.
+    bool Insert(const std::deque<std::string>& store, std::size_t position);
+
+private:
+    struct Slot {
+        std::uint32_t hash = 0;
+        std::uint32_t positionPlusOne = 0;  // 0: empty
+    };
+    void Grow();
+    std::vector<Slot> slots_;
+    std::size_t count_ = 0;
+};
+
 // Every store the decoder writes, plus the texts the window shows for them. Plain data: the window
 // and the CLI each hold one and pass it to the free functions.
 struct DecoderState {
     DecoderState() = default;
-    // Not copyable: the packet index holds views into packetStore. Moving keeps them valid.
+    // Not copyable: a copy of every store is never what a caller means.
     DecoderState(const DecoderState&) = delete;
     DecoderState& operator=(const DecoderState&) = delete;
     DecoderState(DecoderState&&) = default;
@@ -38,10 +55,9 @@ struct DecoderState {
     std::string beaconLog;                     // CR LF after every line
     std::vector<ImagePacketLine> imagePacketLog;
     std::vector<std::string> downloadList;     // five-digit ids, ascending, no duplicates
-    // "GGGGG|PPPPP|HEX", arrival order, no duplicates. A deque, so that the index's views into
-    // its strings stay valid as it grows.
+    // "GGGGG|PPPPP|HEX", arrival order, no duplicates (the index finds an equal entry).
     std::deque<std::string> packetStore;
-    std::unordered_set<std::string_view> packetStoreIndex;
+    PacketStoreIndex packetStoreIndex;
     std::string hexDump;                       // header lines (KISS open) and record lines
 
     std::string routeLabel;    // Route of the last frame decoded in KISS mode

@@ -1,5 +1,6 @@
 #include "input/Readers.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -85,6 +86,20 @@ std::int64_t FeedKiss(DecoderState& state, KissDeframer& d, const unsigned char*
             }
             d.length = 0;
             d.escape = false;
+            continue;
+        }
+        if (!d.escape && b != kFesc) {
+            // The common case: a run of plain data bytes up to the next FEND or FESC, copied at once.
+            std::size_t end = i + 1;
+            while (end < size && data[end] != kFend && data[end] != kFesc) ++end;
+            const std::size_t run = end - i;
+            const std::int64_t first = d.length + 1;
+            if (first <= kFrameBufferSize) {
+                const std::size_t room = static_cast<std::size_t>(kFrameBufferSize - first + 1);
+                std::memcpy(&fb.pos[static_cast<std::size_t>(first)], data + i, std::min(run, room));
+            }
+            d.length += static_cast<std::int64_t>(run);
+            i = end - 1;
             continue;
         }
         unsigned char value = b;

@@ -174,7 +174,7 @@ TEST(BadInput, AFileWhereTheWorkFolderNeedsAFolderStaysAsItWas) {
     DecoderState s;
     s.downloadList = {"00001"};
     s.packetStore = {"00001|00001|FFD8" + Hex(TextBytes("JFIF")) + "FFD9"};
-    s.packetStoreIndex.insert(s.packetStore.front());
+    s.packetStoreIndex.Insert(s.packetStore, 0);
 
     ScratchFolder filesInTheWay;
     WriteBytes(filesInTheWay / "files", "my notes");
