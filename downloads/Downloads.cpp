@@ -39,6 +39,13 @@ std::string EnsureFolder(const fs::path& folder) {
     return {};
 }
 
+int HexDigitValue(char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    return 0;
+}
+
 // "PPPPP|HEX" of every packet of the download, in text order (the packet index is zero-filled,
 // so text order is packet order; equal indices stand in the order of their payload texts).
 std::string JoinPayloads(std::vector<std::string>& packets) {
@@ -50,8 +57,9 @@ std::string JoinPayloads(std::vector<std::string>& packets) {
     for (const auto& p : packets) {
         if (p.size() <= 6) continue;
         const std::string_view hex = std::string_view(p).substr(6);
+        // The store holds only hex digits the decoder wrote, so each converts on its own.
         for (std::size_t j = 0; j + 1 < hex.size(); j += 2)
-            bytes.push_back(static_cast<char>(ParseHexByte(hex.substr(j, 2))));
+            bytes.push_back(static_cast<char>(HexDigitValue(hex[j]) << 4 | HexDigitValue(hex[j + 1])));
     }
     return bytes;
 }
@@ -70,9 +78,9 @@ DownloadResult WriteDownload(const std::string& id, std::vector<std::string> pac
         result.resultLine = result.file.string() + " could not be written: " + error;
         return result;
     }
-    const WriteResult written = WriteFileSafely(result.file, [&](std::ostream& out) {
-        out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-    });
+    const WriteResult written = WriteFileSafely(
+        result.file, [&](std::ostream& out) { out.write(bytes.data(), static_cast<std::streamsize>(bytes.size())); },
+        /*syncToDisk=*/false);
     if (!written.ok) {
         result.resultLine = result.file.string() + " could not be written: " + written.reason;
         return result;
@@ -201,9 +209,9 @@ ExtractResult ExtractJpegs(const std::string& id, const fs::path& workFolder) {
         }
         const std::string_view segment = std::string_view(bytes).substr(
             static_cast<std::size_t>(step.start - 1), static_cast<std::size_t>(step.end + 2 - step.start));
-        const WriteResult written = WriteFileSafely(file, [&](std::ostream& out) {
-            out.write(segment.data(), static_cast<std::streamsize>(segment.size()));
-        });
+        const WriteResult written = WriteFileSafely(
+            file, [&](std::ostream& out) { out.write(segment.data(), static_cast<std::streamsize>(segment.size())); },
+            /*syncToDisk=*/false);
         if (written.ok) result.saved.push_back(n);
         else result.errors.push_back(written.Message());
     }

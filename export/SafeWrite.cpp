@@ -131,7 +131,7 @@ std::string WriteResult::Message() const {
     return ok ? path.string() : path.string() + ": " + reason;
 }
 
-WriteResult WriteFileSafely(const fs::path& target, const std::function<void(std::ostream&)>& write) {
+WriteResult WriteFileSafely(const fs::path& target, const std::function<void(std::ostream&)>& write, bool syncToDisk) {
     std::error_code ec;
     const fs::file_status status = fs::status(target, ec);
     const bool exists = fs::exists(status);
@@ -169,7 +169,7 @@ WriteResult WriteFileSafely(const fs::path& target, const std::function<void(std
 
     int error = 0;
     try {
-        error = WriteAndClose(file, true, write);
+        error = WriteAndClose(file, syncToDisk, write);
     } catch (...) {
         fs::remove(temporary, ec);
         throw;

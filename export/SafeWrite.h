@@ -22,8 +22,10 @@ struct WriteResult {
 // exists and is not a regular file (a pipe, a terminal, /dev/stdout), the stream writes to it
 // directly. On failure the old file is left as it was and no temporary file stays behind.
 // A symbolic link to a regular file is kept; the file it names is replaced.
+// syncToDisk also waits for the data to reach the disk before the rename: for the user's exports.
+// Files the program can make again from the captures (downloads, pictures) skip that wait.
 WriteResult WriteFileSafely(const std::filesystem::path& target,
-                            const std::function<void(std::ostream&)>& write);
+                            const std::function<void(std::ostream&)>& write, bool syncToDisk = true);
 
 // Appends to target, creating it when missing (files.txt grows over the life of an installation).
 WriteResult AppendToFile(const std::filesystem::path& target, const std::string& bytes);

@@ -1,5 +1,6 @@
 #include "input/FieldStrength.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <fstream>
 #include <system_error>
@@ -20,14 +21,16 @@ std::string_view Left(std::string_view text, std::size_t n) { return text.substr
 bool HasShortTimestamp(std::string_view timestamp) { return timestamp.size() < kSecondLength; }
 
 void IndexSecond(ContinuumSamples& samples, std::size_t position, std::string_view timestamp) {
-    const std::string key(Left(samples.entries[position], kSecondLength));
-    if (HasShortTimestamp(timestamp)) samples.bySecondShort[key].insert(position);
-    else samples.bySecond.emplace(key, position);  // keeps the first
+    const std::string_view key = Left(samples.entries[position], kSecondLength);
+    if (HasShortTimestamp(timestamp)) {
+        samples.bySecondShort[std::string(key)].insert(position);
+    } else if (samples.bySecond.find(key) == samples.bySecond.end()) {
+        samples.bySecond.emplace(std::string(key), position);  // keeps the first
+    }
 }
 
 void UnindexShortSecond(ContinuumSamples& samples, std::size_t position) {
-    const std::string key(Left(samples.entries[position], kSecondLength));
-    auto it = samples.bySecondShort.find(key);
+    auto it = samples.bySecondShort.find(Left(samples.entries[position], kSecondLength));
     if (it == samples.bySecondShort.end()) return;
     it->second.erase(position);
     if (it->second.empty()) samples.bySecondShort.erase(it);
@@ -62,6 +65,16 @@ FieldStrengthReadResult Failure(const fs::path& path, int error) {
     return result;
 }
 
+// Room for the lines of a file at once, so the indexes do not rehash while it is merged. Bounded:
+// a file of empty lines must not reserve gigabytes.
+void Reserve(ContinuumSamples& samples, std::int64_t lines) {
+    constexpr std::int64_t kMostReserved = 1 << 20;
+    const std::size_t n = samples.entries.size() + static_cast<std::size_t>(std::clamp<std::int64_t>(lines, 0, kMostReserved));
+    samples.entries.reserve(n);
+    samples.byTimestamp.reserve(n);
+    samples.bySecond.reserve(n);
+}
+
 }  // namespace
 
 MergeOutcome MergeFieldStrengthLine(ContinuumSamples& samples, std::string_view line) {
@@ -72,15 +85,14 @@ MergeOutcome MergeFieldStrengthLine(ContinuumSamples& samples, std::string_view 
     std::string_view value = line.substr(first + 1);
     value = value.substr(0, std::min(value.find_first_of(",;"), value.size()));
 
-    const std::string key(timestamp);
-    if (auto found = samples.byTimestamp.find(key); found != samples.byTimestamp.end()) {
+    if (auto found = samples.byTimestamp.find(timestamp); found != samples.byTimestamp.end()) {
         std::string& entry = samples.entries[found->second];
         const double level = ReadNumber(value);
         if (!(ReadNumber(std::string_view(entry).substr(timestamp.size() + 1)) < level)) return MergeOutcome::Kept;
         const bool shortKey = HasShortTimestamp(timestamp);
         if (shortKey) UnindexShortSecond(samples, found->second);
         // Written back with "." whatever the user's locale, so it reads back as the same number.
-        entry = key + ";" + ShortestNumberText(level);
+        entry.assign(timestamp).append(";").append(ShortestNumberText(level));
         if (shortKey) IndexSecond(samples, found->second, timestamp);
         return MergeOutcome::Replaced;
     }
@@ -90,7 +102,7 @@ MergeOutcome MergeFieldStrengthLine(ContinuumSamples& samples, std::string_view 
     entry.append(timestamp).push_back(';');
     entry.append(value);
     samples.entries.push_back(std::move(entry));
-    samples.byTimestamp.emplace(key, position);
+    samples.byTimestamp.emplace(std::string(timestamp), position);
     IndexSecond(samples, position, timestamp);
     return MergeOutcome::Added;
 }
@@ -100,6 +112,7 @@ FieldStrengthReadResult MergeFieldStrengthText(ContinuumSamples& samples, std::s
     FieldStrengthReadResult result;
     result.ok = true;
     ForEachLine(text, [&](std::string_view) { ++result.lines; });
+    Reserve(samples, result.lines);
     std::int64_t j = 0;
     ForEachLine(text, [&](std::string_view line) {
         if (progress) progress(++j, result.lines);
@@ -133,6 +146,7 @@ FieldStrengthReadResult ReadFieldStrengthFile(ContinuumSamples& samples, const f
     }
 
     // Second pass: merge line by line.
+    Reserve(samples, result.lines);
     in.clear();
     in.seekg(0);
     if (!in) return Failure(path, errno);
@@ -163,7 +177,7 @@ std::optional<double> SampleLevel(std::string_view entry) {
 }
 
 std::optional<std::size_t> FindSampleOfSecond(const ContinuumSamples& samples, std::string_view rxTime) {
-    const std::string key(Left(rxTime, kSecondLength));
+    const std::string_view key = Left(rxTime, kSecondLength);
     std::optional<std::size_t> best;
     if (auto it = samples.bySecond.find(key); it != samples.bySecond.end()) best = it->second;
     if (auto it = samples.bySecondShort.find(key); it != samples.bySecondShort.end() && !it->second.empty()) {

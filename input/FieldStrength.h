@@ -14,16 +14,24 @@
 
 namespace tarvik {
 
+// Hash and equality that take a string_view too, so a look-up needs no string of its own.
+struct TextHash {
+    using is_transparent = void;
+    std::size_t operator()(std::string_view text) const { return std::hash<std::string_view>{}(text); }
+};
+template <typename Value>
+using TextMap = std::unordered_map<std::string, Value, TextHash, std::equal_to<>>;
+
 // Every sample read during the run, as "timestamp;value" in the order first added, at most one
 // per timestamp text. Change it only through the functions below, which keep the indexes.
 struct ContinuumSamples {
     std::vector<std::string> entries;
     // timestamp text -> its entry
-    std::unordered_map<std::string, std::size_t> byTimestamp;
+    TextMap<std::size_t> byTimestamp;
     // First 19 characters of an entry -> the first such entry. Entries whose timestamp has fewer
     // than 19 characters are kept apart, since a merge can change their first 19 characters.
-    std::unordered_map<std::string, std::size_t> bySecond;
-    std::unordered_map<std::string, std::set<std::size_t>> bySecondShort;
+    TextMap<std::size_t> bySecond;
+    TextMap<std::set<std::size_t>> bySecondShort;
 };
 
 struct FieldStrengthReadResult {
