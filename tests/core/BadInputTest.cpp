@@ -206,3 +206,14 @@ TEST(BadInput, ExportBelowAFileFailsAndKeepsTheFile) {
     EXPECT_EQ(ReadBytes(dir / "plain"), "not a folder");
     EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator()), 1);
 }
+
+TEST(BadInput, EmptyDownloadFileGivesOneLineAndNoPicture) {
+    ScratchFolder dir;
+    fs::create_directories(dir / "files");
+    WriteBytes(dir / "files" / "00001.bin", "");
+    const ExtractResult result = ExtractJpegs("00001", dir.path());
+    EXPECT_EQ(result.lines, std::vector<std::string>{"001 | &H0 -> &H1"});
+    EXPECT_TRUE(result.saved.empty());
+    EXPECT_TRUE(result.errors.empty());
+    EXPECT_FALSE(fs::exists(dir / "images"));
+}
