@@ -24,8 +24,8 @@ void IndexSecond(ContinuumSamples& samples, std::size_t position, std::string_vi
     const std::string_view key = Left(samples.entries[position], kSecondLength);
     if (HasShortTimestamp(timestamp)) {
         samples.bySecondShort[std::string(key)].insert(position);
-    } else if (samples.bySecond.find(key) == samples.bySecond.end()) {
-        samples.bySecond.emplace(std::string(key), position);  // keeps the first
+    } else if (!samples.bySecond.Find(samples.entries, key)) {
+        samples.bySecond.Add(key, position);  // keeps the first
     }
 }
 
@@ -71,11 +71,61 @@ void Reserve(ContinuumSamples& samples, std::int64_t lines) {
     constexpr std::int64_t kMostReserved = 1 << 20;
     const std::size_t n = samples.entries.size() + static_cast<std::size_t>(std::clamp<std::int64_t>(lines, 0, kMostReserved));
     samples.entries.reserve(n);
-    samples.byTimestamp.reserve(n);
-    samples.bySecond.reserve(n);
+    samples.byTimestamp.Reserve(n);
+    samples.bySecond.Reserve(n);
 }
 
 }  // namespace
+
+std::uint32_t EntryIndex::Hash(std::string_view key) {
+    const std::size_t h = std::hash<std::string_view>{}(key);
+    return static_cast<std::uint32_t>(h ^ (static_cast<std::uint64_t>(h) >> 32));
+}
+
+std::string_view EntryIndex::KeyOf(const std::string& entry) const {
+    const std::string_view text = entry;
+    if (key_ == Key::FirstSecond) return Left(text, kSecondLength);
+    return text.substr(0, std::min(text.find(';'), text.size()));
+}
+
+std::optional<std::size_t> EntryIndex::Find(const std::vector<std::string>& entries, std::string_view key) const {
+    if (slots_.empty()) return std::nullopt;
+    const std::uint32_t hash = Hash(key);
+    const std::size_t mask = slots_.size() - 1;
+    for (std::size_t i = hash & mask;; i = (i + 1) & mask) {
+        const Slot& s = slots_[i];
+        if (s.positionPlusOne == 0) return std::nullopt;
+        if (s.hash == hash && KeyOf(entries[s.positionPlusOne - 1]) == key) return s.positionPlusOne - 1;
+    }
+}
+
+void EntryIndex::Add(std::string_view key, std::size_t position) {
+    if ((count_ + 1) * 2 > slots_.size()) Rehash(std::max<std::size_t>(64, slots_.size() * 2));
+    const std::uint32_t hash = Hash(key);
+    const std::size_t mask = slots_.size() - 1;
+    std::size_t i = hash & mask;
+    while (slots_[i].positionPlusOne != 0) i = (i + 1) & mask;
+    slots_[i] = {hash, static_cast<std::uint32_t>(position + 1)};
+    ++count_;
+}
+
+void EntryIndex::Reserve(std::size_t count) {
+    std::size_t slots = 64;
+    while (slots < count * 2) slots *= 2;
+    if (slots > slots_.size()) Rehash(slots);
+}
+
+void EntryIndex::Rehash(std::size_t slotCount) {
+    std::vector<Slot> old(slotCount);
+    old.swap(slots_);
+    const std::size_t mask = slots_.size() - 1;
+    for (const Slot& s : old) {
+        if (s.positionPlusOne == 0) continue;
+        std::size_t i = s.hash & mask;
+        while (slots_[i].positionPlusOne != 0) i = (i + 1) & mask;
+        slots_[i] = s;
+    }
+}
 
 MergeOutcome MergeFieldStrengthLine(ContinuumSamples& samples, std::string_view line) {
     // "," counts as a field separator like ";", so a decimal comma splits the level.
@@ -85,15 +135,15 @@ MergeOutcome MergeFieldStrengthLine(ContinuumSamples& samples, std::string_view 
     std::string_view value = line.substr(first + 1);
     value = value.substr(0, std::min(value.find_first_of(",;"), value.size()));
 
-    if (auto found = samples.byTimestamp.find(timestamp); found != samples.byTimestamp.end()) {
-        std::string& entry = samples.entries[found->second];
+    if (const auto found = samples.byTimestamp.Find(samples.entries, timestamp)) {
+        std::string& entry = samples.entries[*found];
         const double level = ReadNumber(value);
         if (!(ReadNumber(std::string_view(entry).substr(timestamp.size() + 1)) < level)) return MergeOutcome::Kept;
         const bool shortKey = HasShortTimestamp(timestamp);
-        if (shortKey) UnindexShortSecond(samples, found->second);
+        if (shortKey) UnindexShortSecond(samples, *found);
         // Written back with "." whatever the user's locale, so it reads back as the same number.
         entry.assign(timestamp).append(";").append(ShortestNumberText(level));
-        if (shortKey) IndexSecond(samples, found->second, timestamp);
+        if (shortKey) IndexSecond(samples, *found, timestamp);
         return MergeOutcome::Replaced;
     }
     const std::size_t position = samples.entries.size();
@@ -102,7 +152,7 @@ MergeOutcome MergeFieldStrengthLine(ContinuumSamples& samples, std::string_view 
     entry.append(timestamp).push_back(';');
     entry.append(value);
     samples.entries.push_back(std::move(entry));
-    samples.byTimestamp.emplace(std::string(timestamp), position);
+    samples.byTimestamp.Add(timestamp, position);
     IndexSecond(samples, position, timestamp);
     return MergeOutcome::Added;
 }
@@ -179,7 +229,7 @@ std::optional<double> SampleLevel(std::string_view entry) {
 std::optional<std::size_t> FindSampleOfSecond(const ContinuumSamples& samples, std::string_view rxTime) {
     const std::string_view key = Left(rxTime, kSecondLength);
     std::optional<std::size_t> best;
-    if (auto it = samples.bySecond.find(key); it != samples.bySecond.end()) best = it->second;
+    best = samples.bySecond.Find(samples.entries, key);
     if (auto it = samples.bySecondShort.find(key); it != samples.bySecondShort.end() && !it->second.empty()) {
         const std::size_t candidate = *it->second.begin();
         if (!best || candidate < *best) best = candidate;

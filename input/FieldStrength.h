@@ -22,15 +22,46 @@ struct TextHash {
 template <typename Value>
 using TextMap = std::unordered_map<std::string, Value, TextHash, std::equal_to<>>;
 
+// An index from a key text to the entry that holds it. It keeps only a hash and a position per
+// entry and reads the key back from the entry itself, so a look-up touches one small slot and the
+// entry: an index of 100,000 stamps stays in the cache where a map of strings does not.
+class EntryIndex {
+public:
+    enum class Key {
+        Timestamp,    // the entry's text before its first ";"
+        FirstSecond,  // the entry's first 19 characters
+    };
+    explicit EntryIndex(Key key) : key_(key) {}
+
+    std::size_t size() const { return count_; }
+    std::optional<std::size_t> Find(const std::vector<std::string>& entries, std::string_view key) const;
+    // Adds entries[position] under key, which the caller has found missing.
+    void Add(std::string_view key, std::size_t position);
+    void Reserve(std::size_t count);
+
+private:
+    struct Slot {
+        std::uint32_t hash = 0;
+        std::uint32_t positionPlusOne = 0;  // 0: empty
+    };
+    static std::uint32_t Hash(std::string_view key);
+    std::string_view KeyOf(const std::string& entry) const;
+    void Rehash(std::size_t slotCount);
+
+    Key key_;
+    std::vector<Slot> slots_;
+    std::size_t count_ = 0;
+};
+
 // Every sample read during the run, as "timestamp;value" in the order first added, at most one
 // per timestamp text. Change it only through the functions below, which keep the indexes.
 struct ContinuumSamples {
     std::vector<std::string> entries;
     // timestamp text -> its entry
-    TextMap<std::size_t> byTimestamp;
+    EntryIndex byTimestamp{EntryIndex::Key::Timestamp};
     // First 19 characters of an entry -> the first such entry. Entries whose timestamp has fewer
     // than 19 characters are kept apart, since a merge can change their first 19 characters.
-    TextMap<std::size_t> bySecond;
+    EntryIndex bySecond{EntryIndex::Key::FirstSecond};
     TextMap<std::set<std::size_t>> bySecondShort;
 };
 
