@@ -3,10 +3,13 @@
 //
 // The same bytes are also fed in small pieces, as the file reader hands them over buffer by
 // buffer: a frame or an escape split between two reads must decode exactly as in one piece.
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <cstdio>
+#include <string>
+#include <vector>
 
 #include "decode/Decoder.h"
 #include "input/Readers.h"
@@ -54,6 +57,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     Check(pieces.receptionMap == whole.receptionMap, "pieces: reception map");
     // The map never grows beyond one cell per possible 16-bit packet index per file.
     Check(whole.receptionMap.size() <= 65536, "reception map larger than the packet index range");
+    // The packet store never holds the same text twice; the download list is sorted and unique.
+    std::vector<std::string> entries(whole.packetStore.begin(), whole.packetStore.end());
+    std::sort(entries.begin(), entries.end());
+    Check(std::adjacent_find(entries.begin(), entries.end()) == entries.end(), "a packet stored twice");
+    Check(std::adjacent_find(whole.downloadList.begin(), whole.downloadList.end(),
+                             [](const std::string& a, const std::string& b) { return !(a < b); }) ==
+              whole.downloadList.end(),
+          "download list not sorted and unique");
     (void)ReceptionMapUtf8(whole.receptionMap);
     return 0;
 }
