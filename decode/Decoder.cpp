@@ -140,7 +140,8 @@ void HandleDownloadPacket(DecoderState& state, std::int64_t lastPayload) {
     line.packetIndex = p;
     state.imagePacketLog.push_back(std::move(line));
 
-    const std::string id = ZeroFill(g, 5);
+    std::string id;  // five digits: held in the string itself, no allocation
+    AppendZeroFill(id, g, 5);
     auto it = std::lower_bound(state.downloadList.begin(), state.downloadList.end(), id);
     if (it == state.downloadList.end() || *it != id) state.downloadList.insert(it, id);
 
