@@ -2,6 +2,7 @@
 // The 40-channel table, the telemetry record and its store.
 #include <array>
 #include <cstdint>
+#include <deque>
 #include <string>
 #include <vector>
 
@@ -29,9 +30,9 @@ struct TelemetryRecord {
     std::array<double, kChannelCount> value{};
 };
 
-// Records 1 to RecordCount; index 0 in the vector is record 1. No fixed cap.
+// Records 1 to RecordCount; index 0 is record 1. No fixed cap.
 struct RecordStore {
-    std::vector<TelemetryRecord> records;
+    std::deque<TelemetryRecord> records;  // grows without moving what it holds
     std::int64_t RecordCount() const { return static_cast<std::int64_t>(records.size()); }
     // 1-based, as the record view counts.
     const TelemetryRecord& Record(std::int64_t n) const { return records[static_cast<std::size_t>(n - 1)]; }
