@@ -36,6 +36,8 @@ for t in "${targets[@]}"; do
         -max_total_time="$seconds" -max_len="${TARVIK_FUZZ_MAX_LEN:-8192}" -timeout=10 -rss_limit_mb=2048 \
         -print_final_stats=1 -artifact_prefix="$build/crashes/$name/" >"$build/$t.log" 2>&1 || rc=$?
     grep -E '^(#[0-9]+.*(DONE|INITED)|stat::(number_of_executed_units|average_exec_per_sec|new_units_added)|==[0-9]+==ERROR|SUMMARY)|runtime error' "$build/$t.log" || true
+    # libFuzzer ends without running exit handlers: remove the work folders the targets made.
+    rm -rf /dev/shm/tarvik-fuzz-* "${TMPDIR:-/tmp}"/tarvik-fuzz-*
     if [ "$rc" -ne 0 ] || [ -n "$(ls -A "$build/crashes/$name")" ]; then
         echo "!! $t found a fault: see $build/$t.log and $build/crashes/$name/"
         failed=1
