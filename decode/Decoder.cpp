@@ -146,7 +146,8 @@ void HandleDownloadPacket(DecoderState& state, std::int64_t lastPayload) {
     if (it == state.downloadList.end() || *it != id) state.downloadList.insert(it, id);
 
     std::string entry;
-    entry.reserve(12 + static_cast<std::size_t>(std::max<std::int64_t>(0, lastPayload - 31)) * 2);
+    // Only positions up to 512 are ever stored, however long the frame claims to be.
+    entry.reserve(12 + static_cast<std::size_t>(std::max<std::int64_t>(0, std::min<std::int64_t>(lastPayload, kFrameBufferSize) - 31)) * 2);
     entry = id;
     entry += '|';
     AppendZeroFill(entry, p, 5);
