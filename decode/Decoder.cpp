@@ -181,35 +181,6 @@ void HandleTelemetry(DecoderState& state, FrameMode mode, const std::string& rou
 
 }  // namespace
 
-void PacketStoreIndex::Grow() {
-    std::vector<Slot> old(slots_.empty() ? 1024 : slots_.size() * 2);
-    old.swap(slots_);
-    const std::size_t mask = slots_.size() - 1;
-    for (const Slot& s : old) {
-        if (s.positionPlusOne == 0) continue;
-        std::size_t i = s.hash & mask;
-        while (slots_[i].positionPlusOne != 0) i = (i + 1) & mask;
-        slots_[i] = s;
-    }
-}
-
-bool PacketStoreIndex::Insert(const std::deque<std::string>& store, std::size_t position) {
-    if ((count_ + 1) * 2 > slots_.size()) Grow();
-    const std::string_view text = store[position];
-    const std::size_t h = std::hash<std::string_view>{}(text);
-    const auto hash = static_cast<std::uint32_t>(h ^ (h >> 32));
-    const std::size_t mask = slots_.size() - 1;
-    for (std::size_t i = hash & mask;; i = (i + 1) & mask) {
-        Slot& s = slots_[i];
-        if (s.positionPlusOne == 0) {
-            s = {hash, static_cast<std::uint32_t>(position + 1)};
-            ++count_;
-            return true;
-        }
-        if (s.hash == hash && store[s.positionPlusOne - 1] == text) return false;
-    }
-}
-
 std::string ReceptionMapUtf8(const std::string& map) {
     std::string out;
     out.reserve(map.size() * 3);

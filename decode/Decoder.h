@@ -8,6 +8,7 @@
 
 #include "decode/Channels.h"
 #include "decode/Fields.h"
+#include "decode/PositionTable.h"
 
 namespace tarvik {
 
@@ -19,22 +20,16 @@ struct ImagePacketLine {
     std::int32_t packetIndex = 0;
 };
 
-// The set of the packet store's texts, to tell a repeated packet from a new one: an open-addressing
-// table of (hash, store position) pairs, so that a look-up costs one cache line where a
-// node-based set costs three.
+// The set of the packet store's texts, to tell a repeated packet from a new one.
 class PacketStoreIndex {
 public:
     // Adds store[position] unless an equal text stands in the store already; true when added.
-    bool Insert(const std::deque<std::string>& store, std::size_t position);
+    bool Insert(const std::deque<std::string>& store, std::size_t position) {
+        return !table_.FindOrAdd(store[position], position, [&](std::size_t p) -> std::string_view { return store[p]; });
+    }
 
 private:
-    struct Slot {
-        std::uint32_t hash = 0;
-        std::uint32_t positionPlusOne = 0;  // 0: empty
-    };
-    void Grow();
-    std::vector<Slot> slots_;
-    std::size_t count_ = 0;
+    PositionTable table_;
 };
 
 // Every store the decoder writes, plus the texts the window shows for them. Plain data: the window

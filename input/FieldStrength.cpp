@@ -77,11 +77,6 @@ void Reserve(ContinuumSamples& samples, std::int64_t lines) {
 
 }  // namespace
 
-std::uint32_t EntryIndex::Hash(std::string_view key) {
-    const std::size_t h = std::hash<std::string_view>{}(key);
-    return static_cast<std::uint32_t>(h ^ (static_cast<std::uint64_t>(h) >> 32));
-}
-
 std::string_view EntryIndex::KeyOf(const std::string& entry) const {
     const std::string_view text = entry;
     if (key_ == Key::FirstSecond) return Left(text, kSecondLength);
@@ -89,42 +84,7 @@ std::string_view EntryIndex::KeyOf(const std::string& entry) const {
 }
 
 std::optional<std::size_t> EntryIndex::Find(const std::vector<std::string>& entries, std::string_view key) const {
-    if (slots_.empty()) return std::nullopt;
-    const std::uint32_t hash = Hash(key);
-    const std::size_t mask = slots_.size() - 1;
-    for (std::size_t i = hash & mask;; i = (i + 1) & mask) {
-        const Slot& s = slots_[i];
-        if (s.positionPlusOne == 0) return std::nullopt;
-        if (s.hash == hash && KeyOf(entries[s.positionPlusOne - 1]) == key) return s.positionPlusOne - 1;
-    }
-}
-
-void EntryIndex::Add(std::string_view key, std::size_t position) {
-    if ((count_ + 1) * 2 > slots_.size()) Rehash(std::max<std::size_t>(64, slots_.size() * 2));
-    const std::uint32_t hash = Hash(key);
-    const std::size_t mask = slots_.size() - 1;
-    std::size_t i = hash & mask;
-    while (slots_[i].positionPlusOne != 0) i = (i + 1) & mask;
-    slots_[i] = {hash, static_cast<std::uint32_t>(position + 1)};
-    ++count_;
-}
-
-void EntryIndex::Reserve(std::size_t count) {
-    std::size_t slots = 64;
-    while (slots < count * 2) slots *= 2;
-    if (slots > slots_.size()) Rehash(slots);
-}
-
-void EntryIndex::Rehash(std::size_t slotCount) {
-    std::vector<Slot> old(slotCount);
-    old.swap(slots_);
-    const std::size_t mask = slots_.size() - 1;
-    for (const Slot& s : old) {
-        if (s.positionPlusOne == 0) continue;
-        std::size_t i = s.hash & mask;
-        while (slots_[i].positionPlusOne != 0) i = (i + 1) & mask;
-        slots_[i] = s;
-    }
+    return table_.Find(key, [&](std::size_t p) { return KeyOf(entries[p]); });
 }
 
 MergeOutcome MergeFieldStrengthLine(ContinuumSamples& samples, std::string_view line) {

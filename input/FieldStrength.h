@@ -10,6 +10,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "decode/PositionTable.h"
 #include "input/Progress.h"
 
 namespace tarvik {
@@ -22,9 +23,8 @@ struct TextHash {
 template <typename Value>
 using TextMap = std::unordered_map<std::string, Value, TextHash, std::equal_to<>>;
 
-// An index from a key text to the entry that holds it. It keeps only a hash and a position per
-// entry and reads the key back from the entry itself, so a look-up touches one small slot and the
-// entry: an index of 100,000 stamps stays in the cache where a map of strings does not.
+// An index from a key text to the entry that holds it. It reads the key back from the entry
+// itself, so it holds no text of its own.
 class EntryIndex {
 public:
     enum class Key {
@@ -33,24 +33,17 @@ public:
     };
     explicit EntryIndex(Key key) : key_(key) {}
 
-    std::size_t size() const { return count_; }
+    std::size_t size() const { return table_.size(); }
     std::optional<std::size_t> Find(const std::vector<std::string>& entries, std::string_view key) const;
     // Adds entries[position] under key, which the caller has found missing.
-    void Add(std::string_view key, std::size_t position);
-    void Reserve(std::size_t count);
+    void Add(std::string_view key, std::size_t position) { table_.Add(key, position); }
+    void Reserve(std::size_t count) { table_.Reserve(count); }
 
 private:
-    struct Slot {
-        std::uint32_t hash = 0;
-        std::uint32_t positionPlusOne = 0;  // 0: empty
-    };
-    static std::uint32_t Hash(std::string_view key);
     std::string_view KeyOf(const std::string& entry) const;
-    void Rehash(std::size_t slotCount);
 
     Key key_;
-    std::vector<Slot> slots_;
-    std::size_t count_ = 0;
+    PositionTable table_;
 };
 
 // Every sample read during the run, as "timestamp;value" in the order first added, at most one
