@@ -4,6 +4,7 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <array>
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
@@ -89,4 +90,37 @@ struct Fastest {
     double Ms() const { return seconds * 1e3; }
 };
 
+
+// Every benchmark measures its operation at a half and a full size in the same rounds, kRuns
+// rounds, and keeps the fastest run of each size.
+constexpr int kRuns = 5;
+constexpr int kHalf = 0, kFull = 1;
+
+// Fastest runs per size: [kHalf], [kFull].
+using Pair = std::array<Fastest, 2>;
+
+// Wall time, and the CPU time of the thread doing the work: other programs on a shared machine
+// move the first much more than the second, so the half/full ratio is judged on both.
+struct Timing {
+    Pair wall, cpu;
+    void Add(int side, const WallAndCpu& t) {
+        wall[static_cast<std::size_t>(side)].Add(t.wall);
+        cpu[static_cast<std::size_t>(side)].Add(t.cpu);
+    }
+};
+
+// The operation's figures at both sizes, and how far it is from linear between them.
+inline void Report(benchmark::State& state, const Timing& op) {
+    state.counters["op_ms"] = op.wall[kFull].Ms();
+    state.counters["half_ms"] = op.wall[kHalf].Ms();
+    state.counters["linear"] = op.wall[kFull].seconds / op.wall[kHalf].seconds;
+    state.counters["cpu_ms"] = op.cpu[kFull].Ms();
+    state.counters["half_cpu_ms"] = op.cpu[kHalf].Ms();
+    state.counters["linear_cpu"] = op.cpu[kFull].seconds / op.cpu[kHalf].seconds;
+}
+
 }  // namespace tarvik::bench
+
+// Registers a benchmark timed by the figures it sets itself, over kRuns rounds.
+#define TARVIK_BENCH(fn) \
+    BENCHMARK(fn)->UseManualTime()->Iterations(::tarvik::bench::kRuns)->Unit(benchmark::kMillisecond)

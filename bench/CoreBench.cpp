@@ -26,22 +26,6 @@ using namespace tarvik::bench;
 
 namespace {
 
-constexpr int kRuns = 5;
-constexpr int kHalf = 0, kFull = 1;
-
-// Fastest runs per size: [kHalf], [kFull].
-using Pair = std::array<Fastest, 2>;
-
-// Wall time, and the CPU time of the thread doing the work: other programs on a shared machine
-// move the first much more than the second.
-struct Timing {
-    Pair wall, cpu;
-    void Add(int side, const WallAndCpu& t) {
-        wall[static_cast<std::size_t>(side)].Add(t.wall);
-        cpu[static_cast<std::size_t>(side)].Add(t.cpu);
-    }
-};
-
 // Runs measure(side) for both sides each round, the order turning from round to round. measure
 // returns false when the operation failed.
 template <typename Measure>
@@ -54,15 +38,6 @@ bool RunPaired(benchmark::State& state, const Timing& op, Measure&& measure) {
         ++turn;
     }
     return true;
-}
-
-void Report(benchmark::State& state, const Timing& op) {
-    state.counters["op_ms"] = op.wall[kFull].Ms();
-    state.counters["half_ms"] = op.wall[kHalf].Ms();
-    state.counters["linear"] = op.wall[kFull].seconds / op.wall[kHalf].seconds;
-    state.counters["cpu_ms"] = op.cpu[kFull].Ms();
-    state.counters["half_cpu_ms"] = op.cpu[kHalf].Ms();
-    state.counters["linear_cpu"] = op.cpu[kFull].seconds / op.cpu[kHalf].seconds;
 }
 
 // Runs f in a child and adds its times; the count comes back through *count when given. For the
@@ -346,8 +321,6 @@ void BM_ExtractJpegs(benchmark::State& state) {
     Report(state, op);
     state.counters["pictures"] = static_cast<double>(saved);
 }
-
-#define TARVIK_BENCH(fn) BENCHMARK(fn)->UseManualTime()->Iterations(kRuns)->Unit(benchmark::kMillisecond)
 
 TARVIK_BENCH(BM_DecodeKiss)->Arg(1000000);
 TARVIK_BENCH(BM_CsvExport)->Arg(1000000);

@@ -30,20 +30,6 @@ using namespace tarvik::bench;
 
 namespace {
 
-constexpr int kRuns = 5;
-constexpr int kHalf = 0, kFull = 1;
-using Pair = std::array<Fastest, 2>;
-
-// Wall time, and the CPU time of the window's thread: the second is hardly moved by the other
-// programs of a shared machine, so the half/full ratio is judged on it.
-struct Timing {
-    Pair wall, cpu;
-    void Add(int side, const WallAndCpu& t) {
-        wall[static_cast<std::size_t>(side)].Add(t.wall);
-        cpu[static_cast<std::size_t>(side)].Add(t.cpu);
-    }
-};
-
 struct Window {
     QueuedDialogs* dialogs = nullptr;  // owned by the form
     std::unique_ptr<Form1> form;
@@ -59,15 +45,6 @@ Window OpenWindow(const std::string& scratch) {
     w.form->show();
     QApplication::processEvents();
     return w;
-}
-
-void Report(benchmark::State& state, const Timing& op) {
-    state.counters["op_ms"] = op.wall[kFull].Ms();
-    state.counters["half_ms"] = op.wall[kHalf].Ms();
-    state.counters["linear"] = op.wall[kFull].seconds / op.wall[kHalf].seconds;
-    state.counters["cpu_ms"] = op.cpu[kFull].Ms();
-    state.counters["half_cpu_ms"] = op.cpu[kHalf].Ms();
-    state.counters["linear_cpu"] = op.cpu[kFull].seconds / op.cpu[kHalf].seconds;
 }
 
 template <typename Measure>
@@ -195,8 +172,6 @@ void BM_FieldStrengthChart(benchmark::State& state) {
     Report(state, op);
     state.counters["rows"] = static_cast<double>(w[kFull].form->fieldStrengthPanel()->chart()->rowCount());
 }
-
-#define TARVIK_BENCH(fn) BENCHMARK(fn)->UseManualTime()->Iterations(kRuns)->Unit(benchmark::kMillisecond)
 
 TARVIK_BENCH(BM_WindowLoad)->Arg(50000);
 TARVIK_BENCH(BM_ChannelClick)->Arg(50000);

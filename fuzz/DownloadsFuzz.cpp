@@ -1,49 +1,25 @@
 // From a KISS capture to files on disk: the download packets of any capture are reassembled into
 // files/<id>.bin with their files.txt lines, and the last download's pictures are cut out, in a
 // work folder of its own that starts empty for every input.
-#include <unistd.h>
-
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
-#include <cstdio>
-#include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <string>
 
 #include "downloads/Downloads.h"
+#include "fuzz/FuzzSupport.h"
 #include "input/Readers.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-void Check(bool ok, const char* what) {
-    if (!ok) {
-        std::fprintf(stderr, "fuzz_downloads: %s\n", what);
-        std::abort();
-    }
-}
+const tarvik::fuzz::Checker Check{"fuzz_downloads"};
 
-const fs::path& WorkFolder() {
-    static const fs::path folder = [] {
-        const fs::path base = fs::exists("/dev/shm") ? fs::path("/dev/shm") : fs::temp_directory_path();
-        fs::path f = base / ("tarvik-fuzz-downloads-" + std::to_string(::getpid()));
-        std::atexit([] {
-            std::error_code ec;
-            fs::remove_all(WorkFolder(), ec);
-        });
-        return f;
-    }();
-    return folder;
-}
+const fs::path& WorkFolder() { return tarvik::fuzz::WorkFolder("downloads"); }
 
-std::string ReadAll(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
+using tarvik::fuzz::ReadAll;
 
 }  // namespace
 

@@ -1,48 +1,32 @@
 // Cutting pictures out of a download file: any bytes as files/<id>.bin, scanned and saved as the
 // image browser does, in a work folder of its own.
-#include <unistd.h>
-
 #include <cstddef>
 #include <cstdint>
-#include <cstdio>
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <string>
 #include <string_view>
 
 #include "downloads/Downloads.h"
+#include "fuzz/FuzzSupport.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-void Check(bool ok, const char* what) {
-    if (!ok) {
-        std::fprintf(stderr, "fuzz_jpeg: %s\n", what);
-        std::abort();
-    }
-}
+const tarvik::fuzz::Checker Check{"fuzz_jpeg"};
 
+// The process's work folder with its files/ folder, where every input is put as a download file.
 const fs::path& WorkFolder() {
-    static const fs::path folder = [] {
-        const fs::path base = fs::exists("/dev/shm") ? fs::path("/dev/shm") : fs::temp_directory_path();
-        fs::path f = base / ("tarvik-fuzz-jpeg-" + std::to_string(::getpid()));
+    static const fs::path& folder = []() -> const fs::path& {
+        const fs::path& f = tarvik::fuzz::WorkFolder("jpeg");
         fs::create_directories(f / "files");
-        std::atexit([] {
-            std::error_code ec;
-            fs::remove_all(WorkFolder(), ec);
-        });
         return f;
     }();
     return folder;
 }
 
-std::string ReadAll(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
+using tarvik::fuzz::ReadAll;
 
 }  // namespace
 

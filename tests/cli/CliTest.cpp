@@ -1,44 +1,23 @@
 // Runs the built tarvik-decode as a process and compares what it writes with files checked in.
 #include <gtest/gtest.h>
 
-#include <array>
-#include <cstdio>
+#include <unistd.h>
+
 #include <filesystem>
-#include <fstream>
-#include <sstream>
-#include <sys/wait.h>
+#include <string>
+
+#include "tests/cli/RunCli.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 const fs::path kData = fs::path(TARVIK_SOURCE_DIR) / "tests" / "data" / "cli";
 
-std::string ReadAll(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
-struct ProcessResult {
-    int status = -1;
-    std::string out, err;
-};
+using ProcessResult = tarvik::testing::CliRun;
+using tarvik::testing::ReadBytes;
 
 ProcessResult Decode(const std::string& args) {
-    const fs::path errFile = fs::temp_directory_path() / ("tarvik-cli-err-" + std::to_string(::getpid()));
-    const std::string cmd = std::string("'") + TARVIK_DECODE_EXE + "' " + args + " 2>'" + errFile.string() + "'";
-    ProcessResult r;
-    FILE* pipe = ::popen(cmd.c_str(), "r");
-    if (!pipe) return r;
-    std::array<char, 4096> buf;
-    std::size_t n;
-    while ((n = std::fread(buf.data(), 1, buf.size(), pipe)) > 0) r.out.append(buf.data(), n);
-    const int st = ::pclose(pipe);
-    r.status = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
-    r.err = ReadAll(errFile);
-    fs::remove(errFile);
-    return r;
+    return tarvik::testing::RunDecode(args, fs::temp_directory_path() / ("tarvik-cli-err-" + std::to_string(::getpid())));
 }
 
 class CliTest : public ::testing::Test {
@@ -67,11 +46,11 @@ TEST_F(CliTest, OutputsMatchTheCheckedInFiles) {
                        Out("o.bcn") + "' --packets '" + Out("o.pkt") + "' '" + input + "'");
         ASSERT_EQ(r.status, 0) << r.err;
         const std::string p = c.prefix;
-        EXPECT_EQ(r.out, ReadAll(kData / (p + ".stdout"))) << p;
-        EXPECT_EQ(ReadAll(Out("o.csv")), ReadAll(kData / (p + ".csv"))) << p;
-        EXPECT_EQ(ReadAll(Out("o.hex")), ReadAll(kData / (p + ".hexdump"))) << p;
-        EXPECT_EQ(ReadAll(Out("o.bcn")), ReadAll(kData / (p + ".beacons"))) << p;
-        EXPECT_EQ(ReadAll(Out("o.pkt")), ReadAll(kData / (p + ".packets"))) << p;
+        EXPECT_EQ(r.out, ReadBytes(kData / (p + ".stdout"))) << p;
+        EXPECT_EQ(ReadBytes(Out("o.csv")), ReadBytes(kData / (p + ".csv"))) << p;
+        EXPECT_EQ(ReadBytes(Out("o.hex")), ReadBytes(kData / (p + ".hexdump"))) << p;
+        EXPECT_EQ(ReadBytes(Out("o.bcn")), ReadBytes(kData / (p + ".beacons"))) << p;
+        EXPECT_EQ(ReadBytes(Out("o.pkt")), ReadBytes(kData / (p + ".packets"))) << p;
     }
 }
 
@@ -82,7 +61,7 @@ TEST_F(CliTest, FilesAreReadInCaseInsensitiveOrder) {
     ProcessResult r = Decode("--locale C --hexdump '" + Out("h") + "' '" + Out("c.kss") + "' '" + Out("b.kss") + "' '" + Out("A.kss") + "'");
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_NE(r.out.find("records: 6\n"), std::string::npos) << r.out;
-    EXPECT_NE(ReadAll(Out("h")).find("\r\n006: 00 "), std::string::npos);
+    EXPECT_NE(ReadBytes(Out("h")).find("\r\n006: 00 "), std::string::npos);
     // Three files append three runs to the reception map.
     EXPECT_NE(r.out.find("reception map: \xE2\x96\x88.\xE2\x96\x88\xE2\x96\x88.\xE2\x96\x88"), std::string::npos) << r.out;
 }
@@ -112,7 +91,7 @@ TEST_F(CliTest, ErrorsAndUsage) {
 TEST_F(CliTest, DashWritesToStandardOutputAndFailuresKeepOldFiles) {
     ProcessResult r = Decode("--locale C --beacons - '" + (kData / "mini.kss").string() + "'");
     ASSERT_EQ(r.status, 0);
-    EXPECT_EQ(r.out.substr(0, ReadAll(kData / "kss.beacons").size()), ReadAll(kData / "kss.beacons"));
+    EXPECT_EQ(r.out.substr(0, ReadBytes(kData / "kss.beacons").size()), ReadBytes(kData / "kss.beacons"));
     // A read-only folder cannot take the export: the old file stays as it was.
     if (::geteuid() != 0) {
         std::ofstream(Out("old.csv")) << "keep me";
@@ -120,7 +99,7 @@ TEST_F(CliTest, DashWritesToStandardOutputAndFailuresKeepOldFiles) {
         ProcessResult f = Decode("--csv '" + Out("old.csv") + "' '" + (kData / "mini.kss").string() + "'");
         fs::permissions(dir, fs::perms::owner_all);
         EXPECT_EQ(f.status, 1);
-        EXPECT_EQ(ReadAll(Out("old.csv")), "keep me");
+        EXPECT_EQ(ReadBytes(Out("old.csv")), "keep me");
     }
 }
 
@@ -134,17 +113,17 @@ TEST_F(CliTest, DownloadsPicturesFieldStrengthAndTlm) {
                              "' --tlm '" + Out("r.tlm") + "' --record 2 '" + (samples / "tarvik_pass.kss").string() + "'");
     ASSERT_EQ(r.status, 0) << r.err;
     // "auto" wrote every download and listed each with its absolute path.
-    const std::string index = ReadAll(fs::path(work) / "files.txt");
+    const std::string index = ReadBytes(fs::path(work) / "files.txt");
     EXPECT_NE(index.find(fs::absolute(work).string() + "/files/01203.bin  ("), std::string::npos) << index;
     EXPECT_NE(index.find("- image data\r\n"), std::string::npos);
     // The complete download's picture is cut out byte for byte as the generator wrote it.
-    EXPECT_EQ(ReadAll(fs::path(work) / "images" / "tarvik_img_1.jpg"), ReadAll(samples / "tarvik_pass_download_01203.jpg"));
+    EXPECT_EQ(ReadBytes(fs::path(work) / "images" / "tarvik_img_1.jpg"), ReadBytes(samples / "tarvik_pass_download_01203.jpg"));
     EXPECT_NE(r.out.find("\n001 | &H"), std::string::npos) << r.out;
     // Merged samples: one CR LF line per distinct second.
-    const std::string merged = ReadAll(Out("s.txt"));
+    const std::string merged = ReadBytes(Out("s.txt"));
     EXPECT_FALSE(merged.empty());
     EXPECT_EQ(merged.substr(merged.size() - 2), "\r\n");
-    const std::string tlm = ReadAll(Out("r.tlm"));
+    const std::string tlm = ReadBytes(Out("r.tlm"));
     EXPECT_EQ(tlm.substr(0, 24), "Tarvik Telemetry Decoder");
     EXPECT_NE(tlm.find("\r\nUNIXTime                        2026-"), std::string::npos) << tlm;
 

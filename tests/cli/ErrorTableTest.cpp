@@ -3,19 +3,14 @@
 // every file that existed before exactly as it was, and write nothing that the row does not allow.
 #include <gtest/gtest.h>
 
-#include <sys/wait.h>
-#include <unistd.h>
-
-#include <array>
-#include <cstdio>
 #include <filesystem>
-#include <fstream>
 #include <functional>
-#include <iterator>
 #include <map>
 #include <ostream>
 #include <string>
 #include <vector>
+
+#include "tests/cli/RunCli.h"
 
 namespace fs = std::filesystem;
 
@@ -25,40 +20,16 @@ const fs::path kSource = fs::path(TARVIK_SOURCE_DIR);
 const fs::path kCliData = kSource / "tests" / "data" / "cli";
 const fs::path kSamplePass = kSource / "samples" / "tarvik_pass.kss";
 
-std::string ReadAll(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-void WriteAll(const fs::path& p, const std::string& bytes) {
-    std::ofstream out(p, std::ios::binary | std::ios::trunc);
-    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-}
+using tarvik::testing::Junk;
+using tarvik::testing::ReadBytes;
+using tarvik::testing::WriteBytes;
 
 std::string Quote(const fs::path& p) { return "'" + p.string() + "'"; }
 
-struct Outcome {
-    bool exited = false;  // false: killed by a signal (a crash or a sanitizer abort)
-    int status = -1;
-    std::string out, err;
-};
+using Outcome = tarvik::testing::CliRun;
 
 Outcome Decode(const std::string& args, const fs::path& scratch) {
-    const fs::path errFile = scratch.parent_path() / (scratch.filename().string() + ".stderr");
-    const std::string cmd = std::string("'") + TARVIK_DECODE_EXE + "' --locale C " + args + " 2>" + Quote(errFile);
-    Outcome r;
-    FILE* pipe = ::popen(cmd.c_str(), "r");
-    if (!pipe) return r;
-    std::array<char, 4096> buf;
-    std::size_t n;
-    while ((n = std::fread(buf.data(), 1, buf.size(), pipe)) > 0) r.out.append(buf.data(), n);
-    const int st = ::pclose(pipe);
-    // The shell reports a child killed by signal s as the exit status 128 + s.
-    r.exited = WIFEXITED(st) && WEXITSTATUS(st) < 128;
-    r.status = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
-    r.err = ReadAll(errFile);
-    fs::remove(errFile);
-    return r;
+    return tarvik::testing::RunDecode("--locale C " + args, scratch.parent_path() / (scratch.filename().string() + ".stderr"));
 }
 
 // Every regular file under the folder with its bytes, folders as "<dir>".
@@ -66,24 +37,14 @@ std::map<std::string, std::string> Snapshot(const fs::path& root) {
     std::map<std::string, std::string> files;
     for (const auto& e : fs::recursive_directory_iterator(root)) {
         const std::string rel = fs::relative(e.path(), root).generic_string();
-        files[rel] = e.is_directory() ? std::string("<dir>") : ReadAll(e.path());
+        files[rel] = e.is_directory() ? std::string("<dir>") : ReadBytes(e.path());
     }
     return files;
 }
 
-// A deterministic stream of junk bytes, NULs and line ends included.
-std::string Junk(std::size_t size, std::uint32_t seed) {
-    std::string s(size, '\0');
-    for (char& c : s) {
-        seed = seed * 1664525u + 1013904223u;
-        c = static_cast<char>(seed >> 24);
-    }
-    return s;
-}
-
 // The mini Satnogs log with NUL bytes put into the time and the hex text of its second line.
 std::string LogWithNulBytes() {
-    std::string log = ReadAll(kCliData / "mini_satnogs.csv");
+    std::string log = ReadBytes(kCliData / "mini_satnogs.csv");
     const std::size_t second = log.find('\n') + 1;
     log[second + 4] = '\0';
     log[second + 40] = '\0';
@@ -125,42 +86,42 @@ const Row kRows[] = {
      [](const fs::path& d) { fs::create_directory(d / "fs.csv"); return "--continuum " + Quote(d / "fs.csv"); },
      {"fs.csv"}, 1},
     // Inputs that can be read but hold nothing this program understands.
-    {"EmptyKissFile", [](const fs::path& d) { WriteAll(d / "empty.kss", ""); return Quote(d / "empty.kss"); },
+    {"EmptyKissFile", [](const fs::path& d) { WriteBytes(d / "empty.kss", ""); return Quote(d / "empty.kss"); },
      {"empty.kss"}, -1},
     {"EmptySatnogsLog",
-     [](const fs::path& d) { WriteAll(d / "empty.csv", ""); return "--satnogs " + Quote(d / "empty.csv"); },
+     [](const fs::path& d) { WriteBytes(d / "empty.csv", ""); return "--satnogs " + Quote(d / "empty.csv"); },
      {"empty.csv"}, -1},
     {"EmptyFieldStrengthFile",
-     [](const fs::path& d) { WriteAll(d / "empty_fs.csv", ""); return "--continuum " + Quote(d / "empty_fs.csv"); },
+     [](const fs::path& d) { WriteBytes(d / "empty_fs.csv", ""); return "--continuum " + Quote(d / "empty_fs.csv"); },
      {"empty_fs.csv"}, -1},
     {"BinaryJunkAsSatnogsLog",
-     [](const fs::path& d) { WriteAll(d / "junk.csv", Junk(64 << 10, 1)); return "--satnogs " + Quote(d / "junk.csv"); },
+     [](const fs::path& d) { WriteBytes(d / "junk.csv", Junk(64 << 10, 1)); return "--satnogs " + Quote(d / "junk.csv"); },
      {"junk.csv"}, -1},
     {"BinaryJunkAsFieldStrengthFile",
-     [](const fs::path& d) { WriteAll(d / "junk_fs.csv", Junk(64 << 10, 2)); return "--continuum " + Quote(d / "junk_fs.csv"); },
+     [](const fs::path& d) { WriteBytes(d / "junk_fs.csv", Junk(64 << 10, 2)); return "--continuum " + Quote(d / "junk_fs.csv"); },
      {"junk_fs.csv"}, -1},
     {"KissCaptureOfOnlyFends",
-     [](const fs::path& d) { WriteAll(d / "fends.kss", std::string(4096, '\xC0')); return Quote(d / "fends.kss"); },
+     [](const fs::path& d) { WriteBytes(d / "fends.kss", std::string(4096, '\xC0')); return Quote(d / "fends.kss"); },
      {"fends.kss"}, -1},
     {"FiftyMegabyteLineAsKissFile",
-     [](const fs::path& d) { WriteAll(d / "line.kss", k50MB); return Quote(d / "line.kss"); }, {"line.kss"}, -1},
+     [](const fs::path& d) { WriteBytes(d / "line.kss", k50MB); return Quote(d / "line.kss"); }, {"line.kss"}, -1},
     {"FiftyMegabyteLineAsSatnogsLog",
-     [](const fs::path& d) { WriteAll(d / "line.csv", k50MB); return "--satnogs " + Quote(d / "line.csv"); },
+     [](const fs::path& d) { WriteBytes(d / "line.csv", k50MB); return "--satnogs " + Quote(d / "line.csv"); },
      {"line.csv"}, -1},
     {"FiftyMegabyteLineAsFieldStrengthFile",
-     [](const fs::path& d) { WriteAll(d / "line_fs.csv", k50MB); return "--continuum " + Quote(d / "line_fs.csv"); },
+     [](const fs::path& d) { WriteBytes(d / "line_fs.csv", k50MB); return "--continuum " + Quote(d / "line_fs.csv"); },
      {"line_fs.csv"}, -1},
     // A damaged line costs at most that line: the log's other frames are decoded and exported whole.
     {"NulBytesInsideALogLine",
      [](const fs::path& d) {
-         WriteAll(d / "nul.csv", LogWithNulBytes());
+         WriteBytes(d / "nul.csv", LogWithNulBytes());
          return "--satnogs --csv " + Quote(d / "nul_out.csv") + " " + Quote(d / "nul.csv");
      },
      {}, 0, {"nul_out.csv"},
      [](const fs::path& d, const Outcome& run) {
          EXPECT_NE(run.out.find("records: "), std::string::npos) << run.out;
          EXPECT_EQ(run.out.find("records: 0\n"), std::string::npos) << run.out;
-         const std::string csv = ReadAll(d / "nul_out.csv");
+         const std::string csv = ReadBytes(d / "nul_out.csv");
          EXPECT_EQ(csv.substr(csv.size() - 2), "\r\n");
      }},
     // Exports that cannot be written: nothing is created, and the decoding itself still reports.
@@ -170,7 +131,7 @@ const Row kRows[] = {
      [](const fs::path&, const Outcome& run) { EXPECT_NE(run.out.find("records: 2\n"), std::string::npos) << run.out; }},
     {"ExportIntoAFolderThatIsAFile",
      [](const fs::path& d) {
-         WriteAll(d / "plain", "a file, not a folder");
+         WriteBytes(d / "plain", "a file, not a folder");
          return "--tlm " + Quote(d / "plain" / "out.tlm") + " " + Quote(kCliData / "mini.kss");
      },
      {"plain/out.tlm"}, 1},
@@ -196,7 +157,7 @@ const Row kRows[] = {
      {"pass.kss"}, 1},
     {"SamplesNamedAsTheFieldStrengthFile",
      [](const fs::path& d) {
-         WriteAll(d / "fs.csv", "2018-03-07 21:45:09,-97.5\r\n2018-03-07 21:45:10,-96.5\r\n");
+         WriteBytes(d / "fs.csv", "2018-03-07 21:45:09,-97.5\r\n2018-03-07 21:45:10,-96.5\r\n");
          return "--continuum " + Quote(d / "fs.csv") + " --samples " + Quote(d / "fs.csv");
      },
      {"fs.csv"}, 1},
@@ -204,14 +165,14 @@ const Row kRows[] = {
     {"FilesFolderIsAFile",
      [](const fs::path& d) {
          fs::create_directory(d / "work");
-         WriteAll(d / "work" / "files", "not a folder");
+         WriteBytes(d / "work" / "files", "not a folder");
          return "--downloads " + Quote(d / "work") + " " + Quote(kSamplePass);
      },
      {"work/files"}, 1},
     {"ImagesFolderIsAFile",
      [](const fs::path& d) {
          fs::create_directory(d / "work");
-         WriteAll(d / "work" / "images", "not a folder");
+         WriteBytes(d / "work" / "images", "not a folder");
          return "--downloads " + Quote(d / "work") + " --images 1203 " + Quote(kSamplePass);
      },
      {"work/images"}, 1, {"work/files"}},

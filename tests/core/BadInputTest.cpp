@@ -18,21 +18,12 @@
 namespace fs = std::filesystem;
 using namespace tarvik;
 using namespace tarvik::test;
+using tarvik::testing::Junk;
 using tarvik::testing::ReadBytes;
 using tarvik::testing::ScratchFolder;
 using tarvik::testing::WriteBytes;
 
 namespace {
-
-// A deterministic stream of junk bytes, NULs, FENDs and line ends included.
-std::string Junk(std::size_t size, std::uint32_t seed) {
-    std::string s(size, '\0');
-    for (char& c : s) {
-        seed = seed * 1664525u + 1013904223u;
-        c = static_cast<char>(seed >> 24);
-    }
-    return s;
-}
 
 std::string LogLine(const char* time, const Bytes& frame) { return std::string(time) + "|" + Hex(frame); }
 

@@ -21,12 +21,6 @@
 namespace tarvik::test {
 namespace {
 
-QByteArray ReadAll(const QString& path) {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) return {};
-    return file.readAll();
-}
-
 // A window with the sample pass read and its own work folder.
 struct SampleWindow {
     SampleWindow() {

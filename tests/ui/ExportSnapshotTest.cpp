@@ -20,12 +20,6 @@
 namespace tarvik::test {
 namespace {
 
-QByteArray ReadAll(const QString& path) {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) return {};
-    return file.readAll();
-}
-
 QByteArray SampleBytes(const char* name) { return ReadAll(QString::fromStdString(SamplePath(name))); }
 
 // A window that has read a copy of a sample under a name of the test's choosing.

@@ -69,6 +69,12 @@ std::string SatnogsLine(const std::string& time, const std::vector<std::uint8_t>
 
 std::string SamplePath(const char* name) { return std::string(TARVIK_SOURCE_DIR) + "/samples/" + name; }
 
+QByteArray ReadAll(const QString& path) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) return {};
+    return file.readAll();
+}
+
 QString CaptureFolder::Write(const QString& name, const std::string& bytes) {
     const QString path = Path(name);
     QFile file(path);

@@ -1,5 +1,6 @@
 #pragma once
 // Small captures built in the test, and a window wired to answer its dialogs from a queue.
+#include <QByteArray>
 #include <QDir>
 #include <QString>
 #include <QTemporaryDir>
@@ -31,6 +32,8 @@ std::string KissTelemetry(const std::vector<int>& packetIndices);
 std::string SatnogsLine(const std::string& time, const std::vector<std::uint8_t>& frame);
 
 std::string SamplePath(const char* name);
+// The file's bytes, or nothing when it cannot be opened.
+QByteArray ReadAll(const QString& path);
 
 // A folder of capture files for one test.
 class CaptureFolder {
