@@ -7,16 +7,12 @@
 #include <sstream>
 #include <string_view>
 
+#include "fuzz/FuzzSupport.h"
 #include "input/FieldStrength.h"
 
 namespace {
 
-void Check(bool ok, const char* what) {
-    if (!ok) {
-        std::fprintf(stderr, "fuzz_fieldstrength: %s\n", what);
-        std::abort();
-    }
-}
+const tarvik::fuzz::Checker Check{"fuzz_fieldstrength"};
 
 }  // namespace
 

@@ -12,16 +12,12 @@
 #include <vector>
 
 #include "decode/Decoder.h"
+#include "fuzz/FuzzSupport.h"
 #include "input/Readers.h"
 
 namespace {
 
-void Check(bool ok, const char* what) {
-    if (!ok) {
-        std::fprintf(stderr, "fuzz_kiss: %s\n", what);
-        std::abort();
-    }
-}
+const tarvik::fuzz::Checker Check{"fuzz_kiss"};
 
 }  // namespace
 

@@ -8,16 +8,12 @@
 #include <string_view>
 
 #include "decode/Decoder.h"
+#include "fuzz/FuzzSupport.h"
 #include "input/Readers.h"
 
 namespace {
 
-void Check(bool ok, const char* what) {
-    if (!ok) {
-        std::fprintf(stderr, "fuzz_satnogs: %s\n", what);
-        std::abort();
-    }
-}
+const tarvik::fuzz::Checker Check{"fuzz_satnogs"};
 
 }  // namespace
 

@@ -641,6 +641,18 @@ Telemetry TypicalTelemetry(double t) {
     return m;
 }
 
+// Writes what is left in buf, puts the file in place and says what it holds; the exit status.
+int FinishLargeFile(AtomicFile& file, std::string& buf, const fs::path& path, const char* summary) {
+    file.Spill(buf, true);
+    const std::string err = file.Commit();
+    if (!err.empty()) {
+        std::fprintf(stderr, "tarvik-make-pass: %s\n", err.c_str());
+        return 1;
+    }
+    std::printf("%s: %s\n", path.string().c_str(), summary);
+    return 0;
+}
+
 int WriteLargeKiss(const Options& o) {
     Rng rng(o.seed);
     const Bytes pool = RandomPool(rng, 1 << 16);
@@ -685,14 +697,9 @@ int WriteLargeKiss(const Options& o) {
         t += 0.5 + rng.Uniform();
         if (!file.Spill(buf)) break;
     }
-    file.Spill(buf, true);
-    const std::string err = file.Commit();
-    if (!err.empty()) {
-        std::fprintf(stderr, "tarvik-make-pass: %s\n", err.c_str());
-        return 1;
-    }
-    std::printf("%s: %lld KISS frames\n", o.out->string().c_str(), static_cast<long long>(written));
-    return 0;
+    char summary[160];
+    std::snprintf(summary, sizeof summary, "%lld KISS frames", static_cast<long long>(written));
+    return FinishLargeFile(file, buf, *o.out, summary);
 }
 
 int WriteLargeSatnogs(const Options& o) {
@@ -728,14 +735,9 @@ int WriteLargeSatnogs(const Options& o) {
         buf += "\r\n";
         if (!file.Spill(buf)) break;
     }
-    file.Spill(buf, true);
-    const std::string err = file.Commit();
-    if (!err.empty()) {
-        std::fprintf(stderr, "tarvik-make-pass: %s\n", err.c_str());
-        return 1;
-    }
-    std::printf("%s: %lld Satnogs lines\n", o.out->string().c_str(), static_cast<long long>(n));
-    return 0;
+    char summary[160];
+    std::snprintf(summary, sizeof summary, "%lld Satnogs lines", static_cast<long long>(n));
+    return FinishLargeFile(file, buf, *o.out, summary);
 }
 
 int WriteLargeFieldStrength(const Options& o) {
@@ -754,15 +756,10 @@ int WriteLargeFieldStrength(const Options& o) {
         buf.append(line, 19 + static_cast<std::size_t>(len));
         if (!file.Spill(buf)) break;
     }
-    file.Spill(buf, true);
-    const std::string err = file.Commit();
-    if (!err.empty()) {
-        std::fprintf(stderr, "tarvik-make-pass: %s\n", err.c_str());
-        return 1;
-    }
-    std::printf("%s: %lld field-strength lines over %lld timestamps\n", o.out->string().c_str(),
+    char summary[160];
+    std::snprintf(summary, sizeof summary, "%lld field-strength lines over %lld timestamps",
                 static_cast<long long>(n), static_cast<long long>(std::min(n, distinct)));
-    return 0;
+    return FinishLargeFile(file, buf, *o.out, summary);
 }
 
 }  // namespace
