@@ -110,9 +110,9 @@ void HandleMetadata(DecoderState& state) {
         const std::string_view piece = text.substr(start, semi == std::string_view::npos ? std::string_view::npos : semi - start);
         switch (part) {
             case 0: pass.rxTime.assign(piece); break;
-            case 1: pass.satAz = ReadNumber(piece); break;
-            case 2: pass.satEl = ReadNumber(piece); break;
-            case 3: pass.satIllum = ReadNumber(piece); break;
+            case 1: pass.satAz = ReadNumber(piece).value_or(pass.satAz); break;
+            case 2: pass.satEl = ReadNumber(piece).value_or(pass.satEl); break;
+            case 3: pass.satIllum = ReadNumber(piece).value_or(pass.satIllum); break;
             default: break;
         }
         ++part;

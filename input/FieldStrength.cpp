@@ -97,12 +97,14 @@ MergeOutcome MergeFieldStrengthLine(ContinuumSamples& samples, std::string_view 
 
     if (const auto found = samples.byTimestamp.Find(samples.entries, timestamp)) {
         std::string& entry = samples.entries[*found];
-        const double level = ReadNumber(value);
-        if (!(ReadNumber(std::string_view(entry).substr(timestamp.size() + 1)) < level)) return MergeOutcome::Kept;
+        // A level that does not convert, on either side, leaves the sample as it was.
+        const std::optional<double> level = ReadNumber(value);
+        const std::optional<double> held = SampleLevel(entry);
+        if (!level || !held || !(*held < *level)) return MergeOutcome::Kept;
         const bool shortKey = HasShortTimestamp(timestamp);
         if (shortKey) UnindexShortSecond(samples, *found);
         // Written back with "." whatever the user's locale, so it reads back as the same number.
-        entry.assign(timestamp).append(";").append(ShortestNumberText(level));
+        entry.assign(timestamp).append(";").append(ShortestNumberText(*level));
         if (shortKey) IndexSecond(samples, *found, timestamp);
         return MergeOutcome::Replaced;
     }

@@ -124,6 +124,20 @@ const Row kRows[] = {
          const std::string csv = ReadBytes(d / "nul_out.csv");
          EXPECT_EQ(csv.substr(csv.size() - 2), "\r\n");
      }},
+    // A number too large for a double does not convert: Sat_AZ keeps the value it had, never "inf".
+    {"MetadataWithAFourHundredDigitAzimuth",
+     [](const fs::path& d) {
+         std::string capture = ReadBytes(kCliData / "mini.kss");
+         capture.replace(capture.find("181.5"), 5, std::string(400, '9'));
+         WriteBytes(d / "az.kss", "\xC0\x09" "CQ asy: 2026-11-03 10:14:00.000 UTC;42.25;1;2\xC0" + capture);
+         return "--csv " + Quote(d / "az.csv") + " " + Quote(d / "az.kss");
+     },
+     {}, 0, {"az.csv"},
+     [](const fs::path& d, const Outcome&) {
+         std::string expected = ReadBytes(kCliData / "kss.csv");
+         expected.replace(expected.find("181.50"), 6, "42.25");
+         EXPECT_EQ(ReadBytes(d / "az.csv"), expected);
+     }},
     // Exports that cannot be written: nothing is created, and the decoding itself still reports.
     {"ExportIntoAMissingFolder",
      [](const fs::path& d) { return "--csv " + Quote(d / "nofolder" / "out.csv") + " " + Quote(kCliData / "mini.kss"); },

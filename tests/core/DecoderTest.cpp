@@ -42,6 +42,9 @@ TEST(DecodeFrame, MetadataTexts) {
         {"asy: 12:00 UTC", "12:00 UTC", 1, 2, 3, "12:00 UTC"},
         {"t UTC;12,5", "t UTC", 12, 2, 3, "t UTC"},
         {"Asy: x UTC;5", "Asy: x UTC", 5, 2, 3, "Asy: x UTC"},  // the cut is case-sensitive
+        // Numbers too large for a double do not convert: the values stay as they were.
+        {"t UTC;" + std::string(400, '9') + ";1e400;-1e400", "t UTC", 1, 2, 3, "t UTC"},
+        {"t UTC; 5;\t6;1e1", "t UTC", 5, 6, 10, "t UTC"},
     };
     for (const auto& c : cases) {
         DecoderState s;

@@ -59,6 +59,14 @@ TEST(FieldStrength, MergesKeepTheLargerValueInPlace) {
         // The value written back uses "." whatever the user's locale, so it reads back unchanged.
         {"written back with a point", "a,-98\r\n", "a,-96.5,x\r\n", {"a;-96.5"}},
         {"decimal comma compares by its whole part", "a,-97\r\n", "a;-97,9\r\n", {"a;-97"}},
+        // Written back in the program's own number text, never "1e+05" or "-0".
+        {"large written plainly", "a,-1\r\n", "a,1e5\r\n", {"a;100000"}},
+        {"small written plainly", "a,-1\r\n", "a,1e-4\r\n", {"a;0.0001"}},
+        {"negative zero written as 0", "a,-1\r\n", "a,-0.0\r\n", {"a;0"}},
+        {"huge written with an exponent", "a,-1\r\n", "a,12345678901234567168\r\n", {"a;1.2345678901234567E+19"}},
+        // A level too large for a double does not convert and leaves the sample as it was.
+        {"too large a new level keeps", "a,-97\r\n", "a,1e400\r\n", {"a;-97"}},
+        {"too large a held level keeps", "a,1e400\r\n", "a,5\r\n", {"a;1e400"}},
     };
     for (const Case& c : cases) EXPECT_EQ(Merge({c.first, c.second}), c.entries) << c.name;
 }
