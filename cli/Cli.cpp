@@ -85,7 +85,8 @@ struct CliRun {
     std::ostream& err;
     NumberLocale locale;
     int status = 0;
-    std::vector<std::string> queue;  // the captures, full paths in the order they are read
+    std::vector<std::string> queue;  // the captures in the order they are read
+    bool standardOutputFailed = false;
     DecoderState state;
     ContinuumSamples samples;
     std::vector<std::string> imageLines;
@@ -96,16 +97,18 @@ void Fail(CliRun& run, const std::string& message) {
     run.status = 1;
 }
 
-// One open command: the queue holds full paths, sorted without regard to case.
+// One open command: the files sorted by full path without regard to case. Each keeps the path it
+// was given, which the system takes even where the full path would be too long for it.
 std::vector<std::string> SortedQueue(const std::vector<std::string>& files) {
-    std::vector<std::string> queue;
+    std::vector<std::pair<std::string, std::string>> keyed;
     for (const auto& f : files) {
         std::error_code ec;
-        auto abs = std::filesystem::absolute(f, ec);
-        queue.push_back(ec ? f : abs.string());
+        const auto abs = std::filesystem::absolute(f, ec);
+        keyed.emplace_back(Lower(ec ? f : abs.string()), f);
     }
-    std::stable_sort(queue.begin(), queue.end(),
-                     [](const std::string& a, const std::string& b) { return Lower(a) < Lower(b); });
+    std::stable_sort(keyed.begin(), keyed.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    std::vector<std::string> queue;
+    for (auto& entry : keyed) queue.push_back(std::move(entry.second));
     return queue;
 }
 
@@ -168,12 +171,24 @@ const std::string* InputAt(const CliRun& run, const std::string& path) {
     return nullptr;
 }
 
+// Standard output is an output like any file: a full disk or a closed pipe is an error.
+void CheckStandardOutput(CliRun& run) {
+    errno = 0;
+    run.out.flush();
+    if (run.out || run.standardOutputFailed) return;
+    run.standardOutputFailed = true;
+    Fail(run, std::string("cannot write standard output: ") + (errno != 0 ? std::strerror(errno) : "write error"));
+}
+
 void WriteOutput(CliRun& run, const std::string& path, const std::function<void(std::ostream&)>& write) {
     if (path.empty()) return;
     if (path == "-") {
         write(run.out);
+        CheckStandardOutput(run);
         return;
     }
+    // What went to standard output so far must come before what a target naming it receives.
+    CheckStandardOutput(run);
     if (const std::string* input = InputAt(run, path)) {
         Fail(run, "not writing " + path + ": it is the input file " + *input);
         return;
@@ -232,9 +247,8 @@ void CutPictures(CliRun& run, const std::filesystem::path& work) {
 }
 
 void AssembleDownloads(CliRun& run) {
-    std::error_code ec;
-    const std::filesystem::path work = std::filesystem::absolute(run.opt.downloads, ec);
-    const AssembleAllResult all = AssembleAllDownloads(run.state, ec ? std::filesystem::path(run.opt.downloads) : work);
+    const std::filesystem::path work = run.opt.downloads;
+    const AssembleAllResult all = AssembleAllDownloads(run.state, work);
     for (const auto& d : all.downloads)
         if (!d.written) Fail(run, d.resultLine);
     if (!all.indexError.empty()) Fail(run, "cannot write " + all.indexError);
@@ -252,7 +266,7 @@ void PrintSummary(CliRun& run) {
     for (const auto& entry : state.packetStore) ++packetsPerDownload[entry.substr(0, 5)];
     for (const auto& id : state.downloadList) out << "download " << id << ": " << packetsPerDownload[id] << " packets\n";
     for (const auto& line : run.imageLines) out << line << "\n";
-    out.flush();
+    CheckStandardOutput(run);
 }
 
 }  // namespace
@@ -299,8 +313,13 @@ int RunCliOptions(const CliOptions& options, std::ostream& out, std::ostream& er
     DecodeCaptures(run);
     // Every field-strength file is merged before anything is written.
     for (const auto& path : options.continuum) MergeFieldStrengthFile(run, path);
-    WriteExports(run);
-    if (!options.downloads.empty()) AssembleDownloads(run);
+    if (run.status == 0) {
+        WriteExports(run);
+        if (!options.downloads.empty()) AssembleDownloads(run);
+    } else {
+        // Exports of a partial read would replace good files with incomplete ones.
+        run.err << "tarvik-decode: no file written: an input could not be read\n";
+    }
     PrintSummary(run);
     return run.status;
 }
