@@ -116,6 +116,7 @@ void DecodeCaptures(CliRun& run) {
     const bool satnogs = run.opt.satnogs;
     LoadHooks hooks;
     hooks.error = [&](const std::string& text) { Fail(run, text); };
+    hooks.warning = [&](const std::string& text) { run.err << "tarvik-decode: warning: " << text << "\n"; };
     ResetForOpen(run.state, !satnogs);
     if (satnogs) run.state.hexDump.clear();  // a fresh Satnogs load: record lines only
     for (const auto& path : run.queue) {
@@ -145,9 +146,11 @@ void MergeFieldStrengthFile(CliRun& run, const std::string& path) {
     const auto& entries = run.samples.entries;
     const bool anyDateTime = result.replaced > 0 ||
         std::any_of(entries.begin() + static_cast<std::ptrdiff_t>(entriesBefore), entries.end(), StartsWithDateTime);
+    if (result.ok && result.tooLong > 0)
+        run.err << "tarvik-decode: warning: " << path << ": " << TooLongText(result.tooLong) << "\n";
     if (!result.ok) {
         Fail(run, "cannot read " + result.error);
-    } else if (result.lines - result.skipped == 0) {
+    } else if (result.lines - result.skipped - result.tooLong == 0) {
         run.err << "tarvik-decode: warning: " << path << ": no line holds a timestamp and a level\n";
     } else if (!anyDateTime) {
         run.err << "tarvik-decode: warning: " << path << ": no line starts with a date and time\n";

@@ -6,6 +6,7 @@
 #include <system_error>
 
 #include "decode/Fields.h"
+#include "input/LineReader.h"
 
 namespace fs = std::filesystem;
 
@@ -37,7 +38,7 @@ void UnindexShortSecond(ContinuumSamples& samples, std::size_t position) {
 }
 
 template <typename OnLine>
-void ForEachLine(std::string_view text, OnLine&& onLine) {
+void ForEachLineOfText(std::string_view text, OnLine&& onLine) {
     std::size_t start = 0;
     while (start < text.size()) {
         std::size_t end = text.find('\n', start);
@@ -123,10 +124,10 @@ FieldStrengthReadResult MergeFieldStrengthText(ContinuumSamples& samples, std::s
                                                const ProgressHook& progress) {
     FieldStrengthReadResult result;
     result.ok = true;
-    ForEachLine(text, [&](std::string_view) { ++result.lines; });
+    ForEachLineOfText(text, [&](std::string_view) { ++result.lines; });
     Reserve(samples, result.lines);
     std::int64_t j = 0;
-    ForEachLine(text, [&](std::string_view line) {
+    ForEachLineOfText(text, [&](std::string_view line) {
         if (progress) progress(++j, result.lines);
         Count(result, MergeFieldStrengthLine(samples, line));
     });
@@ -142,34 +143,23 @@ FieldStrengthReadResult ReadFieldStrengthFile(ContinuumSamples& samples, const f
     std::ifstream in(path, std::ios::binary);
     if (!in) return Failure(path, errno);
 
-    // First pass: the number of lines, for the progress range.
+    // Read once, so that a pipe works too; a regular file's size gives the progress range and
+    // a guess at its number of lines.
+    const bool sized = fs::is_regular_file(path, ec);
+    const std::uint64_t size = sized ? fs::file_size(path, ec) : 0;
+    if (sized && !ec) Reserve(samples, static_cast<std::int64_t>(size / 24));
     FieldStrengthReadResult result;
-    {
-        char buffer[1 << 16];
-        char last = '\n';
-        while (in.read(buffer, sizeof buffer) || in.gcount() > 0) {
-            const std::streamsize n = in.gcount();
-            for (std::streamsize i = 0; i < n; ++i)
-                if (buffer[i] == '\n') ++result.lines;
-            last = buffer[n - 1];
-        }
-        if (in.bad()) return Failure(path, errno);
-        if (last != '\n') ++result.lines;
-    }
-
-    // Second pass: merge line by line.
-    Reserve(samples, result.lines);
-    in.clear();
-    in.seekg(0);
-    if (!in) return Failure(path, errno);
-    std::string line;
-    std::int64_t j = 0;
-    while (std::getline(in, line)) {
-        if (!line.empty() && line.back() == '\r') line.pop_back();
-        if (progress) progress(++j, result.lines);
-        Count(result, MergeFieldStrengthLine(samples, line));
-    }
-    if (in.bad()) {
+    BlockHook afterBlock;
+    if (progress && sized && !ec && size > 0)
+        afterBlock = [&](std::uint64_t bytes) {
+            progress(static_cast<std::int64_t>(std::min(bytes, size)), static_cast<std::int64_t>(size));
+        };
+    errno = 0;
+    const LineScan scan =
+        ForEachLine(in, [&](std::string_view line) { Count(result, MergeFieldStrengthLine(samples, line)); }, afterBlock);
+    result.lines = scan.lines;
+    result.tooLong = scan.tooLong;
+    if (!scan.ok) {
         FieldStrengthReadResult failed = Failure(path, errno);
         failed.lines = result.lines;
         failed.added = result.added;

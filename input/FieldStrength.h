@@ -65,6 +65,7 @@ struct FieldStrengthReadResult {
     std::int64_t added = 0;      // new entries
     std::int64_t replaced = 0;   // entries that took a larger value
     std::int64_t skipped = 0;    // lines without a second field
+    std::int64_t tooLong = 0;    // lines longer than 1 MiB, skipped whole (counted in lines)
 };
 
 // Merges one line (without its line end) into the samples. Returns false when the line has no
@@ -76,7 +77,8 @@ MergeOutcome MergeFieldStrengthLine(ContinuumSamples& samples, std::string_view 
 FieldStrengthReadResult MergeFieldStrengthText(ContinuumSamples& samples, std::string_view text,
                                                const ProgressHook& progress = {});
 
-// Reads a field-strength file: once to count its lines (the progress range), once to merge them.
+// Reads a field-strength file once, a block at a time, so a pipe works and memory stays bounded
+// whatever its size. Progress runs over the bytes of a regular file.
 FieldStrengthReadResult ReadFieldStrengthFile(ContinuumSamples& samples, const std::filesystem::path& path,
                                               const ProgressHook& progress = {});
 

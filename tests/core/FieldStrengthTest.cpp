@@ -93,7 +93,7 @@ TEST(FieldStrength, LineEnds) {
     }
 }
 
-TEST(FieldStrength, ReadsAFileTwiceWithProgress) {
+TEST(FieldStrength, ReadsAFileOnceWithProgressOverItsBytes) {
     ScratchFolder dir;
     WriteBytes(dir / "pass.csv", "2018-03-07 21:45:09,-97.5\r\n\r\n2018-03-07 21:45:10,-96\r\n2018-03-07 21:45:09,-90");
     tarvik::ContinuumSamples samples;
@@ -106,7 +106,8 @@ TEST(FieldStrength, ReadsAFileTwiceWithProgress) {
     EXPECT_EQ(result.replaced, 1);
     EXPECT_EQ(result.skipped, 1);
     EXPECT_EQ(samples.entries, (Entries{"2018-03-07 21:45:09;-90", "2018-03-07 21:45:10;-96"}));
-    EXPECT_EQ(calls, (std::vector<std::pair<std::int64_t, std::int64_t>>{{1, 4}, {2, 4}, {3, 4}, {4, 4}}));
+    const std::int64_t size = static_cast<std::int64_t>(fs::file_size(dir / "pass.csv"));
+    EXPECT_EQ(calls, (std::vector<std::pair<std::int64_t, std::int64_t>>{{size, size}}));
 }
 
 TEST(FieldStrength, FilesThatCannotBeReadMergeNothing) {

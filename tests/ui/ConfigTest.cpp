@@ -7,6 +7,10 @@
 
 #include <gtest/gtest.h>
 
+#ifndef _WIN32
+#include <sys/stat.h>
+#endif
+
 #include "app/Config.h"
 #include "app/Folders.h"
 #include "app/Startup.h"
@@ -62,6 +66,39 @@ void WriteFile(const QString& path, const QByteArray& bytes) {
     ASSERT_TRUE(file.open(QIODevice::WriteOnly)) << path.toStdString();
     file.write(bytes);
 }
+
+// conf.ini of any kind or size: a pipe must not hang the start, a device or a huge file must not
+// take the memory; only the first 64 KiB of a regular file count.
+TEST(ConfigFile, ReadsOnlyTheStartOfARegularFile) {
+    QTemporaryDir dir;
+    const QString small = dir.filePath(QStringLiteral("small.ini"));
+    WriteFile(small, "SCREENSHOT=YES\r\n");
+    EXPECT_EQ(ReadConfigFile(small), QStringLiteral("SCREENSHOT=YES\r\n"));
+
+    // The start of a huge file counts; the line cut at 64 KiB and everything after it do not.
+    QByteArray huge = "SCREENSHOT=YES\n" + QByteArray(kLargestConfigFile - 20, '#') + "\nIMAGE_PATH=/cut/\n";
+    huge += "IMAGE_PATH=/beyond/\n" + QByteArray(1 << 20, '#');
+    const QString big = dir.filePath(QStringLiteral("big.ini"));
+    WriteFile(big, huge);
+    const std::optional<QString> text = ReadConfigFile(big);
+    ASSERT_TRUE(text);
+    EXPECT_LE(text->size(), kLargestConfigFile);
+    const AppConfig config = LoadConfig(*text);
+    EXPECT_EQ(config.screenshot, true);
+    EXPECT_EQ(config.imagePath, std::nullopt);
+}
+
+#ifndef _WIN32
+TEST(ConfigFile, IgnoresPipesAndDevices) {
+    QTemporaryDir dir;
+    const QString fifo = dir.filePath(QStringLiteral("fifo.ini"));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    EXPECT_EQ(ReadConfigFile(fifo), std::nullopt);
+    const QString zero = dir.filePath(QStringLiteral("zero.ini"));
+    ASSERT_TRUE(QFile::link(QStringLiteral("/dev/zero"), zero));
+    EXPECT_EQ(ReadConfigFile(zero), std::nullopt);
+}
+#endif
 
 TEST(StartUp, DefaultsWithoutConfIniAndCreatesWorkFolders) {
     QTemporaryDir program;
