@@ -192,13 +192,13 @@ struct Temporary {
 
 Temporary CreateTemporary(const fs::path& real) {
     Temporary t;
+    RemoveStaleTemporaries(real);
     errno = 0;
     t.file = platform::OpenUnnamedFile(real.parent_path());
     if (t.file != nullptr) {
         t.unnamed = true;
         return t;
     }
-    RemoveStaleTemporaries(real);
     for (int attempt = 0; attempt < 100 && t.file == nullptr; ++attempt) {
         t.path = TemporaryName(real);
         errno = 0;

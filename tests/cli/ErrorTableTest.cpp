@@ -64,12 +64,40 @@ struct Row {
     std::vector<std::string> mayCreate = {};
     // Extra checks on the finished run.
     std::function<void(const fs::path& dir, const Outcome& run)> check = {};
+    // Files that existed before and that the row may change or remove (prefix match).
+    std::vector<std::string> mayChange = {};
 };
 
 // Test names show the row's name rather than its bytes.
 void PrintTo(const Row& row, std::ostream* os) { *os << row.name; }
 
 const std::string k50MB(50u << 20, '0');
+
+// Existing exports of an earlier run, which a failed run must leave as they are.
+std::string WithEarlierExports(const fs::path& d) {
+    for (const char* name : {"pass.csv", "pass.hex", "pass.bcn", "pass.tlm", "pass.smp"})
+        WriteBytes(d / name, std::string("earlier ") + name + "\r\n");
+    return "--csv " + Quote(d / "pass.csv") + " --hexdump " + Quote(d / "pass.hex") + " --beacons " +
+           Quote(d / "pass.bcn") + " --tlm " + Quote(d / "pass.tlm") + " --samples " + Quote(d / "pass.smp");
+}
+
+// A log that standard output is appended to, and the target naming that stream.
+Row AppendedThroughAStream(const char* name, const char* target, const char* redirect) {
+    return {name,
+            [=](const fs::path& d) {
+                WriteBytes(d / "log.txt", "earlier line\r\n");
+                return std::string("--csv ") + target + " " + Quote(kCliData / "mini.kss") + " " + redirect + " " +
+                       Quote(d / "log.txt");
+            },
+            {}, 0, {},
+            [](const fs::path& d, const Outcome&) {
+                const std::string log = ReadBytes(d / "log.txt");
+                EXPECT_EQ(log.rfind("earlier line\r\n", 0), 0u) << log;
+                EXPECT_NE(log.find(ReadBytes(kCliData / "kss.csv")), std::string::npos) << log;
+                EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(d / "log.txt")));
+            },
+            {"log.txt"}};
+}
 
 const Row kRows[] = {
     // Inputs that cannot be read at all.
@@ -138,6 +166,74 @@ const Row kRows[] = {
          expected.replace(expected.find("181.50"), 6, "42.25");
          EXPECT_EQ(ReadBytes(d / "az.csv"), expected);
      }},
+    // A run in which an input fails writes no file at all: the exports of an earlier run stay.
+    {"FailingInputWithExistingExports",
+     [](const fs::path& d) { return WithEarlierExports(d) + " " + Quote(kCliData / "mini.kss") + " " + Quote(d / "typo.kss"); },
+     {"typo.kss"}, 1},
+    {"FailingFieldStrengthFileWithExistingExports",
+     [](const fs::path& d) {
+         return WithEarlierExports(d) + " --continuum " + Quote(d / "typo_fs.csv") + " " + Quote(kCliData / "mini.kss");
+     },
+     {"typo_fs.csv"}, 1},
+    // A field-strength file from a pipe is read once, so it is read whole.
+    {"FieldStrengthFileFromAPipe",
+     [](const fs::path& d) {
+         WriteBytes(d / "fs.csv", "2018-03-07 21:45:09,-97.5\r\n2018-03-07 21:45:10,-96.5\r\n");
+         return "--continuum /dev/stdin --samples " + Quote(d / "s.smp") + " < " + Quote(d / "fs.csv");
+     },
+     {}, 0, {"s.smp"},
+     [](const fs::path& d, const Outcome&) {
+         EXPECT_EQ(ReadBytes(d / "s.smp"), "2018-03-07 21:45:09;-97.5\r\n2018-03-07 21:45:10;-96.5\r\n");
+     }},
+    // Standard output is an output: a full disk is an error, not a cut CSV and exit 0.
+    {"CsvToStandardOutputOnAFullDisk",
+     [](const fs::path&) { return "--csv - " + Quote(kCliData / "mini.kss") + " > /dev/full"; },
+     {"standard output"}, 1},
+    {"SummaryToStandardOutputOnAFullDisk",
+     [](const fs::path&) { return Quote(kCliData / "mini.kss") + " > /dev/full"; }, {"standard output"}, 1},
+    // A target naming standard output or error is written through that stream, never renamed
+    // over the file the stream goes to.
+    AppendedThroughAStream("DevStdoutAppendedToALog", "/dev/stdout", ">>"),
+    AppendedThroughAStream("DevFdOneAppendedToALog", "/dev/fd/1", ">>"),
+    AppendedThroughAStream("ProcSelfFdOneAppendedToALog", "/proc/self/fd/1", ">>"),
+    // A killed export on a file system without unnamed files left its temporary file behind: the
+    // next export of the same target removes it, and touches no other file.
+    {"RerunAfterAKilledExport",
+     [](const fs::path& d) {
+         WriteBytes(d / ".out.csv.0123456789abcdef.tmp", "half a CSV");
+         WriteBytes(d / ".other.csv.0123456789abcdef.tmp", "someone else's");
+         return "--csv " + Quote(d / "out.csv") + " " + Quote(kCliData / "mini.kss");
+     },
+     {}, 0, {"out.csv"},
+     [](const fs::path& d, const Outcome&) {
+         EXPECT_FALSE(fs::exists(d / ".out.csv.0123456789abcdef.tmp"));
+         EXPECT_EQ(ReadBytes(d / "out.csv"), ReadBytes(kCliData / "kss.csv"));
+     },
+     {".out.csv."}},
+    // A target that is a link to nothing is refused, not replaced by a plain file.
+    {"ExportThroughADanglingLink",
+     [](const fs::path& d) {
+         fs::create_symlink(d / "nowhere" / "out.csv", d / "out.csv");
+         return "--csv " + Quote(d / "out.csv") + " " + Quote(kCliData / "mini.kss");
+     },
+     {"out.csv"}, 1, {},
+     [](const fs::path& d, const Outcome&) { EXPECT_TRUE(fs::is_symlink(fs::symlink_status(d / "out.csv"))); }},
+    // Lines longer than 1 MiB are skipped with one warning per file; the other lines count.
+    {"OverlongLinesInASatnogsLog",
+     [](const fs::path& d) {
+         const std::string log = ReadBytes(kCliData / "mini_satnogs.csv");
+         WriteBytes(d / "long.csv", std::string(3 << 20, 'x') + "\n" + log + std::string(2 << 20, 'y') + "\r\n");
+         return "--satnogs " + Quote(d / "long.csv");
+     },
+     {"long.csv: 2 lines longer than 1 MiB were skipped"}, 0, {},
+     [](const fs::path&, const Outcome& run) { EXPECT_EQ(run.out.find("records: 0\n"), std::string::npos) << run.out; }},
+    {"OverlongLineInAFieldStrengthFile",
+     [](const fs::path& d) {
+         WriteBytes(d / "long_fs.csv", "2018-03-07 21:45:09,-97.5\r\n" + std::string(3 << 20, '1') + "\r\n");
+         return "--continuum " + Quote(d / "long_fs.csv") + " --samples " + Quote(d / "s.smp");
+     },
+     {"long_fs.csv: a line longer than 1 MiB was skipped"}, 0, {"s.smp"},
+     [](const fs::path& d, const Outcome&) { EXPECT_EQ(ReadBytes(d / "s.smp"), "2018-03-07 21:45:09;-97.5\r\n"); }},
     // Exports that cannot be written: nothing is created, and the decoding itself still reports.
     {"ExportIntoAMissingFolder",
      [](const fs::path& d) { return "--csv " + Quote(d / "nofolder" / "out.csv") + " " + Quote(kCliData / "mini.kss"); },
@@ -235,7 +331,13 @@ TEST_P(ErrorTable, NamesTheFileAndLosesNothing) {
             << "standard error does not name " << name << ":\n" << run.err;
 
     const auto after = Snapshot(dir);
+    auto mayChange = [&](const std::string& name) {
+        for (const std::string& prefix : row.mayChange)
+            if (name.rfind(prefix, 0) == 0) return true;
+        return false;
+    };
     for (const auto& [name, bytes] : before) {
+        if (mayChange(name)) continue;
         auto it = after.find(name);
         ASSERT_NE(it, after.end()) << name << " was removed";
         EXPECT_TRUE(it->second == bytes) << name << " was changed";
