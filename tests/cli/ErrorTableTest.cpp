@@ -3,6 +3,15 @@
 // every file that existed before exactly as it was, and write nothing that the row does not allow.
 #include <gtest/gtest.h>
 
+#ifdef __linux__
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#endif
+
+#include <cstdlib>
+#include <fstream>
+
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -355,3 +364,116 @@ INSTANTIATE_TEST_SUITE_P(Rows, ErrorTable, ::testing::ValuesIn(kRows),
                          [](const ::testing::TestParamInfo<Row>& info) { return std::string(info.param.name); });
 
 }  // namespace
+
+#ifdef __linux__
+// Faults that need the shell around the run: a small full file system, a deep folder, the
+// memory of a child process.
+namespace {
+
+class ShellRun : public ::testing::Test {
+protected:
+    void SetUp() override {
+        dir = fs::temp_directory_path() / ("tarvik-shell-" + std::to_string(::getpid()) + "-" +
+                                           ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        Sh("rm -rf " + Quote(dir));
+        fs::create_directories(dir);
+    }
+    // rm copes with folders too deep for a full path, which remove_all does not.
+    void TearDown() override { Sh("rm -rf " + Quote(dir)); }
+    static int Sh(const std::string& command) {
+        const int status = std::system(command.c_str());
+        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    }
+    static std::string Exe() { return Quote(TARVIK_DECODE_EXE); }
+    fs::path dir;
+};
+
+// The largest memory the command's processes held at once, in KiB, or -1.
+long PeakKibOfChild(const std::string& command) {
+    int channel[2];
+    if (::pipe(channel) != 0) return -1;
+    const pid_t child = ::fork();
+    if (child == 0) {
+        // A fresh process, so that no earlier child of the test program counts.
+        ::close(channel[0]);
+        const int status = std::system(command.c_str());
+        struct rusage usage {};
+        ::getrusage(RUSAGE_CHILDREN, &usage);
+        const long peak = status == 0 ? usage.ru_maxrss : -1;
+        (void)!::write(channel[1], &peak, sizeof peak);
+        ::_exit(0);
+    }
+    ::close(channel[1]);
+    long peak = -1;
+    if (child < 0 || ::read(channel[0], &peak, sizeof peak) != sizeof peak) peak = -1;
+    ::close(channel[0]);
+    if (child > 0) ::waitpid(child, nullptr, 0);
+    return peak;
+}
+
+}  // namespace
+
+// A full disk while files.txt grows: the line is appended whole or not at all. A 12 KiB file
+// system holds the old index (one page) and the first download (two pages) and nothing more.
+TEST_F(ShellRun, FullDiskWhileAppendingToTheDownloadIndexLeavesItAsItWas) {
+    if (!fs::exists(kSamplePass)) GTEST_SKIP() << "no sample pass";
+    const fs::path work = dir / "work";
+    fs::create_directories(work);
+    const std::string index = std::string(4074, 'x') + "\r\n";
+    WriteBytes(dir / "index.txt", index);
+    WriteBytes(dir / "full.sh", "mount -t tmpfs -o size=12k tmpfs work || exit 77\n"
+                                "mkdir work/files && cp index.txt work/files.txt\n" +
+                                    Exe() + " --downloads work " + Quote(kSamplePass) + " >/dev/null 2>err\n"
+                                    "echo $? >status\n"
+                                    "cp work/files.txt after.txt\n"
+                                    "umount work\n");
+    const int status = Sh("cd " + Quote(dir) + " && unshare -m sh full.sh 2>/dev/null");
+    if (status != 0 || !fs::exists(dir / "status"))
+        GTEST_SKIP() << "cannot mount a small tmpfs here (needs unshare and mount rights)";
+    EXPECT_EQ(ReadBytes(dir / "status"), "1\n");
+    EXPECT_NE(ReadBytes(dir / "err").find("files.txt"), std::string::npos) << ReadBytes(dir / "err");
+    const std::string after = ReadBytes(dir / "after.txt");
+    EXPECT_TRUE(after == index) << "files.txt is " << after.size() << " bytes, was " << index.size();
+}
+
+// A relative path is opened as given: its folder's full path may be longer than the system takes.
+TEST_F(ShellRun, RelativePathInsideAFolderDeeperThanTheLongestFullPath) {
+    // 24 folders of 200 characters: 4,800 characters below the scratch folder. bash, not sh: it
+    // falls back to the relative name where the full path is too long for chdir.
+    WriteBytes(dir / "deep.sh", "for i in $(seq 24); do mkdir " + std::string(200, 'd') + " && cd " + std::string(200, 'd') +
+                                    " || exit 1; done\n"
+                                    "cp " + Quote(kCliData / "mini.kss") + " pass.kss || exit 1\n" +
+                                    Exe() + " --locale C --csv out.csv pass.kss >/dev/null 2>" + Quote(dir / "err") +
+                                    " || exit 1\n"
+                                    "cp out.csv " + Quote(dir / "out.csv") + "\n");
+    ASSERT_EQ(Sh("cd " + Quote(dir) + " && bash deep.sh"), 0) << ReadBytes(dir / "err");
+    EXPECT_EQ(ReadBytes(dir / "out.csv"), ReadBytes(kCliData / "kss.csv"));
+}
+
+// Memory stays bounded whatever the size of a Satnogs log or a field-strength file: a 128 MiB
+// log of other stations' frames and a 128 MiB one-line field-strength file take no more than a
+// small file does, give or take the blocks they are read in.
+TEST_F(ShellRun, BigInputsAreReadInBoundedMemory) {
+    const std::string line = "2026-11-03 10:15:02," + std::string(80, 'A') + "\r\n";
+    {
+        std::ofstream log(dir / "big.csv", std::ios::binary);
+        std::string block;
+        for (int i = 0; i < 10000; ++i) block += line;
+        while (log.tellp() < (128 << 20)) log << block;
+        std::ofstream fs(dir / "big_fs.csv", std::ios::binary);
+        const std::string digits(1 << 20, '7');
+        for (int i = 0; i < 128; ++i) fs << digits;
+    }
+    WriteBytes(dir / "small.csv", line);
+    WriteBytes(dir / "small_fs.csv", "2018-03-07 21:45:09,-97.5\r\n");
+    auto run = [&](const char* log, const char* fs) {
+        return PeakKibOfChild(Exe() + " --satnogs " + Quote(dir / log) + " --continuum " + Quote(dir / fs) +
+                              " >/dev/null 2>&1");
+    };
+    const long small = run("small.csv", "small_fs.csv");
+    const long big = run("big.csv", "big_fs.csv");
+    ASSERT_GT(small, 0);
+    ASSERT_GT(big, 0);
+    EXPECT_LT(big - small, 32 * 1024) << "peak " << big << " KiB against " << small << " KiB for small files";
+}
+#endif
