@@ -49,8 +49,13 @@ std::unique_ptr<Form1> StartUp(const ProgramFolders& folders, std::unique_ptr<Di
     state.workFolder = folders.work;
     state.locale = MakeNumberLocale(QLocale());
 
-    // 1. The folders that downloads and pictures are written to.
+    // 1. The folders that downloads and pictures are written to. A start without a word would
+    // leave the user to find out at the first download.
     CreateWorkFolders(folders.work);
+    if (!IsWritableFolder(folders.work))
+        form->statusLine()->setText(
+            QStringLiteral("The work folder %1 cannot be written to: downloads and pictures will not be saved")
+                .arg(QDir::toNativeSeparators(folders.work)));
     // 2. Captions and units of the channel grid.
     form->ResetChannelCaptions();
     // 3. Snapshots go beside the other files unless conf.ini says else.

@@ -4,9 +4,11 @@
 #include <QTimer>
 
 #include <cstdio>
+#include <filesystem>
 
 #include "app/Startup.h"
 #include "ui/Form1.h"
+#include "ui/ProgressFeed.h"
 
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
@@ -15,7 +17,14 @@ int main(int argc, char** argv) {
     // Lets the desktop match the window to its menu entry and icon.
     QGuiApplication::setDesktopFileName(QStringLiteral(TARVIK_APP_ID));
 
-    const tarvik::CommandLine commandLine = tarvik::ParseCommandLine(QApplication::arguments().mid(1));
+#ifdef _WIN32
+    const QStringList arguments = QApplication::arguments().mid(1);
+#else
+    // From argv itself: a file name that is not UTF-8 must reach the reader byte for byte.
+    QStringList arguments;
+    for (int i = 1; i < argc; ++i) arguments.push_back(tarvik::FromFsPath(std::filesystem::path(argv[i])));
+#endif
+    const tarvik::CommandLine commandLine = tarvik::ParseCommandLine(arguments);
     for (const QString& option : commandLine.unknownOptions)
         std::fprintf(stderr, "tarvik-decoder: unknown option %s ignored\n", qPrintable(option));
 

@@ -10,6 +10,7 @@
 #include "input/Readers.h"
 #include "ui/Dialogs.h"
 #include "ui/Form1.h"
+#include "ui/ProgressFeed.h"
 #include "ui/RecordView.h"
 #include "ui/TelemetryPanel.h"
 
@@ -81,6 +82,19 @@ void Form1::PumpEvents() {
     if (exitRequested_) throw LoadAborted{};
 }
 
+namespace {
+// After a load that did not read everything, the status line says so: the panes alone would look
+// like a whole pass.
+void SayWhatWasNotRead(QLineEdit* statusLine, int failed, qsizetype files, const QStringList& warnings) {
+    if (failed > 0)
+        statusLine->setText(QStringLiteral("Not every file was read: %1 of %2 could not be read, the panes show the rest")
+                                .arg(failed)
+                                .arg(files));
+    else if (!warnings.isEmpty())
+        statusLine->setText(warnings.join(QStringLiteral("; ")));
+}
+}  // namespace
+
 void Form1::ReadQueue(CaptureKind kind) {
     if (state_.fileQueue.isEmpty()) return;
     state_.loading = true;
@@ -90,28 +104,33 @@ void Form1::ReadQueue(CaptureKind kind) {
     LoadHooks hooks;
     hooks.letEventsRun = [this] { PumpEvents(); };
     hooks.status = [this](const std::string& path) {
-        statusLine_->setText(QFile::decodeName(QByteArray::fromStdString(path)));
+        statusLine_->setText(FromFsPath(path));
     };
     hooks.refreshAfterLoad = [this] {
         SyncPanes();
         recordView_->RefreshAfterLoad();
     };
-    hooks.error = [this](const std::string& text) {
-        dialogs_->message(this, QString::fromLatin1(kProgramTitle), QString::fromLocal8Bit(text));
+    int failed = 0;
+    QStringList warnings;
+    hooks.error = [this, &failed](const std::string& text) {
+        ++failed;
+        dialogs_->message(this, QString::fromLatin1(kProgramTitle), FromNativeText(text));
     };
+    hooks.warning = [&warnings](const std::string& text) { warnings.push_back(FromNativeText(text)); };
 
     const QStringList queue = state_.fileQueue;
     try {
         for (const QString& path : queue) {
             state_.currentInputPath = path;
             ShowWaitCursor();
-            const std::string file = QFile::encodeName(path).toStdString();
+            const std::string file = ToFsPath(path).string();
             if (kind == CaptureKind::Kiss)
                 DecodeKissFile(state_.decoder, file, hooks);
             else
                 DecodeLogFile(state_.decoder, file, hooks);
             if (exitRequested_) break;
         }
+        SayWhatWasNotRead(statusLine_, failed, queue.size(), warnings);
     } catch (const LoadAborted&) {
     }
 
