@@ -147,7 +147,8 @@ FieldStrengthReadResult ReadFieldStrengthFile(ContinuumSamples& samples, const f
     // a guess at its number of lines.
     const bool sized = fs::is_regular_file(path, ec);
     const std::uint64_t size = sized ? fs::file_size(path, ec) : 0;
-    if (sized && !ec) Reserve(samples, static_cast<std::int64_t>(size / 24));
+    // The guess stays small: a file of one huge line must not reserve room for millions.
+    if (sized && !ec) Reserve(samples, std::min<std::int64_t>(static_cast<std::int64_t>(size / 24), 1 << 16));
     FieldStrengthReadResult result;
     BlockHook afterBlock;
     if (progress && sized && !ec && size > 0)

@@ -454,6 +454,13 @@ TEST_F(ShellRun, RelativePathInsideAFolderDeeperThanTheLongestFullPath) {
 // log of other stations' frames and a 128 MiB one-line field-strength file take no more than a
 // small file does, give or take the blocks they are read in.
 TEST_F(ShellRun, BigInputsAreReadInBoundedMemory) {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "a sanitizer's shadow and quarantine memory say nothing about the program's own";
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+    GTEST_SKIP() << "a sanitizer's shadow and quarantine memory say nothing about the program's own";
+#endif
+#endif
     const std::string line = "2026-11-03 10:15:02," + std::string(80, 'A') + "\r\n";
     {
         std::ofstream log(dir / "big.csv", std::ios::binary);
@@ -474,6 +481,6 @@ TEST_F(ShellRun, BigInputsAreReadInBoundedMemory) {
     const long big = run("big.csv", "big_fs.csv");
     ASSERT_GT(small, 0);
     ASSERT_GT(big, 0);
-    EXPECT_LT(big - small, 32 * 1024) << "peak " << big << " KiB against " << small << " KiB for small files";
+    EXPECT_LT(big - small, 16 * 1024) << "peak " << big << " KiB against " << small << " KiB for small files";
 }
 #endif
