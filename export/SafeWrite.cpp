@@ -1,6 +1,5 @@
 #include "export/SafeWrite.h"
 
-#include <cctype>
 #include <cerrno>
 #include <cstdio>
 #include <random>
@@ -137,8 +136,10 @@ bool IsTemporaryNameOf(const fs::path& candidate, const fs::path& target) {
     const auto prefixLength = sample.native().size() - 21;  // ".<16 hex>.tmp"
     if (name.size() != sample.native().size() || name.compare(0, prefixLength, sample.native(), 0, prefixLength) != 0)
         return false;
-    for (std::size_t i = prefixLength + 1; i < prefixLength + 17; ++i)
-        if (!std::isxdigit(static_cast<unsigned char>(name[i]))) return false;
+    for (std::size_t i = prefixLength + 1; i < prefixLength + 17; ++i) {
+        const auto c = name[i];
+        if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'))) return false;
+    }
     return name.compare(prefixLength + 17, 4, sample.native(), prefixLength + 17, 4) == 0;
 }
 
@@ -190,15 +191,18 @@ struct Temporary {
     int error = 0;
 };
 
-Temporary CreateTemporary(const fs::path& real) {
+// A user's export looks for stale temporary files of its target every time; the many files a
+// download writes (which need a scan of their folder each) only where they leave named ones.
+Temporary CreateTemporary(const fs::path& real, bool isExport) {
     Temporary t;
-    RemoveStaleTemporaries(real);
+    if (isExport) RemoveStaleTemporaries(real);
     errno = 0;
     t.file = platform::OpenUnnamedFile(real.parent_path());
     if (t.file != nullptr) {
         t.unnamed = true;
         return t;
     }
+    if (!isExport) RemoveStaleTemporaries(real);
     for (int attempt = 0; attempt < 100 && t.file == nullptr; ++attempt) {
         t.path = TemporaryName(real);
         errno = 0;
@@ -224,7 +228,7 @@ int NameTemporary(Temporary& t, const fs::path& real) {
 // Writes into a temporary file and renames it over real; on failure removes it again.
 int ReplaceWhole(const fs::path& real, const fs::file_status& old, const std::function<void(std::ostream&)>& write,
                  bool syncToDisk) {
-    Temporary t = CreateTemporary(real);
+    Temporary t = CreateTemporary(real, syncToDisk);
     if (t.file == nullptr) return t.error;
     int error = 0;
     std::error_code ec;
