@@ -34,15 +34,21 @@ int NameUnnamedFile(std::FILE*, const fs::path&) { return ENOTSUP; }
 #else
 
 namespace {
-// "/dev/fd/N", "/proc/self/fd/N": the number N of a name that stands for an open descriptor.
+// "/dev/fd/N", "/proc/self/fd/N", "/dev/stdout": the number N of a name that stands for one of
+// the process's open descriptors.
 std::optional<int> DescriptorInName(const fs::path& target) {
     const std::string text = target.lexically_normal().string();
-    for (const char* prefix : {"/dev/fd/", "/proc/self/fd/", "/dev/std"}) {
-        const std::string p = prefix;
-        if (text.rfind(p, 0) != 0) continue;
-        const std::string rest = text.substr(p.size());
-        if (p == "/dev/std") return rest == "in" ? 0 : rest == "out" ? 1 : rest == "err" ? 2 : std::optional<int>();
-        if (rest == "0" || rest == "1" || rest == "2") return rest[0] - '0';
+    if (text == "/dev/stdin") return 0;
+    if (text == "/dev/stdout") return 1;
+    if (text == "/dev/stderr") return 2;
+    for (const std::string prefix : {"/dev/fd/", "/proc/self/fd/"}) {
+        if (text.rfind(prefix, 0) != 0) continue;
+        const std::string digits = text.substr(prefix.size());
+        if (digits.empty() || digits.size() > 6 || digits.find_first_not_of("0123456789") != std::string::npos)
+            return std::nullopt;
+        const int fd = std::stoi(digits);
+        if (::fcntl(fd, F_GETFD) == -1) return std::nullopt;
+        return fd;
     }
     return std::nullopt;
 }

@@ -7,9 +7,9 @@
 
 namespace tarvik::platform {
 
-// The standard stream (0, 1 or 2) that target names: /dev/stdout, /dev/fd/1, /proc/self/fd/2, or
-// any other name of the very file a standard stream is open on. Such a target must be written
-// through the stream itself: opening it anew would cut it, renaming over it would lose it.
+// The open stream that target names: /dev/stdout, /dev/fd/N, /proc/self/fd/N of any open N, or
+// any other name of the very file a standard stream (0, 1, 2) is open on. Such a target must be
+// written through the stream itself: opening it anew would cut it, renaming over it would lose it.
 std::optional<int> StandardStreamNamedBy(const std::filesystem::path& target);
 
 // A new C file writing to the open stream fd, which it does not cut; closing it leaves fd open.

@@ -134,41 +134,38 @@ FieldStrengthReadResult MergeFieldStrengthText(ContinuumSamples& samples, std::s
     return result;
 }
 
+namespace {
+// Progress over the bytes of a regular file; none for a pipe, whose size is unknown.
+BlockHook ProgressOverBytes(const ProgressHook& progress, std::uint64_t size) {
+    if (!progress || size == 0) return {};
+    return [&progress, size](std::uint64_t bytes) {
+        progress(static_cast<std::int64_t>(std::min(bytes, size)), static_cast<std::int64_t>(size));
+    };
+}
+}  // namespace
+
 FieldStrengthReadResult ReadFieldStrengthFile(ContinuumSamples& samples, const fs::path& path,
                                               const ProgressHook& progress) {
     std::error_code ec;
     if (fs::is_directory(path, ec)) return Failure(path, EISDIR);
-
     errno = 0;
     std::ifstream in(path, std::ios::binary);
     if (!in) return Failure(path, errno);
 
     // Read once, so that a pipe works too; a regular file's size gives the progress range and
-    // a guess at its number of lines.
-    const bool sized = fs::is_regular_file(path, ec);
-    const std::uint64_t size = sized ? fs::file_size(path, ec) : 0;
-    // The guess stays small: a file of one huge line must not reserve room for millions.
-    if (sized && !ec) Reserve(samples, std::min<std::int64_t>(static_cast<std::int64_t>(size / 24), 1 << 16));
+    // a guess at its number of lines, kept small: a file of one huge line must not reserve room
+    // for millions.
+    const std::uint64_t size = fs::is_regular_file(path, ec) ? fs::file_size(path, ec) : 0;
+    Reserve(samples, std::min<std::int64_t>(static_cast<std::int64_t>(ec ? 0 : size / 24), 1 << 16));
     FieldStrengthReadResult result;
-    BlockHook afterBlock;
-    if (progress && sized && !ec && size > 0)
-        afterBlock = [&](std::uint64_t bytes) {
-            progress(static_cast<std::int64_t>(std::min(bytes, size)), static_cast<std::int64_t>(size));
-        };
     errno = 0;
-    const LineScan scan =
-        ForEachLine(in, [&](std::string_view line) { Count(result, MergeFieldStrengthLine(samples, line)); }, afterBlock);
+    const LineScan scan = ForEachLine(
+        in, [&](std::string_view line) { Count(result, MergeFieldStrengthLine(samples, line)); },
+        ProgressOverBytes(progress, ec ? 0 : size));
     result.lines = scan.lines;
     result.tooLong = scan.tooLong;
-    if (!scan.ok) {
-        FieldStrengthReadResult failed = Failure(path, errno);
-        failed.lines = result.lines;
-        failed.added = result.added;
-        failed.replaced = result.replaced;
-        failed.skipped = result.skipped;
-        return failed;
-    }
-    result.ok = true;
+    result.ok = scan.ok;
+    if (!scan.ok) result.error = Failure(path, errno).error;
     return result;
 }
 

@@ -74,16 +74,52 @@ LineScan ForEachLine(std::istream& in, const LineHook& onLine, const BlockHook& 
     return scan;
 }
 
+namespace {
+
+// Cuts blocks read from the end of a file into lines, last line first.
+class BackwardsLines {
+public:
+    BackwardsLines(LineScan& scan, const LineHook& onLine) : sink_(scan, onLine) {}
+
+    // The block that precedes every block handed over so far.
+    void Block(std::string_view chunk) {
+        std::size_t end = chunk.size();
+        while (end > 0) {
+            const std::size_t nl = chunk.rfind('\n', end - 1);
+            if (nl == std::string_view::npos) break;
+            const std::string_view piece = chunk.substr(nl + 1, end - nl - 1);
+            if (carry_.empty() || sink_.Dropping()) {
+                Line(piece);
+            } else {
+                carry_.insert(0, piece);
+                Line(carry_);
+            }
+            carry_.clear();
+            end = nl;
+        }
+        sink_.Keep(carry_, chunk.substr(0, end), true);
+    }
+    // The start of the file reached: what is left is its first line.
+    void Finish() { Line(carry_); }
+
+private:
+    // The text after the last line end is a line only when not empty.
+    void Line(std::string_view text) {
+        const bool skip = last_ && text.empty() && !sink_.Dropping();
+        last_ = false;
+        if (!skip) sink_.Line(text);
+    }
+
+    LineSink sink_;
+    std::string carry_;  // the end of a line whose start lies in an earlier block
+    bool last_ = true;
+};
+
+}  // namespace
+
 LineScan ForEachLineBackwards(std::istream& in, std::uint64_t size, const LineHook& onLine, const BlockHook& afterBlock) {
     LineScan scan;
-    LineSink sink(scan, onLine);
-    std::string carry;  // the end of a line whose start lies in an earlier block
-    bool last = true;   // the text after the last line end is a line only when not empty
-    auto line = [&](std::string_view text) {
-        const bool skip = last && text.empty() && !sink.Dropping();
-        last = false;
-        if (!skip) sink.Line(text);
-    };
+    BackwardsLines lines(scan, onLine);
     std::vector<char> block(kBlockSize);
     for (std::uint64_t pos = size; pos > 0;) {
         const std::size_t n = static_cast<std::size_t>(std::min<std::uint64_t>(kBlockSize, pos));
@@ -94,24 +130,10 @@ LineScan ForEachLineBackwards(std::istream& in, std::uint64_t size, const LineHo
             return scan;
         }
         scan.bytes += n;
-        const std::string_view chunk(block.data(), n);
-        std::size_t end = n;
-        for (std::size_t nl = chunk.rfind('\n', end - 1); end > 0 && nl != std::string_view::npos;
-             nl = end > 0 ? chunk.rfind('\n', end - 1) : std::string_view::npos) {
-            const std::string_view piece = chunk.substr(nl + 1, end - nl - 1);
-            if (carry.empty() || sink.Dropping()) {
-                line(piece);
-            } else {
-                carry.insert(0, piece);
-                line(carry);
-            }
-            carry.clear();
-            end = nl;
-        }
-        sink.Keep(carry, chunk.substr(0, end), true);
+        lines.Block(std::string_view(block.data(), n));
         if (afterBlock) afterBlock(scan.bytes);
     }
-    if (size > 0) line(carry);
+    if (size > 0) lines.Finish();
     return scan;
 }
 

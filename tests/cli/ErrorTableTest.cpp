@@ -205,6 +205,7 @@ const Row kRows[] = {
     AppendedThroughAStream("DevStdoutAppendedToALog", "/dev/stdout", ">>"),
     AppendedThroughAStream("DevFdOneAppendedToALog", "/dev/fd/1", ">>"),
     AppendedThroughAStream("ProcSelfFdOneAppendedToALog", "/proc/self/fd/1", ">>"),
+    AppendedThroughAStream("DevFdThreeAppendedToALog", "/dev/fd/3", "3>>"),
     // A killed export on a file system without unnamed files left its temporary file behind: the
     // next export of the same target removes it, and touches no other file.
     {"RerunAfterAKilledExport",
