@@ -142,10 +142,10 @@ void MergeFieldStrengthFile(CliRun& run, const std::string& path) {
     const auto& entries = run.samples.entries;
     const bool anyDateTime = result.replaced > 0 ||
         std::any_of(entries.begin() + static_cast<std::ptrdiff_t>(entriesBefore), entries.end(), StartsWithDateTime);
-    if (!result.ok) {
+    if (result.noSample) {
+        Fail(run, "refusing " + result.error);
+    } else if (!result.ok) {
         Fail(run, "cannot read " + result.error);
-    } else if (result.lines - result.skipped == 0) {
-        run.err << "tarvik-decode: warning: " << path << ": no line holds a timestamp and a level\n";
     } else if (!anyDateTime) {
         run.err << "tarvik-decode: warning: " << path << ": no line starts with a date and time\n";
     }
