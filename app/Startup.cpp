@@ -33,6 +33,8 @@ CommandLine ParseCommandLine(const QStringList& arguments) {
             result.imagesId = arguments[++i];
         } else if (arg == QLatin1String("--tab") && i + 1 < arguments.size()) {
             result.screenshotTab = arguments[++i].toInt();
+        } else if (arg == QLatin1String("--help") || arg == QLatin1String("-h")) {
+            result.help = true;
         } else if (arg.startsWith(QLatin1String("--"))) {
             result.unknownOptions.push_back(arg);
         } else {
@@ -40,6 +42,21 @@ CommandLine ParseCommandLine(const QStringList& arguments) {
         }
     }
     return result;
+}
+
+QString WindowUsage() {
+    return QStringLiteral(
+        "usage: tarvik-decoder [FILE.kss]... [--satnogs LOG.csv...] [--continuum FIELDSTRENGTH.csv...]\n"
+        "\n"
+        "Opens the window and reads the files named: KISS captures as \"Open Kiss File\" does, the\n"
+        "files after --satnogs as \"Open CSV (Satnogs)\", the files after --continuum as field-strength\n"
+        "recordings; --kiss goes back to KISS captures.\n"
+        "\n"
+        "  --assemble ID     assemble that download once the files are read (repeatable)\n"
+        "  --images ID       then cut the pictures out of that download\n"
+        "  --tab N           bring tab N (0 to 5) to the front\n"
+        "  --screenshot PNG  save a picture of the window there and end\n"
+        "  --help, -h        print this and end\n");
 }
 
 std::unique_ptr<Form1> StartUp(const ProgramFolders& folders, std::unique_ptr<Dialogs> dialogs) {

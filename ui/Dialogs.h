@@ -49,6 +49,7 @@ public:
 
     const std::vector<Request>& requests() const { return requests_; }
     const QStringList& messages() const { return messages_; }
+    void clearMessages() { messages_.clear(); }
     std::size_t pendingAnswers() const { return fileAnswers_.size(); }
 
 private:

@@ -32,6 +32,7 @@ DownloadPanel::DownloadPanel(WindowState& state, QWidget* parent)
       state_(state),
       packetLog_(MakeList(this, "List2")),
       downloadList_(MakeList(this, "List5")),
+      assembleAllButton_(new QPushButton(QStringLiteral("auto"), this)),
       assemblyResult_(new QLabel(this)),
       storedPacketCount_(new QLabel(this)),
       downloadCount_(new QLabel(this)),
@@ -40,13 +41,16 @@ DownloadPanel::DownloadPanel(WindowState& state, QWidget* parent)
       receptionFeed_(receptionMap_, &ReceptionMapText) {
     setObjectName(QStringLiteral("DownloadPanel"));
     PlaceOnTab(packetLog_, 120, 480, 9015, 1530);
-    PlaceOnTab(downloadList_, 9240, 480, 1095, 1530);
+    PlaceOnTab(downloadList_, 9240, 480, 1095, 1110);
+    assembleAllButton_->setObjectName(QStringLiteral("Command2"));
+    assembleAllButton_->setToolTip(QStringLiteral("Assemble every download of the list"));
+    PlaceOnTab(assembleAllButton_, 9240, 1650, 1095, 330);
 
     assemblyResult_->setObjectName(QStringLiteral("Label9"));
     QPalette blue = assemblyResult_->palette();
     blue.setColor(QPalette::WindowText, QColor(0, 0, 255));
     assemblyResult_->setPalette(blue);
-    PlaceOnTab(assemblyResult_, 120, 2040, 7215, 255);
+    PlaceOnTab(assemblyResult_, 120, 2040, 7815, 255);
 
     storedPacketCount_->setObjectName(QStringLiteral("Label4"));
     storedPacketCount_->setAlignment(Qt::AlignRight | Qt::AlignTop);
@@ -67,17 +71,16 @@ DownloadPanel::DownloadPanel(WindowState& state, QWidget* parent)
     receptionMap_->setPalette(grey);
     PlaceOnTab(receptionMap_, 120, 2400, 10215, 1845);
 
+    connect(assembleAllButton_, &QPushButton::clicked, this, &DownloadPanel::AssembleAllDownloads);
     connect(downloadList_, &QListWidget::itemDoubleClicked, this,
             [this](QListWidgetItem* item) { AssembleDownload(item->text()); });
 }
 
 void DownloadPanel::AttachSharedControls(QLineEdit* downloadIdBox, QProgressBar* progressBar,
-                                         QPushButton* assembleAllButton, QLabel* assembledPacketCount) {
+                                         QLabel* assembledPacketCount) {
     downloadIdBox_ = downloadIdBox;
     progressBar_ = progressBar;
-    assembleAllButton_ = assembleAllButton;
     assembledPacketCount_ = assembledPacketCount;
-    connect(assembleAllButton_, &QPushButton::clicked, this, &DownloadPanel::AssembleAllDownloads);
 }
 
 void DownloadPanel::Sync(const WindowState& state) {
@@ -109,7 +112,7 @@ void DownloadPanel::SyncDownloadList(const WindowState& state) {
 }
 
 void DownloadPanel::AssembleDownload(const QString& id) {
-    assemblyResult_->setText(QString());
+    ShowResult(QString());
     DownloadResult result;
     {
         ProgressFeed progress(progressBar_);
@@ -121,7 +124,13 @@ void DownloadPanel::AssembleDownload(const QString& id) {
     if (downloadIdBox_) downloadIdBox_->setText(id);
     if (assembledPacketCount_) assembledPacketCount_->setText(QString::number(result.packets.size()));
     // A file that could not be written shows why instead of its size.
-    assemblyResult_->setText(FromNativeText(result.resultLine));
+    ShowResult(FromNativeText(result.resultLine));
+}
+
+void DownloadPanel::ShowResult(const QString& line) {
+    // A long path or the reason of a failed write runs past the label's end: the tip shows it all.
+    assemblyResult_->setText(line);
+    assemblyResult_->setToolTip(line);
 }
 
 void DownloadPanel::AssembleAllDownloads() {
@@ -139,7 +148,7 @@ void DownloadPanel::AssembleAllDownloads() {
     const DownloadResult& last = all.downloads.back();
     if (downloadIdBox_) downloadIdBox_->setText(QString::fromLatin1(last.id));
     if (assembledPacketCount_) assembledPacketCount_->setText(QString::number(last.packets.size()));
-    assemblyResult_->setText(FromNativeText(last.resultLine));
+    ShowResult(FromNativeText(last.resultLine));
 
     // Label9 shows only the last download; a failure before it must not go unseen.
     QStringList failures;

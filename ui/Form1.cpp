@@ -22,7 +22,9 @@
 #include "ui/ImagesPanel.h"
 #include "ui/InfoDialog.h"
 #include "ui/Layout.h"
+#include "ui/PaneFeeds.h"
 #include "ui/RecordView.h"
+#include "ui/SelectorKeys.h"
 #include "ui/TelemetryPanel.h"
 
 namespace tarvik {
@@ -121,6 +123,7 @@ void Form1::BuildClientArea() {
     recordSelector_->setSingleStep(1);
     recordSelector_->setPageStep(1);
     recordSelector_->setEnabled(false);
+    TakeSelectorKeys(recordSelector_);
     PlaceTw(recordSelector_, 9240, 9240, 1335, 375);
 
     progressBar_ = new QProgressBar(client_);
@@ -129,10 +132,7 @@ void Form1::BuildClientArea() {
     PlaceTw(progressBar_, 120, 9720, 10455, 255);
     progressBar_->hide();
 
-    // Beyond the client area. Command2 is reached through the focus order only.
-    assembleAllButton_ = new QPushButton(QStringLiteral("auto"), client_);
-    assembleAllButton_->setObjectName(QStringLiteral("Command2"));
-    PlaceTw(assembleAllButton_, kHiddenLeft, 120, 735, 375);
+    // Beyond the client area.
     assembledPacketCount_ = new QLabel(client_);
     assembledPacketCount_->setObjectName(QStringLiteral("Label7"));
     PlaceTw(assembledPacketCount_, kHiddenLeft, 600, 735, 255);
@@ -143,7 +143,7 @@ void Form1::BuildClientArea() {
     snapshotCanvas_->setObjectName(QStringLiteral("Picture2"));
     snapshotCanvas_->hide();
 
-    download_->AttachSharedControls(images_->downloadIdBox(), progressBar_, assembleAllButton_, assembledPacketCount_);
+    download_->AttachSharedControls(images_->downloadIdBox(), progressBar_, assembledPacketCount_);
     download_->SetDialogs(dialogs_.get());
     recordView_ = new RecordView(state_, telemetry_, hexdump_->recordLabel(), chartPanel_, recordSelector_,
                                  recordCounter_, this);
@@ -162,12 +162,17 @@ void Form1::BuildMenus() {
     openKissAction_ = addAction(file, "Open Kiss File", "MenuFileOpen");
     openSatnogsAction_ = addAction(file, "Open CSV (Satnogs)", "MnuOpenServerlog");
     openContinuumAction_ = addAction(file, "Open Continuum File", "MnuContFile");
+    clearContinuumAction_ = addAction(file, "Clear field strength", "MnuClearContinuum");
     QAction* exit = addAction(file, "Exit", "MenuFileExit");
 
     QMenu* tlm = menuBar()->addMenu(QStringLiteral("TLM File"));
     tlm->setObjectName(QStringLiteral("MnuSettings"));
     QAction* csv = addAction(tlm, "Write CSV File", "WriteCSVFile");
     QAction* tlmFile = addAction(tlm, "Write TLM File", "WriteTLMFile");
+
+    QMenu* downloads = menuBar()->addMenu(QStringLiteral("Downloads"));
+    downloads->setObjectName(QStringLiteral("MnuDownloads"));
+    QAction* assembleAll = addAction(downloads, "Assemble all downloads (auto)", "MnuAssembleAll");
 
     // A menu-bar entry that is itself the command.
     QAction* info = menuBar()->addAction(QStringLiteral("Info"));
@@ -176,6 +181,8 @@ void Form1::BuildMenus() {
     connect(openKissAction_, &QAction::triggered, this, [this] { OpenCaptureCommand(CaptureKind::Kiss); });
     connect(openSatnogsAction_, &QAction::triggered, this, [this] { OpenCaptureCommand(CaptureKind::Satnogs); });
     connect(openContinuumAction_, &QAction::triggered, this, &Form1::OpenContinuumFile);
+    connect(clearContinuumAction_, &QAction::triggered, this, &Form1::ClearFieldStrength);
+    connect(assembleAll, &QAction::triggered, download_, &DownloadPanel::AssembleAllDownloads);
     connect(exit, &QAction::triggered, this, &Form1::Exit);
     connect(csv, &QAction::triggered, this, &Form1::WriteCsvFile);
     connect(tlmFile, &QAction::triggered, this, &Form1::WriteTlmFile);
@@ -195,7 +202,7 @@ void Form1::SyncPanes() {
     // While a KISS file is read the two labels follow the decoder (route of the last frame,
     // receive time of the last metadata frame); the record view writes them afterwards.
     if (state_.loading && loadingKind_ == CaptureKind::Kiss && decoder.framesDecoded != framesShown_) {
-        hexdump_->recordLabel()->setText(QString::fromLatin1(decoder.routeLabel));
+        hexdump_->recordLabel()->setText(PrintableLatin1(decoder.routeLabel));
         telemetry_->rxTimeLabel()->setText(QString::fromLatin1(decoder.rxTimeLabel));
     }
     framesShown_ = decoder.framesDecoded;

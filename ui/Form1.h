@@ -12,7 +12,8 @@
 // Where the commands live:
 //   Form1Commands.cpp   OpenContinuumFile (MnuContFile), WriteCsvFile (WriteCSVFile),
 //                       WriteTlmFile (WriteTLMFile), TakeSnapshot (Command1 "S")
-//   DownloadPanel.cpp   AssembleDownload (List5 double-click), AssembleAllDownloads (Command2)
+//   DownloadPanel.cpp   AssembleDownload (List5 double-click), AssembleAllDownloads (Command2,
+//                       MnuAssembleAll)
 //   ImagesPanel.cpp     ExtractJpegs (Command3), ShowImagePage (HScroll3)
 //   FieldStrengthPanel.cpp  DrawFieldStrengthChart (Check2, Check3, HScroll2)
 #include <QMainWindow>
@@ -78,10 +79,11 @@ public:
     void ResetChannelCaptions();
     void SetSnapshotButtonVisible(bool visible);
 
-    // "Open Kiss File" / "Open CSV (Satnogs)": reset, dialog, read the file queue.
+    // "Open Kiss File" / "Open CSV (Satnogs)": dialog, then reset and read the chosen files. A
+    // cancelled dialog changes nothing.
     void OpenCaptureCommand(CaptureKind kind);
     // The same command with the selection given instead of asked for (files named on the command
-    // line); an empty list reads the queue as it stands, like a cancelled dialog.
+    // line); an empty list changes nothing, like a cancelled dialog.
     void OpenCaptureFiles(CaptureKind kind, const QStringList& paths);
     // The file queue's order: ascending without regard to case (ties by exact text).
     static QStringList SortedFileQueue(QStringList paths);
@@ -101,6 +103,8 @@ public:
     // Merges a field-strength file into the samples and redraws the field-strength chart. A file
     // that cannot be read gets a message box and leaves CurrentInputPath and the StatusLine alone.
     bool ReadContinuumFile(const QString& path);
+    // "Clear field strength": forgets every sample and empties the field-strength chart.
+    void ClearFieldStrength();
     void WriteCsvFile();
     void WriteTlmFile();
     // "S": a BMP picture of the client area in ImagePath, then the converter started on it.
@@ -124,6 +128,9 @@ private:
     void BuildMenus();
     void ResetForOpenCommand(CaptureKind kind);
     void ReadQueue(CaptureKind kind);
+    // A load that found no record, beacon or download packet: usually the wrong file.
+    bool FoundNothing() const;
+    void ReportNothingFound();
     void PumpEvents();
     void ShowWaitCursor();
     void SetOpenCommandsEnabled(bool enabled);
@@ -149,7 +156,6 @@ private:
     QScrollBar* recordSelector_ = nullptr;
     QProgressBar* progressBar_ = nullptr;
     // Beyond the client area: never seen.
-    QPushButton* assembleAllButton_ = nullptr;
     QLabel* assembledPacketCount_ = nullptr;
     QLineEdit* receptionSummary_ = nullptr;
     QLabel* snapshotCanvas_ = nullptr;
@@ -157,6 +163,7 @@ private:
     QAction* openKissAction_ = nullptr;
     QAction* openSatnogsAction_ = nullptr;
     QAction* openContinuumAction_ = nullptr;
+    QAction* clearContinuumAction_ = nullptr;
 
     QPointer<InfoDialog> info_;
 

@@ -7,6 +7,13 @@
 
 namespace tarvik {
 
+QString PrintableLatin1(const std::string& text) {
+    QString shown = QString::fromLatin1(text.data(), static_cast<qsizetype>(text.size()));
+    for (QChar& c : shown)
+        if (c.unicode() < 0x20 || (c.unicode() >= 0x7F && c.unicode() < 0xA0)) c = QLatin1Char('.');
+    return shown;
+}
+
 QString TextPaneFeed::Text(const char* data, std::size_t size) const {
     if (convert_) return convert_(data, size);
     QString text = QString::fromLatin1(data, static_cast<qsizetype>(size));

@@ -53,4 +53,8 @@ private:
 // The reception map's Latin-1 text with each received cell as U+2588.
 QString ReceptionMapText(const char* data, std::size_t size);
 
+// Latin-1 text of a frame (a route, a callsign) for a one-line label: control characters, which
+// a font draws as boxes or not at all, become ".".
+QString PrintableLatin1(const std::string& text);
+
 }  // namespace tarvik
