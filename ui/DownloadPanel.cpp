@@ -6,6 +6,10 @@
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScrollBar>
+#include <QTextDocument>
+
+#include <algorithm>
 
 #include "downloads/Downloads.h"
 #include "ui/Dialogs.h"
@@ -38,7 +42,7 @@ DownloadPanel::DownloadPanel(WindowState& state, QWidget* parent)
       downloadCount_(new QLabel(this)),
       receptionMap_(new QPlainTextEdit(this)),
       packetLogFeed_(packetLog_),
-      receptionFeed_(receptionMap_, &ReceptionMapText) {
+      receptionFeed_(receptionMap_) {
     setObjectName(QStringLiteral("DownloadPanel"));
     PlaceOnTab(packetLog_, 120, 480, 9015, 1530);
     PlaceOnTab(downloadList_, 9240, 480, 1095, 1110);
@@ -70,6 +74,7 @@ DownloadPanel::DownloadPanel(WindowState& state, QWidget* parent)
     grey.setColor(QPalette::Text, QColor(128, 128, 128));
     receptionMap_->setPalette(grey);
     PlaceOnTab(receptionMap_, 120, 2400, 10215, 1845);
+    receptionFeed_.SetCellsPerRow(MapCellsPerRow(receptionMap_));
 
     connect(assembleAllButton_, &QPushButton::clicked, this, &DownloadPanel::AssembleAllDownloads);
     connect(downloadList_, &QListWidget::itemDoubleClicked, this,
@@ -83,6 +88,12 @@ void DownloadPanel::AttachSharedControls(QLineEdit* downloadIdBox, QProgressBar*
     assembledPacketCount_ = assembledPacketCount;
 }
 
+int DownloadPanel::MapCellsPerRow(const QPlainTextEdit* pane) {
+    const int text = pane->width() - 2 * pane->frameWidth() - pane->verticalScrollBar()->sizeHint().width() -
+                     2 * static_cast<int>(pane->document()->documentMargin()) - 1;
+    return std::max(1, text / QFontMetrics(pane->font()).horizontalAdvance(QChar(0x2588)));
+}
+
 void DownloadPanel::Sync(const WindowState& state) {
     const DecoderState& decoder = state.decoder;
     packetLogFeed_.Sync(decoder.imagePacketLog, decoder.imagePacketLogGeneration);
@@ -90,7 +101,7 @@ void DownloadPanel::Sync(const WindowState& state) {
     storedPacketCount_->setText(QString::number(decoder.packetStore.size()));
     downloadCount_->setText(QString::number(decoder.downloadList.size()));
     // The map is never emptied; it only grows.
-    receptionFeed_.Sync(decoder.receptionMap, 0);
+    receptionFeed_.Sync(decoder.receptionMap);
 }
 
 void DownloadPanel::SyncDownloadList(const WindowState& state) {

@@ -52,6 +52,8 @@ public:
     void AssembleAllDownloads();
 
 private:
+    // Cells of the reception map that fill one line of its pane.
+    static int MapCellsPerRow(const QPlainTextEdit* pane);
     void SyncDownloadList(const WindowState& state);
     void ShowResult(const QString& line);
 
@@ -64,7 +66,7 @@ private:
     QLabel* downloadCount_;
     QPlainTextEdit* receptionMap_;
     PacketLogFeed packetLogFeed_;
-    TextPaneFeed receptionFeed_;
+    ReceptionMapFeed receptionFeed_;
     std::size_t shownDownloads_ = 0;
 
     // Lent by the window (see AttachSharedControls).

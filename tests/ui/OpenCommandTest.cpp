@@ -8,6 +8,7 @@
 #include <QPlainTextEdit>
 #include <QRadioButton>
 #include <QScrollBar>
+#include <QTextDocument>
 #include <QTimer>
 
 #include <gtest/gtest.h>
@@ -351,6 +352,24 @@ TEST(TextPaneFeed, AppendsOnlyTheNewPartAndKeepsTypedText) {
     TextPaneFeed mapFeed(&map, &ReceptionMapText);
     mapFeed.Sync("##.#", 0);
     EXPECT_EQ(map.toPlainText(), QStringLiteral("\u2588\u2588.\u2588"));
+}
+
+TEST(ReceptionMapFeed, AppendsTheMapInRowsOfCellsWithoutUndoHistory) {
+    QPlainTextEdit pane;
+    ReceptionMapFeed feed(&pane);
+    feed.SetCellsPerRow(4);
+    std::string map = "##.#.#";
+    feed.Sync(map);
+    EXPECT_EQ(pane.toPlainText(), QStringLiteral("\u2588\u2588.\u2588\n.\u2588"));
+    // The next load's cells continue the last row.
+    map += "###.#";
+    feed.Sync(map);
+    EXPECT_EQ(pane.toPlainText(), QStringLiteral("\u2588\u2588.\u2588\n.\u2588\u2588\u2588\n\u2588.\u2588"));
+    EXPECT_EQ(pane.document()->blockCount(), 3);
+    EXPECT_FALSE(pane.document()->isUndoAvailable());
+    // A map that was emptied and written anew is shown anew.
+    feed.Sync("#");
+    EXPECT_EQ(pane.toPlainText(), QStringLiteral("\u2588"));
 }
 
 }  // namespace
