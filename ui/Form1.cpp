@@ -56,6 +56,7 @@ Form1::Form1(std::unique_ptr<Dialogs> dialogs, QWidget* parent)
 
     BuildClientArea();
     BuildMenus();
+    setAcceptDrops(true);
     layout()->setSizeConstraint(QLayout::SetFixedSize);
 }
 
@@ -163,6 +164,7 @@ void Form1::BuildMenus() {
     openSatnogsAction_ = addAction(file, "Open CSV (Satnogs)", "MnuOpenServerlog");
     openContinuumAction_ = addAction(file, "Open Continuum File", "MnuContFile");
     clearContinuumAction_ = addAction(file, "Clear field strength", "MnuClearContinuum");
+    BuildRecentMenu(file);
     QAction* exit = addAction(file, "Exit", "MenuFileExit");
 
     QMenu* tlm = menuBar()->addMenu(QStringLiteral("TLM File"));

@@ -58,7 +58,10 @@ void Form1::ResetForOpenCommand(CaptureKind kind) {
 void Form1::OpenCaptureCommand(CaptureKind kind) {
     if (state_.loading) return;
     const QString caption = kind == CaptureKind::Kiss ? QStringLiteral("Open Kiss File") : QStringLiteral("Open CSV (Satnogs)");
-    OpenCaptureFiles(kind, dialogs_->getOpenFileNames(this, caption, DialogFilter(kind)));
+    const OpenCommand command = kind == CaptureKind::Kiss ? OpenCommand::Kiss : OpenCommand::Satnogs;
+    const QStringList chosen = dialogs_->getOpenFileNames(this, caption, StartFolder(command), DialogFilter(kind));
+    if (!chosen.isEmpty()) Remember({command, SortedFileQueue(chosen)});
+    OpenCaptureFiles(kind, chosen);
 }
 
 void Form1::OpenCaptureFiles(CaptureKind kind, const QStringList& paths) {
