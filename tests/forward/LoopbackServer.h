@@ -12,8 +12,12 @@
 
 #include <chrono>
 #include <deque>
+#include <ostream>
 #include <functional>
 #include <vector>
+
+// Failure messages show texts, not their UTF-16 units.
+inline void PrintTo(const QString& text, std::ostream* os) { *os << '"' << text.toStdString() << '"'; }
 
 namespace tarvik::testing {
 
