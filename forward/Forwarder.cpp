@@ -65,6 +65,11 @@ SubmitOutcome Forwarder::Submit(std::span<const std::uint8_t> ax25, std::string_
     return SubmitOutcome::Queued;
 }
 
+bool Forwarder::Knows(std::span<const std::uint8_t> ax25, std::string_view rxTime) const {
+    const auto timestamp = SidsTimestamp(rxTime);
+    return timestamp && queue_.known.count(FrameKey(*timestamp, UpperHex(ax25))) > 0;
+}
+
 void Forwarder::Stop() {
     auto requests = std::move(requests_);
     requests_.clear();

@@ -52,6 +52,9 @@ public:
     // Queues one frame for sending. The live receivers call this for every frame of the satellite.
     SubmitOutcome Submit(std::span<const std::uint8_t> ax25, std::string_view rxTime);
 
+    // True when this queue held the frame before (queued, sent or rejected).
+    bool Knows(std::span<const std::uint8_t> ax25, std::string_view rxTime) const;
+
     const ForwardCounts& Counts() const { return counts_; }
     // Nothing waits to be sent.
     bool Idle() const { return queue_.entries.empty(); }

@@ -7,6 +7,9 @@
 #include "tests/core/ScratchFolder.h"
 #include "tests/forward/LoopbackServer.h"
 
+// Failure messages show texts, not their UTF-16 units.
+static void PrintTo(const QString& text, std::ostream* os) { *os << '"' << text.toStdString() << '"'; }
+
 namespace tarvik::testing {
 namespace {
 

@@ -2,6 +2,8 @@
 // A telemetry server the test starts on 127.0.0.1: it answers each request by hand as the test
 // scripts it, so the sender meets refusals, silence, huge replies and garbage on demand.
 #include <QByteArray>
+#include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QDeadlineTimer>
 #include <QHostAddress>
 #include <QMap>
@@ -15,9 +17,6 @@
 #include <ostream>
 #include <functional>
 #include <vector>
-
-// Failure messages show texts, not their UTF-16 units.
-inline void PrintTo(const QString& text, std::ostream* os) { *os << '"' << text.toStdString() << '"'; }
 
 namespace tarvik::testing {
 
@@ -140,6 +139,12 @@ private:
 };
 
 // Runs the event loop until done() holds or the (generous) time is up; returns done().
-bool WaitFor(const std::function<bool()>& done, std::chrono::milliseconds limit = std::chrono::seconds(30));
+inline bool WaitFor(const std::function<bool()>& done, std::chrono::milliseconds limit = std::chrono::seconds(30)) {
+    QElapsedTimer clock;
+    clock.start();
+    while (!done() && clock.elapsed() < limit.count())
+        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 20);
+    return done();
+}
 
 }  // namespace tarvik::testing
