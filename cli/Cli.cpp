@@ -325,7 +325,7 @@ int RunCliOptions(const CliOptions& options, std::ostream& out, std::ostream& er
     WriteExports(run);
     if (!options.downloads.empty()) AssembleDownloads(run);
     PrintSummary(run);
-    submitter.Finish(out, err);
+    if (!submitter.Finish(out, err)) run.status = 1;
     return run.status;
 }
 

@@ -51,8 +51,8 @@ std::string CliSubmitter::Start(const SubmitOptions& options, DecoderState& stat
     return {};
 }
 
-void CliSubmitter::Finish(std::ostream& out, std::ostream& err) {
-    if (!forwarder_) return;
+bool CliSubmitter::Finish(std::ostream& out, std::ostream& err) {
+    if (!forwarder_) return true;
     if (!forwarder_->Idle() && wait_.count() > 0) {
         QEventLoop loop;
         QTimer deadline;
@@ -71,6 +71,7 @@ void CliSubmitter::Finish(std::ostream& out, std::ostream& err) {
     out << "submitted: " << c.accepted << " accepted, " << c.rejected << " rejected, " << c.queued << " queued, "
         << c.withoutTime << " without receive time\n";
     out.flush();
+    return c.writeFailures == 0;
 }
 
 }  // namespace tarvik

@@ -38,7 +38,8 @@ public:
     // failure is returned as the message; warnings about the queue file go to err.
     std::string Start(const SubmitOptions& options, DecoderState& state, std::ostream& err);
     // Sends for up to the options' wait, leaves the rest queued and prints the "submitted:" line.
-    void Finish(std::ostream& out, std::ostream& err);
+    // False when a file of the queue could not be written.
+    bool Finish(std::ostream& out, std::ostream& err);
 
 private:
     std::unique_ptr<forward::Forwarder> forwarder_;

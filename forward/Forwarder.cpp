@@ -185,7 +185,9 @@ void Forwarder::Failed(std::uint64_t sequence) {
 }
 
 void Forwarder::Report(const WriteResult& result) {
-    if (!result.ok) emit problem(QString::fromStdString("cannot write " + result.Message()));
+    if (result.ok) return;
+    ++counts_.writeFailures;
+    emit problem(QString::fromStdString("cannot write " + result.Message()));
 }
 
 }  // namespace tarvik::forward

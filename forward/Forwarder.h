@@ -36,6 +36,7 @@ struct ForwardCounts {
     std::int64_t queued = 0;       // waiting now, from this run or an earlier one
     std::int64_t withoutTime = 0;  // frames not queued because they carry no receive time
     std::int64_t repeated = 0;     // frames this queue held before
+    std::int64_t writeFailures = 0;  // times a file of the queue could not be written
 };
 
 enum class SubmitOutcome { Queued, Repeated, WithoutTime };
