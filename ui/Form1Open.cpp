@@ -52,9 +52,13 @@ void Form1::OpenCaptureCommand(CaptureKind kind) {
     if (state_.loading) return;
     ResetForOpenCommand(kind);
     const QString caption = kind == CaptureKind::Kiss ? QStringLiteral("Open Kiss File") : QStringLiteral("Open CSV (Satnogs)");
-    const QStringList chosen = dialogs_->getOpenFileNames(this, caption, DialogFilter(kind));
+    const OpenCommand command = kind == CaptureKind::Kiss ? OpenCommand::Kiss : OpenCommand::Satnogs;
+    const QStringList chosen = dialogs_->getOpenFileNames(this, caption, StartFolder(command), DialogFilter(kind));
     // A cancelled dialog keeps the last selection, which is then read again.
-    if (!chosen.isEmpty()) state_.fileQueue = SortedFileQueue(chosen);
+    if (!chosen.isEmpty()) {
+        state_.fileQueue = SortedFileQueue(chosen);
+        Remember({command, state_.fileQueue});
+    }
     ReadQueue(kind);
 }
 
