@@ -86,6 +86,8 @@ struct UsageCase {
     const char* messagePart;
 };
 
+void PrintTo(const UsageCase& c, std::ostream* os) { *os << c.name; }
+
 class CliSubmitUsageTest : public CliSubmitTest, public ::testing::WithParamInterface<UsageCase> {};
 
 TEST_P(CliSubmitUsageTest, BadForwardingOptionsAreAUsageError) {

@@ -12,6 +12,8 @@ struct TimestampCase {
     const char* expected;  // nullptr: no timestamp
 };
 
+void PrintTo(const TimestampCase& c, std::ostream* os) { *os << c.name; }
+
 class SidsTimestampTest : public ::testing::TestWithParam<TimestampCase> {};
 
 TEST_P(SidsTimestampTest, ReceiveTimeBecomesTheSentTimestamp) {
@@ -65,6 +67,8 @@ struct StationCase {
     StationTexts texts;
     const char* problemPart;  // nullptr: the settings are complete
 };
+
+void PrintTo(const StationCase& c, std::ostream* os) { *os << c.name; }
 
 class StationCheckTest : public ::testing::TestWithParam<StationCase> {};
 

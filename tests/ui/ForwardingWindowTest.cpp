@@ -35,6 +35,8 @@ struct RewriteCase {
     const char* after;
 };
 
+void PrintTo(const RewriteCase& c, std::ostream* os) { *os << c.name; }
+
 class ConfigRewriteTest : public ::testing::TestWithParam<RewriteCase> {};
 
 TEST_P(ConfigRewriteTest, OtherLinesAndCommentsStayAsWritten) {
