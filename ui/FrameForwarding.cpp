@@ -2,6 +2,7 @@
 
 #include <QAction>
 #include <QDir>
+#include <QFile>
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
@@ -35,8 +36,8 @@ std::vector<CollectedFrame> CollectFrames(const QStringList& kissFiles, QStringL
             frames.push_back({std::vector<std::uint8_t>(ax25.begin(), ax25.end()), rxTime});
         };
         LoadHooks hooks;
-        hooks.error = [&errors](const std::string& text) { errors.push_back(QString::fromStdString(text)); };
-        DecodeKissFile(state, ToFsPath(path).string(), hooks);
+        hooks.error = [&errors](const std::string& text) { errors.push_back(QString::fromLocal8Bit(text)); };
+        DecodeKissFile(state, QFile::encodeName(path).toStdString(), hooks);
     }
     return frames;
 }
