@@ -102,6 +102,7 @@ struct CliRun {
     DecoderState state;
     ContinuumSamples samples;
     std::vector<std::string> imageLines;
+    CliSubmitter* submitter = nullptr;  // set when frames are forwarded
 };
 
 void Fail(CliRun& run, const std::string& message) {
@@ -129,6 +130,7 @@ void DecodeCaptures(CliRun& run) {
     ResetForOpen(run.state, !satnogs);
     if (satnogs) run.state.hexDump.clear();  // a fresh Satnogs load: record lines only
     for (const auto& path : run.queue) {
+        if (run.submitter) run.submitter->StartFile(run.state.pass.rxTime);
         const std::int64_t before = run.state.framesDecoded;
         const bool read = satnogs ? DecodeLogFile(run.state, path, hooks) : DecodeKissFile(run.state, path, hooks);
         // A file that can be read but holds nothing for us is worth a word: usually the wrong file.
@@ -318,6 +320,8 @@ int RunCliOptions(const CliOptions& options, std::ostream& out, std::ostream& er
     if (options.submit.enabled) {
         if (const std::string problem = submitter.Start(options.submit, run.state, err); !problem.empty())
             Fail(run, problem);
+        else
+            run.submitter = &submitter;
     }
     DecodeCaptures(run);
     // Every field-strength file is merged before anything is written.

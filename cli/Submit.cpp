@@ -43,13 +43,20 @@ std::string CliSubmitter::Start(const SubmitOptions& options, DecoderState& stat
     QObject::connect(forwarder.get(), &forward::Forwarder::problem, forwarder.get(),
                      [&err](const QString& text) { err << "tarvik-decode: " << text.toStdString() << "\n"; });
     forward::Forwarder* sender = forwarder.get();
-    state.onSatelliteFrame = [sender](std::span<const std::uint8_t> ax25, const std::string& rxTime) {
+    state.onSatelliteFrame = [this, sender](std::span<const std::uint8_t> ax25, const std::string& rxTime) {
+        if (!staleTime_.empty() && rxTime == staleTime_) {
+            sender->Submit(ax25, std::string());
+            return;
+        }
+        staleTime_.clear();
         sender->Submit(ax25, rxTime);
     };
     forwarder_ = std::move(forwarder);
     wait_ = options.wait;
     return {};
 }
+
+void CliSubmitter::StartFile(const std::string& rxTimeBefore) { staleTime_ = rxTimeBefore; }
 
 bool CliSubmitter::Finish(std::ostream& out, std::ostream& err) {
     if (!forwarder_) return true;

@@ -37,6 +37,9 @@ public:
     // Opens the queue file and hands every satellite frame the decoder finds to the sender. A
     // failure is returned as the message; warnings about the queue file go to err.
     std::string Start(const SubmitOptions& options, DecoderState& state, std::ostream& err);
+    // Before each capture: the receive time left by the capture before belongs to none of this
+    // capture's frames, so frames carrying it before this capture's first time count as without.
+    void StartFile(const std::string& rxTimeBefore);
     // Sends for up to the options' wait, leaves the rest queued and prints the "submitted:" line.
     // False when a file of the queue could not be written.
     bool Finish(std::ostream& out, std::ostream& err);
@@ -44,6 +47,7 @@ public:
 private:
     std::unique_ptr<forward::Forwarder> forwarder_;
     std::chrono::milliseconds wait_{0};
+    std::string staleTime_;
 };
 
 }  // namespace tarvik

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "tests/TestFiles.h"
+#include "tests/core/FrameBuilder.h"
 #include "tests/core/ScratchFolder.h"
 #include "tests/forward/LoopbackServer.h"
 
@@ -78,6 +79,24 @@ TEST_F(CliSubmitTest, WhatTheServerDidNotTakeWaitsInTheQueueForTheNextRun) {
     const DecodeRun up = Decode(Station() << QString::fromStdString(capture));
     EXPECT_EQ(SubmittedLine(up.out), "submitted: 4 accepted, 0 rejected, 0 queued, 0 without receive time");
     EXPECT_EQ(ReadBytes(queue), "");
+}
+
+TEST_F(CliSubmitTest, AReceiveTimeNeverCarriesOverIntoTheNextCapture) {
+    using namespace tarvik::test;
+    auto write = [&](const char* name, const Bytes& bytes) {
+        WriteBytes(folder / name, std::string(bytes.begin(), bytes.end()));
+        return QString::fromStdString((folder / name).string());
+    };
+    const Bytes beacon1 = Ax25("IVQZX", 1, TextBytes("TAR one"));
+    const Bytes beacon2 = Ax25("IVQZX", 1, TextBytes("TAR two"));
+    const Bytes beacon3 = Ax25("IVQZX", 1, TextBytes("TAR three"));
+    const QString first = write("a.kss", Concat({Metadata("asy: 2019-01-02 03:04:05.678 UTC;1;2;3"), Kiss(beacon1)}));
+    const QString second =
+        write("b.kss", Concat({Kiss(beacon2), Metadata("asy: 2019-01-02 04:00:00.000 UTC;1;2;3"), Kiss(beacon3)}));
+    const DecodeRun run = Decode(Station() << first << second);
+    EXPECT_EQ(SubmittedLine(run.out), "submitted: 2 accepted, 0 rejected, 0 queued, 1 without receive time");
+    ASSERT_EQ(server.Requests().size(), 2u);
+    EXPECT_EQ(server.Requests()[1].form["frame"].toStdString(), Hex(beacon3));
 }
 
 struct UsageCase {
