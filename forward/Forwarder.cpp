@@ -41,7 +41,18 @@ Forwarder::Forwarder(StationSettings station, RetryPolicy policy, QObject* paren
 Forwarder::~Forwarder() { Stop(); }
 
 QueueOpenResult Forwarder::Open(const std::filesystem::path& queueFile) {
+    auto lock = std::make_unique<QLockFile>(QString::fromStdU16String(queueFile.u16string()) + QStringLiteral(".lock"));
+    lock->setStaleLockTime(0);  // only a lock of a program still running counts
+    if (!lock->tryLock()) {
+        QueueOpenResult refused;
+        refused.error = queueFile.string() + (lock->error() == QLockFile::LockFailedError
+                                                  ? ": another running program is sending from this queue"
+                                                  : ": cannot make its lock file beside it");
+        return refused;
+    }
+    lock_ = std::move(lock);
     QueueOpenResult result = OpenQueue(queue_, queueFile);
+    if (!result.ok) lock_.reset();
     opened_ = result.ok;
     counts_.queued = static_cast<std::int64_t>(queue_.entries.size());
     if (opened_ && !queue_.entries.empty()) ScheduleSend();

@@ -2,6 +2,7 @@
 // Sends queued frames to the telemetry server without ever blocking the event loop: a few
 // requests at a time, each bounded in time and in the memory its reply may take, with a pause
 // that doubles after every failure of the server.
+#include <QLockFile>
 #include <QNetworkAccessManager>
 #include <QObject>
 #include <QTimer>
@@ -9,6 +10,7 @@
 #include <chrono>
 #include <filesystem>
 #include <map>
+#include <memory>
 #include <span>
 #include <string_view>
 
@@ -47,7 +49,8 @@ public:
     explicit Forwarder(StationSettings station, RetryPolicy policy = {}, QObject* parent = nullptr);
     ~Forwarder() override;
 
-    // Opens the queue file (its pending frames are sent first); nothing is sent before.
+    // Opens the queue file (its pending frames are sent first); nothing is sent before. One
+    // program at a time owns a queue: a second one is refused while the first runs.
     QueueOpenResult Open(const std::filesystem::path& queueFile);
 
     // Queues one frame for sending. The live receivers call this for every frame of the satellite.
@@ -88,6 +91,7 @@ private:
     QNetworkAccessManager network_;
     QTimer wake_;
     SubmitQueue queue_;
+    std::unique_ptr<QLockFile> lock_;
     bool opened_ = false;
     std::map<QNetworkReply*, Request> requests_;
     int failuresInRow_ = 0;

@@ -163,6 +163,16 @@ TEST_F(ForwarderTest, OnlyAFewRequestsAreOpenAtOnce) {
     EXPECT_EQ(server.mostOpenAtOnce, policy.requestsInFlight);
 }
 
+TEST_F(ForwarderTest, OneQueueHasOneSenderAtATime) {
+    auto first = Start();
+    Forwarder second(StationSettings{server.Url(), "DL1ABC", 50.77, -2.02, 12345}, QuickPolicy());
+    const QueueOpenResult refused = second.Open(queueFile);
+    EXPECT_FALSE(refused.ok);
+    EXPECT_NE(refused.error.find("another running program"), std::string::npos) << refused.error;
+    first.reset();
+    EXPECT_TRUE(second.Open(queueFile).ok);
+}
+
 TEST_F(ForwarderTest, StoppingLeavesRequestsUnderWayInTheQueue) {
     server.Script({{ServerReply::Silent}});
     auto forwarder = Start();
