@@ -41,6 +41,12 @@ public:
         });
     }
 
+    ~LoopbackServer() override {
+        // The sockets go with this object; none of them may report to it on the way.
+        const auto sockets = findChildren<QTcpSocket*>();
+        for (QTcpSocket* socket : sockets) socket->disconnect(this);
+    }
+
     std::string Url() const {
         return "http://127.0.0.1:" + std::to_string(server_.serverPort()) + "/api/telemetry/";
     }

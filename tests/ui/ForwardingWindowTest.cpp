@@ -73,9 +73,9 @@ TEST(SubmitConfigTest, KeysAreReadByTheRulesOfConfIni) {
 
 class ForwardingWindowTest : public ::testing::Test {
 protected:
-    TestWindow window;
     QTemporaryDir folder;
     LoopbackServer server;
+    TestWindow window;  // last: its sender finishes with the queue before the folder goes
     QString confPath = folder.filePath(QStringLiteral("conf.ini"));
     const QString capture = QString::fromLatin1(TARVIK_SOURCE_DIR) + QStringLiteral("/tests/data/cli/mini.kss");
 
