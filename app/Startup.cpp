@@ -10,6 +10,7 @@
 #include "ui/Dialogs.h"
 #include "ui/DownloadPanel.h"
 #include "ui/Form1.h"
+#include "ui/FrameForwarding.h"
 #include "ui/ImagesPanel.h"
 
 namespace tarvik {
@@ -73,11 +74,14 @@ std::unique_ptr<Form1> StartUp(const ProgramFolders& folders, std::unique_ptr<Di
     // 3. Snapshots go beside the other files unless conf.ini says else.
     state.imagePath = QDir::toNativeSeparators(folders.work) + QDir::separator();
     // 4. conf.ini
-    if (const std::optional<QString> text = ReadConfigFile(ConfigFilePath(folders))) {
-        const AppConfig config = LoadConfig(*text);
+    const std::optional<QString> confText = ReadConfigFile(ConfigFilePath(folders));
+    if (confText) {
+        const AppConfig config = LoadConfig(*confText);
         if (config.imagePath) state.imagePath = *config.imagePath;
         if (config.screenshot) form->SetSnapshotButtonVisible(*config.screenshot);
     }
+    form->forwarding()->Configure(ConfigFilePath(folders), forward::ReadSubmitConfig(confText.value_or(QString())),
+                                  folders.work);
     // 5. The snapshot canvas is hidden and follows the client area's size by itself.
     return form;
 }

@@ -18,6 +18,7 @@
 #include "ui/Dialogs.h"
 #include "ui/DownloadPanel.h"
 #include "ui/FieldStrengthPanel.h"
+#include "ui/FrameForwarding.h"
 #include "ui/HexdumpPanel.h"
 #include "ui/ImagesPanel.h"
 #include "ui/InfoDialog.h"
@@ -189,6 +190,11 @@ void Form1::BuildMenus() {
     connect(csv, &QAction::triggered, this, &Form1::WriteCsvFile);
     connect(tlmFile, &QAction::triggered, this, &Form1::WriteTlmFile);
     connect(info, &QAction::triggered, this, &Form1::ShowInfo);
+
+    forwarding_ = std::make_unique<FrameForwarding>(this, *dialogs_);
+    forwarding_->AddMenu(menuBar(), [this] {
+        return loadingKind_ == CaptureKind::Kiss ? state_.fileQueue : QStringList();
+    });
 }
 
 void Form1::ResetChannelCaptions() { telemetry_->ResetChannelCaptions(); }

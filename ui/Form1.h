@@ -43,6 +43,7 @@ namespace tarvik {
 class BeaconPanel;
 class ChannelChartPanel;
 class DownloadPanel;
+class FrameForwarding;
 class FieldStrengthPanel;
 class HexdumpPanel;
 class ImagesPanel;
@@ -73,6 +74,8 @@ public:
     ImagesPanel* imagesPanel() const { return images_; }
     ChannelChartPanel* chartPanel() const { return chartPanel_; }
     RecordView* recordView() const { return recordView_; }
+    // Forwarding of received frames: settings, sender, the "Forwarding" menu.
+    FrameForwarding* forwarding() const { return forwarding_.get(); }
     QTabWidget* tabs() const { return tabs_; }
     QWidget* clientArea() const { return client_; }
     QPushButton* snapshotButton() const { return snapshotButton_; }
@@ -194,6 +197,8 @@ private:
     bool centred_ = false;
     CaptureKind loadingKind_ = CaptureKind::Kiss;
     std::int64_t framesShown_ = 0;
+    // Last: it goes before the controls and dialogs it uses.
+    std::unique_ptr<FrameForwarding> forwarding_;
 };
 
 }  // namespace tarvik
