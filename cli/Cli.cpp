@@ -30,7 +30,9 @@ namespace {
 const char* const kUsage =
     "usage: tarvik-decode [--satnogs] [--csv PATH] [--hexdump PATH] [--beacons PATH] [--packets PATH]\n"
     "                     [--locale NAME] [--continuum FILE]... [--samples PATH] [--tlm PATH [--record N]]\n"
-    "                     [--downloads DIR [--images ID]] FILE...\n"
+    "                     [--downloads DIR [--images ID]]\n"
+    "                     [--submit URL --norad ID --callsign CALL --latitude DEG --longitude DEG\n"
+    "                      [--queue FILE] [--submit-wait SECONDS]] FILE...\n"
     "\n"
     "Decodes Tarvik KISS captures (or Satnogs frame logs with --satnogs) as one open command.\n"
     "  --satnogs        the files are Satnogs CSV frame logs\n"
@@ -44,6 +46,10 @@ const char* const kUsage =
     "  --tlm PATH       write the TLM file of one record (--record N, default 1)\n"
     "  --downloads DIR  assemble every download into DIR/files and append to DIR/files.txt\n"
     "  --images ID      with --downloads: cut the pictures of download ID into DIR/images\n"
+    "  --submit URL     forward the satellite's frames to this telemetry server, as station CALL\n"
+    "                   at latitude and longitude DEG for the satellite of catalogue number ID\n"
+    "  --queue FILE     the queue of frames to send (default submit-queue.txt)\n"
+    "  --submit-wait SECONDS  retry failed sends for up to this long (default 60)\n"
     "  PATH may be - for standard output.\n";
 
 std::string Lower(std::string s) {
@@ -59,8 +65,10 @@ CliParse UsageError(std::ostream& err, const std::string& message) {
 }
 
 // Checks what the loop over the arguments cannot: the inputs, the record number, --images.
-CliParse CompleteOptions(CliParse parse, const std::string& record, std::ostream& err) {
+CliParse CompleteOptions(CliParse parse, const std::string& record, const SubmitTexts& submit, std::ostream& err) {
     CliOptions& opt = parse.options;
+    if (const std::string problem = CompleteSubmitOptions(submit, opt.satnogs, opt.submit); !problem.empty())
+        return UsageError(err, problem);
     if (opt.files.empty() && opt.continuum.empty()) return UsageError(err, "no input file");
     if (!record.empty()) {
         char* end = nullptr;
@@ -74,6 +82,11 @@ CliParse CompleteOptions(CliParse parse, const std::string& record, std::ostream
         opt.images.insert(0, 5 - opt.images.size(), '0');
     parse.run = true;
     return parse;
+}
+
+bool IsSubmitOption(const std::string& a) {
+    return a == "--submit" || a == "--norad" || a == "--callsign" || a == "--latitude" || a == "--longitude" ||
+           a == "--queue" || a == "--submit-wait";
 }
 
 // Everything one run of the decoder shares between its steps.
@@ -90,6 +103,7 @@ struct CliRun {
     DecoderState state;
     ContinuumSamples samples;
     std::vector<std::string> imageLines;
+    CliSubmitter* submitter = nullptr;  // set when frames are forwarded
 };
 
 void Fail(CliRun& run, const std::string& message) {
@@ -120,6 +134,7 @@ void DecodeCaptures(CliRun& run) {
     ResetForOpen(run.state, !satnogs);
     if (satnogs) run.state.hexDump.clear();  // a fresh Satnogs load: record lines only
     for (const auto& path : run.queue) {
+        if (run.submitter) run.submitter->StartFile(run.state.pass.rxTime);
         const std::int64_t before = run.state.framesDecoded;
         const bool read = satnogs ? DecodeLogFile(run.state, path, hooks) : DecodeKissFile(run.state, path, hooks);
         // A file that can be read but holds nothing for us is worth a word: usually the wrong file.
@@ -148,10 +163,10 @@ void MergeFieldStrengthFile(CliRun& run, const std::string& path) {
         std::any_of(entries.begin() + static_cast<std::ptrdiff_t>(entriesBefore), entries.end(), StartsWithDateTime);
     if (result.ok && result.tooLong > 0)
         run.err << "tarvik-decode: warning: " << path << ": " << TooLongText(result.tooLong) << "\n";
-    if (!result.ok) {
+    if (result.noSample) {
+        Fail(run, "refusing " + result.error);
+    } else if (!result.ok) {
         Fail(run, "cannot read " + result.error);
-    } else if (result.lines - result.skipped - result.tooLong == 0) {
-        run.err << "tarvik-decode: warning: " << path << ": no line holds a timestamp and a level\n";
     } else if (!anyDateTime) {
         run.err << "tarvik-decode: warning: " << path << ": no line starts with a date and time\n";
     }
@@ -278,7 +293,11 @@ CliParse ParseCliArgs(const std::vector<std::string>& args, std::ostream& out, s
     CliParse parse;
     CliOptions& opt = parse.options;
     std::string record;
+    SubmitTexts submit;
     const std::map<std::string, std::string*> withValue = {
+        {"--submit", &submit.station.url}, {"--norad", &submit.station.noradId},
+        {"--callsign", &submit.station.callsign}, {"--latitude", &submit.station.latitude},
+        {"--longitude", &submit.station.longitude}, {"--queue", &submit.queue}, {"--submit-wait", &submit.wait},
         {"--csv", &opt.csv}, {"--hexdump", &opt.hexdump}, {"--beacons", &opt.beacons},
         {"--packets", &opt.packets}, {"--locale", &opt.locale}, {"--samples", &opt.samples},
         {"--tlm", &opt.tlm}, {"--record", &record}, {"--downloads", &opt.downloads}, {"--images", &opt.images}};
@@ -304,15 +323,23 @@ CliParse ParseCliArgs(const std::vector<std::string>& args, std::ostream& out, s
         } else {
             *withValue.at(a) = args[++i];
             opt.localeSet = opt.localeSet || a == "--locale";
+            submit.any = submit.any || IsSubmitOption(a);
         }
     }
-    return CompleteOptions(parse, record, err);
+    return CompleteOptions(parse, record, submit, err);
 }
 
 int RunCliOptions(const CliOptions& options, std::ostream& out, std::ostream& err) {
     const QLocale qtLocale = options.localeSet ? QLocale(QString::fromStdString(options.locale)) : QLocale::system();
     CliRun run(options, out, err, MakeNumberLocale(qtLocale));
     run.queue = SortedQueue(options.files);
+    CliSubmitter submitter;
+    if (options.submit.enabled) {
+        if (const std::string problem = submitter.Start(options.submit, run.state, err); !problem.empty())
+            Fail(run, problem);
+        else
+            run.submitter = &submitter;
+    }
     DecodeCaptures(run);
     // Every field-strength file is merged before anything is written.
     for (const auto& path : options.continuum) MergeFieldStrengthFile(run, path);
@@ -324,6 +351,7 @@ int RunCliOptions(const CliOptions& options, std::ostream& out, std::ostream& er
         run.err << "tarvik-decode: no file written: an input could not be read\n";
     }
     PrintSummary(run);
+    if (!submitter.Finish(out, err)) run.status = 1;
     return run.status;
 }
 

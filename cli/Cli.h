@@ -4,6 +4,8 @@
 #include <string>
 #include <vector>
 
+#include "cli/Submit.h"
+
 namespace tarvik {
 
 // What the command line asked for, checked and completed, before anything is read.
@@ -14,6 +16,7 @@ struct CliOptions {
     std::int64_t recordNumber = 1;
     std::vector<std::string> continuum;
     std::vector<std::string> files;
+    SubmitOptions submit;
 };
 
 // The parser's verdict: run the options, or stop at once with exitStatus (help, usage error).

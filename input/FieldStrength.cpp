@@ -66,6 +66,69 @@ FieldStrengthReadResult Failure(const fs::path& path, int error) {
     return result;
 }
 
+bool IsBlank(char c) { return c == ' ' || c == '\t'; }
+bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+
+std::string_view SkipBlanks(std::string_view text) {
+    while (!text.empty() && IsBlank(text.front())) text.remove_prefix(1);
+    return text;
+}
+
+bool StartsWithDate(std::string_view field) {
+    static constexpr char kShape[] = "dddd-dd-dd";  // '-': any one character but a digit
+    field = SkipBlanks(field);
+    if (field.size() < sizeof kShape - 1) return false;
+    for (std::size_t i = 0; i + 1 < sizeof kShape; ++i)
+        if ((kShape[i] == 'd') != IsDigit(field[i])) return false;
+    return true;
+}
+
+bool StartsWithNumber(std::string_view field) {
+    field = SkipBlanks(field);
+    if (!field.empty() && (field.front() == '+' || field.front() == '-')) field.remove_prefix(1);
+    if (!field.empty() && field.front() == '.') field.remove_prefix(1);
+    return !field.empty() && IsDigit(field.front());
+}
+
+// Reads from the stream's position until a sample line turns up; stops at the first one.
+bool HasSampleLine(std::istream& in) {
+    bool found = false;
+    ForEachLine(in, [&](std::string_view line) { found = found || IsSampleLine(line); }, {}, [&] { return found; });
+    return found;
+}
+
+FieldStrengthReadResult NoSample(const fs::path& path) {
+    FieldStrengthReadResult refused;
+    refused.noSample = true;
+    refused.error = path.string() + ": no line starts with a date followed by a level";
+    return refused;
+}
+
+// A pipe is read once: the lines before its first sample line wait until one turns up, and are
+// merged then; a pipe with too many of them is taken for one without any.
+LineScan MergePipe(ContinuumSamples& samples, std::istream& in, FieldStrengthReadResult& result, bool& found) {
+    constexpr std::size_t kMostWaiting = 16u << 20;
+    std::vector<std::string> waiting;
+    std::size_t waitingBytes = 0;
+    bool gaveUp = false;
+    auto merge = [&](std::string_view line) { Count(result, MergeFieldStrengthLine(samples, line)); };
+    const LineScan scan = ForEachLine(in, [&](std::string_view line) {
+        if (!found && !IsSampleLine(line)) {
+            waitingBytes += line.size() + sizeof(std::string);
+            gaveUp = waitingBytes > kMostWaiting;
+            waiting.emplace_back(line);
+            return;
+        }
+        if (!found) {
+            found = true;
+            for (const std::string& earlier : waiting) merge(earlier);
+            std::vector<std::string>().swap(waiting);
+        }
+        merge(line);
+    }, {}, [&] { return gaveUp; });
+    return scan;
+}
+
 // Room for the lines of a file at once, so the indexes do not rehash while it is merged. Bounded:
 // a file of empty lines must not reserve gigabytes.
 void Reserve(ContinuumSamples& samples, std::int64_t lines) {
@@ -86,6 +149,15 @@ std::string_view EntryIndex::KeyOf(const std::string& entry) const {
 
 std::optional<std::size_t> EntryIndex::Find(const std::vector<std::string>& entries, std::string_view key) const {
     return table_.Find(key, [&](std::size_t p) { return KeyOf(entries[p]); });
+}
+
+bool IsSampleLine(std::string_view line) {
+    // The same field separators as the merge.
+    const std::size_t first = line.find_first_of(",;");
+    if (first == std::string_view::npos) return false;
+    std::string_view level = line.substr(first + 1);
+    level = level.substr(0, std::min(level.find_first_of(",;"), level.size()));
+    return StartsWithDate(line.substr(0, first)) && StartsWithNumber(level);
 }
 
 MergeOutcome MergeFieldStrengthLine(ContinuumSamples& samples, std::string_view line) {
@@ -152,16 +224,31 @@ FieldStrengthReadResult ReadFieldStrengthFile(ContinuumSamples& samples, const f
     std::ifstream in(path, std::ios::binary);
     if (!in) return Failure(path, errno);
 
-    // Read once, so that a pipe works too; a regular file's size gives the progress range and
-    // a guess at its number of lines, kept small: a file of one huge line must not reserve room
-    // for millions.
+    // A regular file's size gives the progress range and a guess at its number of lines, kept
+    // small: a file of one huge line must not reserve room for millions.
     const std::uint64_t size = fs::is_regular_file(path, ec) ? fs::file_size(path, ec) : 0;
-    Reserve(samples, std::min<std::int64_t>(static_cast<std::int64_t>(ec ? 0 : size / 24), 1 << 16));
+    const bool seekable = !ec && fs::is_regular_file(path, ec);
     FieldStrengthReadResult result;
-    errno = 0;
-    const LineScan scan = ForEachLine(
-        in, [&](std::string_view line) { Count(result, MergeFieldStrengthLine(samples, line)); },
-        ProgressOverBytes(progress, ec ? 0 : size));
+    bool found = false;
+    LineScan scan;
+    if (seekable) {
+        // Junk or a capture picked by mistake would otherwise be charted as levels.
+        found = HasSampleLine(in);
+        if (in.bad()) return Failure(path, errno);
+        if (!found) return NoSample(path);
+        in.clear();
+        in.seekg(0);
+        if (!in) return Failure(path, errno);
+        Reserve(samples, std::min<std::int64_t>(static_cast<std::int64_t>(size / 24), 1 << 16));
+        errno = 0;
+        scan = ForEachLine(
+            in, [&](std::string_view line) { Count(result, MergeFieldStrengthLine(samples, line)); },
+            ProgressOverBytes(progress, size));
+    } else {
+        errno = 0;
+        scan = MergePipe(samples, in, result, found);
+        if (scan.ok && !found) return NoSample(path);
+    }
     result.lines = scan.lines;
     result.tooLong = scan.tooLong;
     result.ok = scan.ok;

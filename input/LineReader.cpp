@@ -46,7 +46,7 @@ private:
 
 }  // namespace
 
-LineScan ForEachLine(std::istream& in, const LineHook& onLine, const BlockHook& afterBlock) {
+LineScan ForEachLine(std::istream& in, const LineHook& onLine, const BlockHook& afterBlock, const StopHook& stop) {
     LineScan scan;
     LineSink sink(scan, onLine);
     std::string carry;
@@ -65,6 +65,7 @@ LineScan ForEachLine(std::istream& in, const LineHook& onLine, const BlockHook& 
             }
             carry.clear();
             start = nl + 1;
+            if (stop && stop()) return scan;
         }
         sink.Keep(carry, chunk.substr(start), false);
         if (afterBlock) afterBlock(scan.bytes);

@@ -21,11 +21,13 @@ struct LineScan {
 
 using LineHook = std::function<void(std::string_view line)>;
 using BlockHook = std::function<void(std::uint64_t bytesRead)>;
+using StopHook = std::function<bool()>;
 
 // Lines end with LF or CR LF (the line handed over has neither); the text after the last line end
 // is a line only when not empty. Reads the stream once, so pipes work; afterBlock, when given, is
-// called after every block read.
-LineScan ForEachLine(std::istream& in, const LineHook& onLine, const BlockHook& afterBlock = {});
+// called after every block read; stop, when given, ends the reading once it says so after a line.
+LineScan ForEachLine(std::istream& in, const LineHook& onLine, const BlockHook& afterBlock = {},
+                     const StopHook& stop = {});
 
 // The same lines, last line first, from a stream that can seek, of size bytes.
 LineScan ForEachLineBackwards(std::istream& in, std::uint64_t size, const LineHook& onLine,

@@ -130,13 +130,13 @@ const Row kRows[] = {
      {"empty.csv"}, -1},
     {"EmptyFieldStrengthFile",
      [](const fs::path& d) { WriteBytes(d / "empty_fs.csv", ""); return "--continuum " + Quote(d / "empty_fs.csv"); },
-     {"empty_fs.csv"}, -1},
+     {"empty_fs.csv"}, 1},
     {"BinaryJunkAsSatnogsLog",
      [](const fs::path& d) { WriteBytes(d / "junk.csv", Junk(64 << 10, 1)); return "--satnogs " + Quote(d / "junk.csv"); },
      {"junk.csv"}, -1},
     {"BinaryJunkAsFieldStrengthFile",
      [](const fs::path& d) { WriteBytes(d / "junk_fs.csv", Junk(64 << 10, 2)); return "--continuum " + Quote(d / "junk_fs.csv"); },
-     {"junk_fs.csv"}, -1},
+     {"junk_fs.csv"}, 1},
     {"KissCaptureOfOnlyFends",
      [](const fs::path& d) { WriteBytes(d / "fends.kss", std::string(4096, '\xC0')); return Quote(d / "fends.kss"); },
      {"fends.kss"}, -1},
@@ -147,7 +147,7 @@ const Row kRows[] = {
      {"line.csv"}, -1},
     {"FiftyMegabyteLineAsFieldStrengthFile",
      [](const fs::path& d) { WriteBytes(d / "line_fs.csv", k50MB); return "--continuum " + Quote(d / "line_fs.csv"); },
-     {"line_fs.csv"}, -1},
+     {"line_fs.csv"}, 1},
     // A damaged line costs at most that line: the log's other frames are decoded and exported whole.
     {"NulBytesInsideALogLine",
      [](const fs::path& d) {
@@ -469,6 +469,7 @@ TEST_F(ShellRun, BigInputsAreReadInBoundedMemory) {
         for (int i = 0; i < 10000; ++i) block += line;
         while (log.tellp() < (128 << 20)) log << block;
         std::ofstream fs(dir / "big_fs.csv", std::ios::binary);
+        fs << "2018-03-07 21:45:09,-97.5\r\n";  // a recording, whose second line is 128 MiB long
         const std::string digits(1 << 20, '7');
         for (int i = 0; i < 128; ++i) fs << digits;
     }
