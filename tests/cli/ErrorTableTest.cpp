@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 
 #ifdef __linux__
-#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #endif
@@ -194,6 +193,22 @@ const Row kRows[] = {
      [](const fs::path& d, const Outcome&) {
          EXPECT_EQ(ReadBytes(d / "s.smp"), "2018-03-07 21:45:09;-97.5\r\n2018-03-07 21:45:10;-96.5\r\n");
      }},
+    // Read once, a pipe's lines before its first sample line wait for it and are merged in order.
+    {"FieldStrengthFileWithAHeaderFromAPipe",
+     [](const fs::path& d) {
+         WriteBytes(d / "fs.csv", "time,level\r\n2018-03-07 21:45:09,-97.5\r\n");
+         return "--continuum /dev/stdin --samples " + Quote(d / "s.smp") + " < " + Quote(d / "fs.csv");
+     },
+     {}, 0, {"s.smp"},
+     [](const fs::path& d, const Outcome&) {
+         EXPECT_EQ(ReadBytes(d / "s.smp"), "time;level\r\n2018-03-07 21:45:09;-97.5\r\n");
+     }},
+    {"JunkFieldStrengthFileFromAPipe",
+     [](const fs::path& d) {
+         WriteBytes(d / "junk_fs.csv", Junk(64 << 10, 3));
+         return "--continuum /dev/stdin --samples " + Quote(d / "s.smp") + " < " + Quote(d / "junk_fs.csv");
+     },
+     {"/dev/stdin"}, 1},
     // Standard output is an output: a full disk is an error, not a cut CSV and exit 0.
     {"CsvToStandardOutputOnAFullDisk",
      [](const fs::path&) { return "--csv - " + Quote(kCliData / "mini.kss") + " > /dev/full"; },
@@ -389,27 +404,14 @@ protected:
     fs::path dir;
 };
 
-// The largest memory the command's processes held at once, in KiB, or -1.
-long PeakKibOfChild(const std::string& command) {
-    int channel[2];
-    if (::pipe(channel) != 0) return -1;
-    const pid_t child = ::fork();
-    if (child == 0) {
-        // A fresh process, so that no earlier child of the test program counts.
-        ::close(channel[0]);
-        const int status = std::system(command.c_str());
-        struct rusage usage {};
-        ::getrusage(RUSAGE_CHILDREN, &usage);
-        const long peak = status == 0 ? usage.ru_maxrss : -1;
-        (void)!::write(channel[1], &peak, sizeof peak);
-        ::_exit(0);
-    }
-    ::close(channel[1]);
-    long peak = -1;
-    if (child < 0 || ::read(channel[0], &peak, sizeof peak) != sizeof peak) peak = -1;
-    ::close(channel[0]);
-    if (child > 0) ::waitpid(child, nullptr, 0);
-    return peak;
+// The largest memory the decoder held at once, in KiB, or -1. GNU time takes it from the rusage of
+// its own child: a process forked from this test would count the test's pages too.
+long PeakKib(const fs::path& folder, const std::string& arguments) {
+    const fs::path figure = folder / "peak.txt";
+    const std::string command = "/usr/bin/time -f %M -o " + Quote(figure) + " " + Quote(TARVIK_DECODE_EXE) + " " +
+                                arguments + " >/dev/null 2>&1";
+    if (std::system(command.c_str()) != 0) return -1;
+    return std::atol(ReadBytes(figure).c_str());
 }
 
 }  // namespace
@@ -475,14 +477,16 @@ TEST_F(ShellRun, BigInputsAreReadInBoundedMemory) {
     }
     WriteBytes(dir / "small.csv", line);
     WriteBytes(dir / "small_fs.csv", "2018-03-07 21:45:09,-97.5\r\n");
+    if (!fs::exists("/usr/bin/time")) GTEST_SKIP() << "GNU time is not installed";
     auto run = [&](const char* log, const char* fs) {
-        return PeakKibOfChild(Exe() + " --satnogs " + Quote(dir / log) + " --continuum " + Quote(dir / fs) +
-                              " >/dev/null 2>&1");
+        return PeakKib(dir, "--satnogs " + Quote(dir / log) + " --continuum " + Quote(dir / fs));
     };
     const long small = run("small.csv", "small_fs.csv");
     const long big = run("big.csv", "big_fs.csv");
     ASSERT_GT(small, 0);
     ASSERT_GT(big, 0);
+    RecordProperty("peak_kib_small", std::to_string(small));
+    RecordProperty("peak_kib_big", std::to_string(big));
     EXPECT_LT(big - small, 16 * 1024) << "peak " << big << " KiB against " << small << " KiB for small files";
 }
 #endif
