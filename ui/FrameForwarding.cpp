@@ -37,7 +37,7 @@ std::vector<CollectedFrame> CollectFrames(const QStringList& kissFiles, QStringL
         };
         LoadHooks hooks;
         hooks.error = [&errors](const std::string& text) { errors.push_back(QString::fromLocal8Bit(text)); };
-        DecodeKissFile(state, QFile::encodeName(path).toStdString(), hooks);
+        DecodeKissFile(state, ToFsPath(path).string(), hooks);
     }
     return frames;
 }
