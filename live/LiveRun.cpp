@@ -26,7 +26,11 @@ LiveRun::LiveRun(DecoderState& state, const KissEndpoint& endpoint, QObject* par
     });
 }
 
-LiveRun::~LiveRun() { finish(); }
+LiveRun::~LiveRun() {
+    // Whoever listened may be gone already; ending the run owes them nothing.
+    blockSignals(true);
+    finish();
+}
 
 bool LiveRun::openCapture(const std::string& path) { return OpenCapture(session_, path); }
 

@@ -46,6 +46,8 @@ struct ChunkCase {
     bool streamHasTimes;
 };
 
+void PrintTo(const ChunkCase& c, std::ostream* os) { *os << c.name; }
+
 class LiveDecodingTest : public ::testing::TestWithParam<ChunkCase> {};
 
 TEST_P(LiveDecodingTest, GivesTheRecordsOfDecodingItsCaptureAfterwards) {
