@@ -1,6 +1,8 @@
 #include "live/LiveRun.h"
 
 #include <QDateTime>
+#include <QDir>
+#include <QFileInfo>
 
 #include "live/KissSource.h"
 
@@ -60,6 +62,16 @@ void LiveRun::setState(const QString& text) {
     if (text == stateText_) return;
     stateText_ = text;
     emit stateChanged(text);
+}
+
+QString NewCapturePath(const QString& folder) {
+    QDir dir(folder);
+    if (!dir.mkpath(QStringLiteral("captures"))) return {};
+    const QString stem = dir.filePath(QStringLiteral("captures/") +
+                                      QDateTime::currentDateTimeUtc().toString(QStringLiteral("yyyyMMdd_HHmmss")));
+    QString path = stem + QStringLiteral(".kss");
+    for (int n = 2; QFileInfo::exists(path); ++n) path = stem + QStringLiteral("_%1.kss").arg(n);
+    return path;
 }
 
 }  // namespace tarvik

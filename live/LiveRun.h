@@ -58,4 +58,8 @@ private:
     bool finished_ = false;
 };
 
+// A new capture in folder/captures/ named after the UTC time now (YYYYMMDD_HHMMSS.kss, with _2,
+// _3, ... when a run of the same second has one); the folder is created. Empty when it cannot be.
+QString NewCapturePath(const QString& folder);
+
 }  // namespace tarvik
