@@ -15,12 +15,12 @@ class BeaconPanel : public QWidget {
 
 public:
     explicit BeaconPanel(QWidget* parent = nullptr);
-    QPlainTextEdit* text3() const { return text3_; }
+    QPlainTextEdit* beaconLog() const { return beaconLog_; }
     // Shows what the beacon log gained since the last call.
     void Sync(const WindowState& state);
 
 private:
-    QPlainTextEdit* text3_;
+    QPlainTextEdit* beaconLog_;
     TextPaneFeed feed_;
 };
 

@@ -70,9 +70,9 @@ public:
     RecordView* recordView() const { return recordView_; }
     QTabWidget* tabs() const { return tabs_; }
     QWidget* clientArea() const { return client_; }
-    QPushButton* snapshotButton() const { return command1_; }
-    QLineEdit* statusLine() const { return text4_; }
-    QProgressBar* progressBar() const { return progressBar1_; }
+    QPushButton* snapshotButton() const { return snapshotButton_; }
+    QLineEdit* statusLine() const { return statusLine_; }
+    QProgressBar* progressBar() const { return progressBar_; }
 
     // Start-up pieces, run by the program's start-up in its order.
     void ResetChannelCaptions();
@@ -143,20 +143,20 @@ private:
     ChannelChartPanel* chartPanel_ = nullptr;
     RecordView* recordView_ = nullptr;
 
-    QPushButton* command1_ = nullptr;
-    QLineEdit* text4_ = nullptr;
-    QLineEdit* text2_ = nullptr;
-    QScrollBar* hscroll1_ = nullptr;
-    QProgressBar* progressBar1_ = nullptr;
+    QPushButton* snapshotButton_ = nullptr;
+    QLineEdit* statusLine_ = nullptr;
+    QLineEdit* recordCounter_ = nullptr;
+    QScrollBar* recordSelector_ = nullptr;
+    QProgressBar* progressBar_ = nullptr;
     // Beyond the client area: never seen.
-    QPushButton* command2_ = nullptr;
-    QLabel* label7_ = nullptr;
-    QLineEdit* text5_ = nullptr;
-    QLabel* picture2_ = nullptr;
+    QPushButton* assembleAllButton_ = nullptr;
+    QLabel* assembledPacketCount_ = nullptr;
+    QLineEdit* receptionSummary_ = nullptr;
+    QLabel* snapshotCanvas_ = nullptr;
 
-    QAction* menuFileOpen_ = nullptr;
-    QAction* mnuOpenServerlog_ = nullptr;
-    QAction* mnuContFile_ = nullptr;
+    QAction* openKissAction_ = nullptr;
+    QAction* openSatnogsAction_ = nullptr;
+    QAction* openContinuumAction_ = nullptr;
 
     QPointer<InfoDialog> info_;
 

@@ -36,9 +36,9 @@ QStringList Form1::SortedFileQueue(QStringList paths) {
 }
 
 void Form1::SetOpenCommandsEnabled(bool enabled) {
-    menuFileOpen_->setEnabled(enabled);
-    mnuOpenServerlog_->setEnabled(enabled);
-    mnuContFile_->setEnabled(enabled);
+    openKissAction_->setEnabled(enabled);
+    openSatnogsAction_->setEnabled(enabled);
+    openContinuumAction_->setEnabled(enabled);
 }
 
 void Form1::ResetForOpenCommand(CaptureKind kind) {
@@ -85,7 +85,9 @@ void Form1::ReadQueue(CaptureKind kind) {
 
     LoadHooks hooks;
     hooks.letEventsRun = [this] { PumpEvents(); };
-    hooks.status = [this](const std::string& path) { text4_->setText(QFile::decodeName(QByteArray::fromStdString(path))); };
+    hooks.status = [this](const std::string& path) {
+        statusLine_->setText(QFile::decodeName(QByteArray::fromStdString(path)));
+    };
     hooks.refreshAfterLoad = [this] {
         SyncPanes();
         recordView_->RefreshAfterLoad();

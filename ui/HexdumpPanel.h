@@ -17,13 +17,13 @@ class HexdumpPanel : public QWidget {
 
 public:
     explicit HexdumpPanel(QWidget* parent = nullptr);
-    QLabel* label3() const { return label3_; }
-    QPlainTextEdit* text7() const { return text7_; }
+    QLabel* recordLabel() const { return recordLabel_; }
+    QPlainTextEdit* hexDump() const { return hexDump_; }
     void Sync(const WindowState& state);
 
 private:
-    QLabel* label3_;
-    QPlainTextEdit* text7_;
+    QLabel* recordLabel_;
+    QPlainTextEdit* hexDump_;
     TextPaneFeed feed_;
 };
 
