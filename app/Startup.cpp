@@ -56,11 +56,18 @@ std::unique_ptr<Form1> StartUp(const ProgramFolders& folders, std::unique_ptr<Di
     // 3. Snapshots go beside the other files unless conf.ini says else.
     state.imagePath = QDir::toNativeSeparators(folders.work) + QDir::separator();
     // 4. conf.ini
-    if (const std::optional<QString> text = ReadConfigFile(ConfigFilePath(folders))) {
+    const QString configPath = ConfigFilePath(folders);
+    if (const std::optional<QString> text = ReadConfigFile(configPath)) {
         const AppConfig config = LoadConfig(*text);
         if (config.imagePath) state.imagePath = *config.imagePath;
         if (config.screenshot) form->SetSnapshotButtonVisible(*config.screenshot);
+        if (config.kissServer) state.kissServer = *config.kissServer;
+        if (config.kissSerial) state.kissSerial = *config.kissSerial;
     }
+    // The live sources the user typed are offered again at the next start.
+    state.rememberSetting = [configPath](const QString& key, const QString& value) {
+        WriteConfigValue(configPath, key, value);
+    };
     // 5. The snapshot canvas is hidden and follows the client area's size by itself.
     return form;
 }

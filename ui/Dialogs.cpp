@@ -1,6 +1,8 @@
 #include "ui/Dialogs.h"
 
 #include <QFileDialog>
+#include <QInputDialog>
+#include <QLineEdit>
 #include <QMessageBox>
 
 namespace tarvik {
@@ -15,6 +17,12 @@ QString QtDialogs::getOpenFileName(QWidget* parent, const QString& caption, cons
 
 void QtDialogs::message(QWidget* parent, const QString& title, const QString& text) {
     QMessageBox::information(parent, title, text, QMessageBox::Ok);
+}
+
+QString QtDialogs::getText(QWidget* parent, const QString& title, const QString& label, const QString& initial) {
+    bool ok = false;
+    const QString text = QInputDialog::getText(parent, title, label, QLineEdit::Normal, initial, &ok);
+    return ok ? text.trimmed() : QString();
 }
 
 QStringList QueuedDialogs::getOpenFileNames(QWidget*, const QString& caption, const QString& filter) {
@@ -32,6 +40,14 @@ QString QueuedDialogs::getOpenFileName(QWidget* parent, const QString& caption, 
 
 void QueuedDialogs::message(QWidget*, const QString& title, const QString& text) {
     messages_.push_back(title.isEmpty() ? text : title + QStringLiteral(": ") + text);
+}
+
+QString QueuedDialogs::getText(QWidget*, const QString& title, const QString&, const QString& initial) {
+    requests_.push_back({title, initial});
+    if (textAnswers_.empty()) return {};
+    QString answer = std::move(textAnswers_.front());
+    textAnswers_.pop_front();
+    return answer;
 }
 
 }  // namespace tarvik

@@ -22,6 +22,8 @@ public:
     virtual QString getOpenFileName(QWidget* parent, const QString& caption, const QString& filter) = 0;
     // A modal message with an OK button.
     virtual void message(QWidget* parent, const QString& title, const QString& text) = 0;
+    // One line of text, offered with initial; empty when the user cancels.
+    virtual QString getText(QWidget* parent, const QString& title, const QString& label, const QString& initial) = 0;
 };
 
 // Qt's own file dialog and message box.
@@ -30,6 +32,7 @@ public:
     QStringList getOpenFileNames(QWidget* parent, const QString& caption, const QString& filter) override;
     QString getOpenFileName(QWidget* parent, const QString& caption, const QString& filter) override;
     void message(QWidget* parent, const QString& title, const QString& text) override;
+    QString getText(QWidget* parent, const QString& title, const QString& label, const QString& initial) override;
 };
 
 // Answers queued in advance; a dialog with no queued answer is cancelled. Records what was asked.
@@ -42,10 +45,13 @@ public:
 
     void queueFiles(QStringList paths) { fileAnswers_.push_back(std::move(paths)); }
     void queueCancel() { fileAnswers_.push_back(QStringList{}); }
+    // Answers of the text prompts, in order; a prompt with none queued is cancelled.
+    void queueText(QString text) { textAnswers_.push_back(std::move(text)); }
 
     QStringList getOpenFileNames(QWidget* parent, const QString& caption, const QString& filter) override;
     QString getOpenFileName(QWidget* parent, const QString& caption, const QString& filter) override;
     void message(QWidget* parent, const QString& title, const QString& text) override;
+    QString getText(QWidget* parent, const QString& title, const QString& label, const QString& initial) override;
 
     const std::vector<Request>& requests() const { return requests_; }
     const QStringList& messages() const { return messages_; }
@@ -53,6 +59,7 @@ public:
 
 private:
     std::deque<QStringList> fileAnswers_;
+    std::deque<QString> textAnswers_;
     std::vector<Request> requests_;
     QStringList messages_;
 };

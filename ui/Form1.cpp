@@ -13,6 +13,7 @@
 #include <QScrollBar>
 #include <QTabWidget>
 
+#include "live/LiveRun.h"
 #include "ui/BeaconPanel.h"
 #include "ui/ChannelChartPanel.h"
 #include "ui/Dialogs.h"
@@ -163,6 +164,7 @@ void Form1::BuildMenus() {
     openSatnogsAction_ = addAction(file, "Open CSV (Satnogs)", "MnuOpenServerlog");
     openContinuumAction_ = addAction(file, "Open Continuum File", "MnuContFile");
     QAction* exit = addAction(file, "Exit", "MenuFileExit");
+    BuildLiveMenu(file, exit);
 
     QMenu* tlm = menuBar()->addMenu(QStringLiteral("TLM File"));
     tlm->setObjectName(QStringLiteral("MnuSettings"));

@@ -17,6 +17,7 @@
 //   FieldStrengthPanel.cpp  DrawFieldStrengthChart (Check2, Check3, HScroll2)
 #include <QMainWindow>
 #include <QPointer>
+#include <QTimer>
 
 #include <cstdint>
 #include <memory>
@@ -44,6 +45,8 @@ class ImagesPanel;
 class InfoDialog;
 class RecordView;
 class TelemetryPanel;
+class LiveRun;
+struct KissEndpoint;
 struct WriteResult;
 
 enum class CaptureKind { Kiss, Satnogs };
@@ -111,6 +114,16 @@ public:
     // The converter's arguments for a snapshot, handed over without a shell.
     static QStringList ConverterArguments(const QString& snapshotPath);
 
+    // "Connect to KISS server..." / "Connect to serial TNC...": ask for the source, then connect.
+    void ConnectKissServer();
+    void ConnectSerialTnc();
+    // Resets as "Open Kiss File" does and decodes the source live into a new capture in the
+    // work folder's captures/, which becomes CurrentInputPath. Open commands wait until Disconnect.
+    void ConnectLive(const KissEndpoint& endpoint);
+    // "Disconnect": ends the live run; what has arrived stays.
+    void Disconnect();
+    LiveRun* liveRun() const { return liveRun_.get(); }
+
     // True once Exit (or the close box) asked to end while a load ran.
     bool exitRequested() const { return exitRequested_; }
 
@@ -128,6 +141,10 @@ private:
     void ShowWaitCursor();
     void SetOpenCommandsEnabled(bool enabled);
     void ReportExport(const WriteResult& written);
+    void BuildLiveMenu(QMenu* file, QAction* before);
+    void ShowLiveFrames();
+    void ShowLiveStatus();
+    void ReportCaptureFailure(const QString& message);
 
     WindowState state_;
     std::unique_ptr<Dialogs> dialogs_;
@@ -157,6 +174,14 @@ private:
     QAction* openKissAction_ = nullptr;
     QAction* openSatnogsAction_ = nullptr;
     QAction* openContinuumAction_ = nullptr;
+    QAction* connectServerAction_ = nullptr;
+    QAction* connectSerialAction_ = nullptr;
+    QAction* disconnectAction_ = nullptr;
+
+    // The live source while one is connected; declared after state_, whose decoder it fills.
+    std::unique_ptr<LiveRun> liveRun_;
+    QString liveSource_;    // "KISS server HOST:PORT", "serial TNC DEVICE:SPEED"
+    QTimer livePaneTimer_;  // gathers the frames of a burst into one pane update
 
     QPointer<InfoDialog> info_;
 

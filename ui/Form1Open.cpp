@@ -39,6 +39,8 @@ void Form1::SetOpenCommandsEnabled(bool enabled) {
     openKissAction_->setEnabled(enabled);
     openSatnogsAction_->setEnabled(enabled);
     openContinuumAction_->setEnabled(enabled);
+    connectServerAction_->setEnabled(enabled);
+    connectSerialAction_->setEnabled(enabled);
 }
 
 void Form1::ResetForOpenCommand(CaptureKind kind) {
