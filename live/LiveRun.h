@@ -25,6 +25,8 @@ public:
     // Appends the capture at path; false when it cannot be opened (captureError() says why).
     // Decoding goes on either way.
     bool openCapture(const std::string& path);
+    // A capture that could not even be named: the run goes on without one and says why.
+    void setCaptureError(const std::string& message) { session_.capture.error = message; }
     void start(bool reconnect = true);
     // Stops the source and ends the run as the end of a file would; safe to call twice.
     void finish();

@@ -81,9 +81,10 @@ void Form1::ConnectLive(const KissEndpoint& endpoint) {
     liveRun_ = std::make_unique<LiveRun>(state_.decoder, endpoint);
     const QString capture = NewCapturePath(state_.workFolder);
     state_.currentInputPath = QDir::toNativeSeparators(capture);
+    if (capture.isEmpty())
+        liveRun_->setCaptureError("Cannot create the folder captures in " + QFile::encodeName(state_.workFolder).toStdString());
     if (capture.isEmpty() || !liveRun_->openCapture(QFile::encodeName(capture).toStdString()))
-        ReportCaptureFailure(capture.isEmpty() ? QStringLiteral("Cannot create the folder captures in ") + state_.workFolder
-                                               : QString::fromLocal8Bit(liveRun_->captureError()));
+        ReportCaptureFailure(QString::fromLocal8Bit(liveRun_->captureError()));
     connect(liveRun_.get(), &LiveRun::framesDecoded, this, [this] {
         if (!livePaneTimer_.isActive()) livePaneTimer_.start(kLivePaneDelayMs);
     });

@@ -4,6 +4,7 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QHostAddress>
+#include <QPointer>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <deque>
@@ -54,11 +55,18 @@ public:
     void close() { server_.close(); }
     void add(ConnectionScript script) { scripts_.push_back(std::move(script)); }
     int connections() const { return connections_; }
+    // More bytes on the newest connection, when it is still open.
+    void sendMore(const std::string& bytes) {
+        if (!last_) return;
+        last_->write(bytes.data(), static_cast<qint64>(bytes.size()));
+        last_->flush();
+    }
 
 private:
     void serve() {
         while (QTcpSocket* socket = server_.nextPendingConnection()) {
             ++connections_;
+            last_ = socket;
             QObject::connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
             if (scripts_.empty()) continue;
             const ConnectionScript script = scripts_.front();
@@ -74,6 +82,7 @@ private:
     QTcpServer server_;
     std::deque<ConnectionScript> scripts_;
     int connections_ = 0;
+    QPointer<QTcpSocket> last_;
 };
 
 }  // namespace tarvik::testing
