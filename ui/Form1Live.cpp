@@ -91,7 +91,6 @@ void Form1::ConnectLive(const KissEndpoint& endpoint) {
     connect(liveRun_.get(), &LiveRun::stateChanged, this, &Form1::ShowLiveStatus);
     connect(liveRun_.get(), &LiveRun::captureFailed, this, &Form1::ReportCaptureFailure);
     SetOpenCommandsEnabled(false);
-    openContinuumAction_->setEnabled(true);  // field strength merges beside a live run
     disconnectAction_->setEnabled(true);
     liveRun_->start();
     ShowLiveStatus();

@@ -50,7 +50,7 @@ TEST(LiveWindow, DecodesFramesAsTheyArriveIntoACaptureThatBecomesTheInput) {
     EXPECT_TRUE(QRegularExpression(QStringLiteral("[/\\\\]captures[/\\\\]\\d{8}_\\d{6}\\.kss$")).match(input).hasMatch()) << input.toStdString();
     EXPECT_TRUE(input.startsWith(QDir::toNativeSeparators(live.work.path())));
     EXPECT_TRUE(live.w.Text("Text4").contains(QStringLiteral("connected, 3 frames"))) << live.w.Text("Text4").toStdString();
-    for (const char* open : {"MenuFileOpen", "MnuOpenServerlog", "MnuConnectKissServer", "MnuConnectSerialTnc"})
+    for (const char* open : {"MenuFileOpen", "MnuOpenServerlog", "MnuContFile", "MnuConnectKissServer", "MnuConnectSerialTnc"})
         EXPECT_FALSE(live.Enabled(open)) << open;
     EXPECT_TRUE(live.Enabled("MnuDisconnect"));
 
