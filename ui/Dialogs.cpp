@@ -7,12 +7,14 @@
 
 namespace tarvik {
 
-QStringList QtDialogs::getOpenFileNames(QWidget* parent, const QString& caption, const QString& filter) {
-    return QFileDialog::getOpenFileNames(parent, caption, QString(), filter);
+QStringList QtDialogs::getOpenFileNames(QWidget* parent, const QString& caption, const QString& folder,
+                                        const QString& filter) {
+    return QFileDialog::getOpenFileNames(parent, caption, folder, filter);
 }
 
-QString QtDialogs::getOpenFileName(QWidget* parent, const QString& caption, const QString& filter) {
-    return QFileDialog::getOpenFileName(parent, caption, QString(), filter);
+QString QtDialogs::getOpenFileName(QWidget* parent, const QString& caption, const QString& folder,
+                                   const QString& filter) {
+    return QFileDialog::getOpenFileName(parent, caption, folder, filter);
 }
 
 void QtDialogs::message(QWidget* parent, const QString& title, const QString& text) {
@@ -25,16 +27,18 @@ QString QtDialogs::getText(QWidget* parent, const QString& title, const QString&
     return ok ? text.trimmed() : QString();
 }
 
-QStringList QueuedDialogs::getOpenFileNames(QWidget*, const QString& caption, const QString& filter) {
-    requests_.push_back({caption, filter});
+QStringList QueuedDialogs::getOpenFileNames(QWidget*, const QString& caption, const QString& folder,
+                                            const QString& filter) {
+    requests_.push_back({caption, folder, filter});
     if (fileAnswers_.empty()) return {};
     QStringList answer = std::move(fileAnswers_.front());
     fileAnswers_.pop_front();
     return answer;
 }
 
-QString QueuedDialogs::getOpenFileName(QWidget* parent, const QString& caption, const QString& filter) {
-    const QStringList answer = getOpenFileNames(parent, caption, filter);
+QString QueuedDialogs::getOpenFileName(QWidget* parent, const QString& caption, const QString& folder,
+                                       const QString& filter) {
+    const QStringList answer = getOpenFileNames(parent, caption, folder, filter);
     return answer.isEmpty() ? QString() : answer.first();
 }
 
@@ -42,8 +46,8 @@ void QueuedDialogs::message(QWidget*, const QString& title, const QString& text)
     messages_.push_back(title.isEmpty() ? text : title + QStringLiteral(": ") + text);
 }
 
-QString QueuedDialogs::getText(QWidget*, const QString& title, const QString&, const QString& initial) {
-    requests_.push_back({title, initial});
+QString QueuedDialogs::getText(QWidget*, const QString& title, const QString&, const QString&) {
+    requests_.push_back({title, QString(), QString()});
     if (textAnswers_.empty()) return {};
     QString answer = std::move(textAnswers_.front());
     textAnswers_.pop_front();

@@ -15,11 +15,14 @@ namespace tarvik {
 class Dialogs {
 public:
     virtual ~Dialogs() = default;
-    // Paths of the chosen files; empty when the user cancels. filter uses Qt's ";;" form; the
-    // dialog starts with its first entry.
-    virtual QStringList getOpenFileNames(QWidget* parent, const QString& caption, const QString& filter) = 0;
+    // Paths of the chosen files; empty when the user cancels. The dialog shows folder (the
+    // toolkit's choice when empty); filter uses Qt's ";;" form and the dialog starts with its first
+    // entry.
+    virtual QStringList getOpenFileNames(QWidget* parent, const QString& caption, const QString& folder,
+                                         const QString& filter) = 0;
     // The chosen path, or an empty text when the user cancels.
-    virtual QString getOpenFileName(QWidget* parent, const QString& caption, const QString& filter) = 0;
+    virtual QString getOpenFileName(QWidget* parent, const QString& caption, const QString& folder,
+                                    const QString& filter) = 0;
     // A modal message with an OK button.
     virtual void message(QWidget* parent, const QString& title, const QString& text) = 0;
     // One line of text, offered with initial; empty when the user cancels.
@@ -29,8 +32,10 @@ public:
 // Qt's own file dialog and message box.
 class QtDialogs : public Dialogs {
 public:
-    QStringList getOpenFileNames(QWidget* parent, const QString& caption, const QString& filter) override;
-    QString getOpenFileName(QWidget* parent, const QString& caption, const QString& filter) override;
+    QStringList getOpenFileNames(QWidget* parent, const QString& caption, const QString& folder,
+                                 const QString& filter) override;
+    QString getOpenFileName(QWidget* parent, const QString& caption, const QString& folder,
+                            const QString& filter) override;
     void message(QWidget* parent, const QString& title, const QString& text) override;
     QString getText(QWidget* parent, const QString& title, const QString& label, const QString& initial) override;
 };
@@ -40,6 +45,7 @@ class QueuedDialogs : public Dialogs {
 public:
     struct Request {
         QString caption;
+        QString folder;
         QString filter;
     };
 
@@ -48,8 +54,10 @@ public:
     // Answers of the text prompts, in order; a prompt with none queued is cancelled.
     void queueText(QString text) { textAnswers_.push_back(std::move(text)); }
 
-    QStringList getOpenFileNames(QWidget* parent, const QString& caption, const QString& filter) override;
-    QString getOpenFileName(QWidget* parent, const QString& caption, const QString& filter) override;
+    QStringList getOpenFileNames(QWidget* parent, const QString& caption, const QString& folder,
+                                 const QString& filter) override;
+    QString getOpenFileName(QWidget* parent, const QString& caption, const QString& folder,
+                            const QString& filter) override;
     void message(QWidget* parent, const QString& title, const QString& text) override;
     QString getText(QWidget* parent, const QString& title, const QString& label, const QString& initial) override;
 

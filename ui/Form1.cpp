@@ -55,6 +55,7 @@ Form1::Form1(std::unique_ptr<Dialogs> dialogs, QWidget* parent)
 
     BuildClientArea();
     BuildMenus();
+    setAcceptDrops(true);
     layout()->setSizeConstraint(QLayout::SetFixedSize);
 }
 
@@ -163,6 +164,7 @@ void Form1::BuildMenus() {
     openKissAction_ = addAction(file, "Open Kiss File", "MenuFileOpen");
     openSatnogsAction_ = addAction(file, "Open CSV (Satnogs)", "MnuOpenServerlog");
     openContinuumAction_ = addAction(file, "Open Continuum File", "MnuContFile");
+    BuildRecentMenu(file);
     QAction* exit = addAction(file, "Exit", "MenuFileExit");
     BuildLiveMenu(file, exit);
 

@@ -21,11 +21,15 @@
 
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 #include "ui/Dialogs.h"
+#include "ui/FileHistory.h"
 #include "ui/WindowState.h"
 
 class QAction;
+class QDragEnterEvent;
+class QDropEvent;
 class QLabel;
 class QLineEdit;
 class QMenu;
@@ -123,12 +127,23 @@ public:
     // "Disconnect": ends the live run; what has arrived stays.
     void Disconnect();
     LiveRun* liveRun() const { return liveRun_.get(); }
+    // Files dropped on the window: .kss files as "Open Kiss File", other files told apart by their
+    // lines as "Open CSV (Satnogs)" or "Open Continuum File", each kind as one selection; a file
+    // that is neither gets a message. Ignored while a load runs.
+    void OpenDroppedFiles(const QStringList& paths);
+    // Reads the selection as its command would and puts it first in "Open recent".
+    void OpenSelection(const RecentSelection& selection);
+    // "Open recent": entry index (from 0) of the list as it stands in the user's settings.
+    void OpenRecent(int index);
+    QMenu* recentMenu() const { return recentMenu_; }
 
     // True once Exit (or the close box) asked to end while a load ran.
     bool exitRequested() const { return exitRequested_; }
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void showEvent(QShowEvent* event) override;
 
@@ -145,6 +160,11 @@ private:
     void ShowLiveFrames();
     void ShowLiveStatus();
     void ReportCaptureFailure(const QString& message);
+    void BuildRecentMenu(QMenu* file);
+    void RefreshRecentMenu();
+    // The folder the command's dialog starts in, and the memory of a selection it made.
+    QString StartFolder(OpenCommand command) const;
+    void Remember(const RecentSelection& selection);
 
     WindowState state_;
     std::unique_ptr<Dialogs> dialogs_;
@@ -182,6 +202,8 @@ private:
     std::unique_ptr<LiveRun> liveRun_;
     QString liveSource_;    // "KISS server HOST:PORT", "serial TNC DEVICE:SPEED"
     QTimer livePaneTimer_;  // gathers the frames of a burst into one pane update
+    QMenu* recentMenu_ = nullptr;
+    std::vector<QAction*> recentActions_;  // kRecentSelectionCount entries, hidden when unused
 
     QPointer<InfoDialog> info_;
 

@@ -41,9 +41,11 @@ QStringList Form1::ConverterArguments(const QString& snapshotPath) {
 void Form1::OpenContinuumFile() {
     if (state_.loading) return;
     const QString path = dialogs_->getOpenFileName(this, QStringLiteral("Open Continuum File"),
+                                                   StartFolder(OpenCommand::Continuum),
                                                    QStringLiteral("CSV Files (*.csv);;All Files (*)"));
     // A cancelled dialog leaves everything as it was, the name of the last input file included.
     if (path.isEmpty()) return;
+    Remember({OpenCommand::Continuum, {path}});
     ReadContinuumFile(path);
 }
 

@@ -51,17 +51,21 @@ void Form1::ResetForOpenCommand(CaptureKind kind) {
 }
 
 void Form1::OpenCaptureCommand(CaptureKind kind) {
-    if (state_.loading) return;
+    if (state_.loading || liveRun_) return;
     ResetForOpenCommand(kind);
     const QString caption = kind == CaptureKind::Kiss ? QStringLiteral("Open Kiss File") : QStringLiteral("Open CSV (Satnogs)");
-    const QStringList chosen = dialogs_->getOpenFileNames(this, caption, DialogFilter(kind));
+    const OpenCommand command = kind == CaptureKind::Kiss ? OpenCommand::Kiss : OpenCommand::Satnogs;
+    const QStringList chosen = dialogs_->getOpenFileNames(this, caption, StartFolder(command), DialogFilter(kind));
     // A cancelled dialog keeps the last selection, which is then read again.
-    if (!chosen.isEmpty()) state_.fileQueue = SortedFileQueue(chosen);
+    if (!chosen.isEmpty()) {
+        state_.fileQueue = SortedFileQueue(chosen);
+        Remember({command, state_.fileQueue});
+    }
     ReadQueue(kind);
 }
 
 void Form1::OpenCaptureFiles(CaptureKind kind, const QStringList& paths) {
-    if (state_.loading) return;
+    if (state_.loading || liveRun_) return;
     ResetForOpenCommand(kind);
     if (!paths.isEmpty()) state_.fileQueue = SortedFileQueue(paths);
     ReadQueue(kind);

@@ -107,6 +107,20 @@ TEST(WorkFolder, ProgramFolderWhenWritableElseUserDataFolder) {
     EXPECT_EQ(form->state().workFolder, userData);
 }
 
+TEST(WorkFolder, UserDataFolderWhenTheProgramIsInstalledEvenIfItsFolderIsWritable) {
+    QTemporaryDir prefix, user;
+    const QDir root(prefix.path());
+    root.mkpath(QStringLiteral("bin"));
+    root.mkpath(QStringLiteral("share/applications"));
+    const QString bin = root.filePath(QStringLiteral("bin"));
+    const QString userData = user.filePath(QStringLiteral("data"));
+    EXPECT_EQ(ChooseWorkFolder(bin, userData), bin);  // a bin/ of a build or a portable copy
+
+    WriteFile(root.filePath(QStringLiteral("share/applications/" TARVIK_APP_ID ".desktop")), "[Desktop Entry]\n");
+    EXPECT_TRUE(IsInstalledProgramFolder(bin));
+    EXPECT_EQ(ChooseWorkFolder(bin, userData), userData);
+}
+
 TEST(CommandLine, SortsFilesByKind) {
     const CommandLine cl = ParseCommandLine({QStringLiteral("a.kss"), QStringLiteral("--satnogs"), QStringLiteral("s1.csv"),
                                              QStringLiteral("s2.csv"), QStringLiteral("--continuum"), QStringLiteral("f.csv"),
