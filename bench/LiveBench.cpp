@@ -64,7 +64,9 @@ double ResidentBytes() {
     return got == 2 ? static_cast<double>(resident) * 4096.0 : 0;
 }
 
-// Each iteration: one frame written by the server; timed until the record counter shows it.
+// Each iteration: one frame written by the server; timed until the record counter shows it. The
+// argument is the number of records the window holds already (eight hours at one a second: 28,800),
+// since every pane update redraws the channel chart over all of them.
 void BM_LiveFrameToWindow(benchmark::State& state) {
     const auto work = Scratch("tarvik-live-bench");
     QTcpServer server;
@@ -86,8 +88,16 @@ void BM_LiveFrameToWindow(benchmark::State& state) {
         return;
     }
     auto* counter = form->findChild<QLineEdit*>(QStringLiteral("Text2"));
+    const int before = static_cast<int>(state.range(0));
+    std::string burst;
+    for (int i = 1; i <= before; ++i) burst += TelemetryFrame(i);
+    client->write(burst.data(), static_cast<qint64>(burst.size()));
+    const QString filled = QStringLiteral("#%1 / %1").arg(before);
+    wait.restart();
+    while (before > 0 && counter->text() != filled && wait.elapsed() < 120000)
+        QApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 10);
     std::vector<double> latencies;
-    int sent = 0;
+    int sent = before;
     for (auto _ : state) {
         const std::string frame = TelemetryFrame(++sent);
         const QString shown = QStringLiteral("#%1 / %1").arg(sent);
@@ -141,7 +151,7 @@ void BM_LiveEightHoursMemory(benchmark::State& state) {
     std::filesystem::remove_all(work);
 }
 
-BENCHMARK(BM_LiveFrameToWindow)->UseManualTime()->Iterations(60)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LiveFrameToWindow)->Arg(0)->Arg(28800)->UseManualTime()->Iterations(60)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LiveEightHoursMemory)->Args({28800, 0})->Args({28800, 1})->Iterations(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace

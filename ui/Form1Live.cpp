@@ -16,7 +16,7 @@ namespace {
 
 const char* const kProgramTitle = "Tarvik Telemetry Decoder";
 // Frames of one burst share a pane update; well inside the 100 ms a frame may take to show.
-constexpr int kLivePaneDelayMs = 40;
+constexpr int kLivePaneDelayMs = 25;
 
 }  // namespace
 
