@@ -22,6 +22,9 @@ struct ConfigCase {
     std::optional<bool> screenshot;
 };
 
+// Shown in test listings instead of the case's bytes.
+void PrintTo(const ConfigCase& c, std::ostream* os) { *os << c.name; }
+
 class ConfigTable : public ::testing::TestWithParam<ConfigCase> {};
 
 TEST_P(ConfigTable, ReadsKeysAndValues) {
