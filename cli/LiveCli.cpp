@@ -51,6 +51,28 @@ KissEndpoint EndpointOf(const CliOptions& options) {
     return *ParseTcpEndpoint(options.kissTcp);
 }
 
+void OpenCapture(LiveRun& run, const std::string& path, std::ostream& err) {
+    if (run.openCapture(path))
+        err << "tarvik-decode: capturing to " << path << std::endl;
+    else
+        err << "tarvik-decode: " << run.captureError() << "; decoding goes on" << std::endl;
+}
+
+// Runs the event loop until the source closes for good or SIGINT / SIGTERM asks to stop.
+void RunUntilClosedOrStopped(LiveRun& run, bool reconnect) {
+    QEventLoop loop;
+    QObject::connect(&run, &LiveRun::finished, &loop, &QEventLoop::quit);
+    QTimer stopWatch;  // a signal handler may only set a flag; the loop looks at it
+    QObject::connect(&stopWatch, &QTimer::timeout, [&] {
+        if (StopRequested()) loop.quit();
+    });
+    WatchStopSignals();
+    stopWatch.start(100);
+    run.start(reconnect);
+    if (!StopRequested()) loop.exec();
+    run.finish();
+}
+
 }  // namespace
 
 LiveCliResult DecodeLiveSource(const CliOptions& options, DecoderState& state, char decimalSeparator,
@@ -60,10 +82,7 @@ LiveCliResult DecodeLiveSource(const CliOptions& options, DecoderState& state, c
     ResetForOpen(state, true);
     LiveRun run(state, EndpointOf(options));
     ReportEvents(run, err);
-    if (!run.openCapture(result.capturePath))
-        err << "tarvik-decode: " << run.captureError() << "; decoding goes on" << std::endl;
-    else
-        err << "tarvik-decode: capturing to " << result.capturePath << std::endl;
+    OpenCapture(run, result.capturePath, err);
 
     CsvStream csv{out, decimalSeparator};
     result.csvStreamed = options.csv == "-";
@@ -71,18 +90,7 @@ LiveCliResult DecodeLiveSource(const CliOptions& options, DecoderState& state, c
         csv.Start();
         QObject::connect(&run, &LiveRun::framesDecoded, [&] { csv.Catch(state.records); });
     }
-
-    QEventLoop loop;
-    QObject::connect(&run, &LiveRun::finished, &loop, &QEventLoop::quit);
-    QTimer stopWatch;  // a signal handler may only set a flag; the loop looks at it
-    QObject::connect(&stopWatch, &QTimer::timeout, [&] {
-        if (StopRequested()) loop.quit();
-    });
-    WatchStopSignals();
-    stopWatch.start(100);
-    run.start(!options.exitOnClose);
-    if (!StopRequested()) loop.exec();
-    run.finish();
+    RunUntilClosedOrStopped(run, !options.exitOnClose);
     if (result.csvStreamed) csv.Catch(state.records);
     result.ok = run.captureError().empty();
     return result;
