@@ -1,7 +1,11 @@
 // tarvik-decode against a KISS server the test runs on the loopback interface.
 #include <arpa/inet.h>
+#include <fcntl.h>
 #include <netinet/in.h>
 #include <poll.h>
+#ifdef __linux__
+#include <pty.h>
+#endif
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -139,6 +143,44 @@ TEST(LiveCli, WritesItsOutputsAndEndsWithOneWhenTheCaptureCannotBeWritten) {
     EXPECT_NE(r.err.find("missing/c.kss"), std::string::npos) << r.err;
     EXPECT_NE(ReadBytes(dir / "b.txt").find("TAR beacon"), std::string::npos);
 }
+
+#ifdef __linux__
+// Waits until the file holds text; every wait is bounded.
+bool WaitForText(const std::filesystem::path& file, const std::string& text) {
+    for (int i = 0; i < 600; ++i) {
+        if (ReadBytes(file).find(text) != std::string::npos) return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    return false;
+}
+
+TEST(LiveCli, ReadsASerialTncUntilTheDeviceGoesAway) {
+    ScratchFolder dir;
+    int controller = -1, device = -1;
+    char name[256] = {};
+    ASSERT_EQ(::openpty(&controller, &device, name, nullptr, nullptr), 0);
+    // Kept from the decoder: a controlling end open in its own process would never hang up.
+    ::fcntl(controller, F_SETFD, FD_CLOEXEC);
+    ::fcntl(device, F_SETFD, FD_CLOEXEC);
+    // Bounded by timeout(1) too, so that no decoder outlives a failing test.
+    const std::string script = "( timeout 120 '" + std::string(TARVIK_DECODE_EXE) + "' --kiss-serial " + name +
+                               ":19200 --exit-on-close --capture " + Quote(dir / "c.kss") + " --beacons " +
+                               Quote(dir / "b.txt") + " >" + Quote(dir / "out") + " 2>" + Quote(dir / "err") +
+                               "; echo $? >" + Quote(dir / "status") + " ) &";
+    ASSERT_EQ(std::system(script.c_str()), 0);
+    ASSERT_TRUE(WaitForText(dir / "err", "connected to")) << ReadBytes(dir / "err");
+    const std::string stream = "cmd:" + PassStream(false);
+    ASSERT_EQ(::write(controller, stream.data(), stream.size()), static_cast<ssize_t>(stream.size()));
+    ASSERT_TRUE(WaitForText(dir / "c.kss", "TAR not the satellite"));  // the last frame is in the capture
+    ::close(controller);
+    ::close(device);
+    ASSERT_TRUE(WaitForText(dir / "status", "\n"));
+    EXPECT_EQ(ReadBytes(dir / "status"), "0\n") << ReadBytes(dir / "err");
+    EXPECT_NE(ReadBytes(dir / "err").find(std::string("connected to ") + name + ":19200"), std::string::npos);
+    const std::string beacons = ReadBytes(dir / "b.txt");
+    EXPECT_EQ(std::count(beacons.begin(), beacons.end(), '\n'), 3);
+}
+#endif
 
 struct UsageCase {
     const char* name;
