@@ -32,7 +32,9 @@ namespace {
 const char* const kUsage =
     "usage: tarvik-decode [--satnogs] [--csv PATH] [--hexdump PATH] [--beacons PATH] [--packets PATH]\n"
     "                     [--locale NAME] [--continuum FILE]... [--samples PATH] [--tlm PATH [--record N]]\n"
-    "                     [--downloads DIR [--images ID]] FILE...\n"
+    "                     [--downloads DIR [--images ID]]\n"
+    "                     [--submit URL --norad ID --callsign CALL --latitude DEG --longitude DEG\n"
+    "                      [--queue FILE] [--submit-wait SECONDS]] FILE...\n"
     "       tarvik-decode (--kiss-tcp HOST:PORT | --kiss-serial DEVICE[:SPEED]) [--capture FILE]\n"
     "                     [--exit-on-close] [output options]\n"
     "\n"
@@ -48,6 +50,10 @@ const char* const kUsage =
     "  --tlm PATH       write the TLM file of one record (--record N, default 1)\n"
     "  --downloads DIR  assemble every download into DIR/files and append to DIR/files.txt\n"
     "  --images ID      with --downloads: cut the pictures of download ID into DIR/images\n"
+    "  --submit URL     forward the satellite's frames to this telemetry server, as station CALL\n"
+    "                   at latitude and longitude DEG for the satellite of catalogue number ID\n"
+    "  --queue FILE     the queue of frames to send (default submit-queue.txt)\n"
+    "  --submit-wait SECONDS  retry failed sends for up to this long (default 60)\n"
     "  --kiss-tcp HOST:PORT        decode a live KISS server instead of files (reconnects when lost)\n"
     "  --kiss-serial DEVICE[:SPEED] decode a KISS TNC on a serial port (speed default 9600)\n"
     "  --capture FILE   append every frame received to FILE (default captures/YYYYMMDD_HHMMSS.kss)\n"
@@ -83,9 +89,11 @@ std::string LiveOptionsError(const CliOptions& opt) {
 }
 
 // Checks what the loop over the arguments cannot: the inputs, the record number, --images.
-CliParse CompleteOptions(CliParse parse, const std::string& record, std::ostream& err) {
+CliParse CompleteOptions(CliParse parse, const std::string& record, const SubmitTexts& submit, std::ostream& err) {
     CliOptions& opt = parse.options;
     if (const std::string live = LiveOptionsError(opt); !live.empty()) return UsageError(err, live);
+    if (const std::string problem = CompleteSubmitOptions(submit, opt.satnogs, opt.submit); !problem.empty())
+        return UsageError(err, problem);
     if (opt.files.empty() && opt.continuum.empty() && !opt.Live()) return UsageError(err, "no input file");
     if (!record.empty()) {
         char* end = nullptr;
@@ -99,6 +107,11 @@ CliParse CompleteOptions(CliParse parse, const std::string& record, std::ostream
         opt.images.insert(0, 5 - opt.images.size(), '0');
     parse.run = true;
     return parse;
+}
+
+bool IsSubmitOption(const std::string& a) {
+    return a == "--submit" || a == "--norad" || a == "--callsign" || a == "--latitude" || a == "--longitude" ||
+           a == "--queue" || a == "--submit-wait";
 }
 
 // Everything one run of the decoder shares between its steps.
@@ -115,6 +128,7 @@ struct CliRun {
     ContinuumSamples samples;
     std::vector<std::string> imageLines;
     bool csvStreamed = false;  // a live run printed --csv - as the records came
+    CliSubmitter* submitter = nullptr;  // set when frames are forwarded
 };
 
 void Fail(CliRun& run, const std::string& message) {
@@ -150,6 +164,7 @@ void DecodeCaptures(CliRun& run) {
     ResetForOpen(run.state, !satnogs);
     if (satnogs) run.state.hexDump.clear();  // a fresh Satnogs load: record lines only
     for (const auto& path : run.queue) {
+        if (run.submitter) run.submitter->StartFile(run.state.pass.rxTime);
         const std::int64_t before = run.state.framesDecoded;
         const bool read = satnogs ? DecodeLogFile(run.state, path, hooks) : DecodeKissFile(run.state, path, hooks);
         // A file that can be read but holds nothing for us is worth a word: usually the wrong file.
@@ -176,10 +191,10 @@ void MergeFieldStrengthFile(CliRun& run, const std::string& path) {
     const auto& entries = run.samples.entries;
     const bool anyDateTime = result.replaced > 0 ||
         std::any_of(entries.begin() + static_cast<std::ptrdiff_t>(entriesBefore), entries.end(), StartsWithDateTime);
-    if (!result.ok) {
+    if (result.noSample) {
+        Fail(run, "refusing " + result.error);
+    } else if (!result.ok) {
         Fail(run, "cannot read " + result.error);
-    } else if (result.lines - result.skipped == 0) {
-        run.err << "tarvik-decode: warning: " << path << ": no line holds a timestamp and a level\n";
     } else if (!anyDateTime) {
         run.err << "tarvik-decode: warning: " << path << ": no line starts with a date and time\n";
     }
@@ -295,7 +310,11 @@ CliParse ParseCliArgs(const std::vector<std::string>& args, std::ostream& out, s
     CliParse parse;
     CliOptions& opt = parse.options;
     std::string record;
+    SubmitTexts submit;
     const std::map<std::string, std::string*> withValue = {
+        {"--submit", &submit.station.url}, {"--norad", &submit.station.noradId},
+        {"--callsign", &submit.station.callsign}, {"--latitude", &submit.station.latitude},
+        {"--longitude", &submit.station.longitude}, {"--queue", &submit.queue}, {"--submit-wait", &submit.wait},
         {"--csv", &opt.csv}, {"--hexdump", &opt.hexdump}, {"--beacons", &opt.beacons},
         {"--packets", &opt.packets}, {"--locale", &opt.locale}, {"--samples", &opt.samples},
         {"--tlm", &opt.tlm}, {"--record", &record}, {"--downloads", &opt.downloads}, {"--images", &opt.images},
@@ -324,15 +343,24 @@ CliParse ParseCliArgs(const std::vector<std::string>& args, std::ostream& out, s
         } else {
             *withValue.at(a) = args[++i];
             opt.localeSet = opt.localeSet || a == "--locale";
+            submit.any = submit.any || IsSubmitOption(a);
         }
     }
-    return CompleteOptions(parse, record, err);
+    return CompleteOptions(parse, record, submit, err);
 }
 
 int RunCliOptions(const CliOptions& options, std::ostream& out, std::ostream& err) {
     const QLocale qtLocale = options.localeSet ? QLocale(QString::fromStdString(options.locale)) : QLocale::system();
     CliRun run(options, out, err, MakeNumberLocale(qtLocale));
+    CliSubmitter submitter;
+    if (options.submit.enabled) {
+        if (const std::string problem = submitter.Start(options.submit, run.state, err); !problem.empty())
+            Fail(run, problem);
+        else
+            run.submitter = &submitter;
+    }
     if (options.Live()) {
+        if (run.submitter) run.submitter->StartFile(run.state.pass.rxTime);
         DecodeLive(run);
     } else {
         run.queue = SortedQueue(options.files);
@@ -343,6 +371,7 @@ int RunCliOptions(const CliOptions& options, std::ostream& out, std::ostream& er
     WriteExports(run);
     if (!options.downloads.empty()) AssembleDownloads(run);
     PrintSummary(run);
+    if (!submitter.Finish(out, err)) run.status = 1;
     return run.status;
 }
 

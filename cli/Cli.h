@@ -4,6 +4,8 @@
 #include <string>
 #include <vector>
 
+#include "cli/Submit.h"
+
 namespace tarvik {
 
 // What the command line asked for, checked and completed, before anything is read.
@@ -14,6 +16,7 @@ struct CliOptions {
     std::int64_t recordNumber = 1;
     std::vector<std::string> continuum;
     std::vector<std::string> files;
+    SubmitOptions submit;
     // A live source instead of files: "HOST:PORT" or "DEVICE[:SPEED]", at most one of them.
     std::string kissTcp, kissSerial, capture;
     bool exitOnClose = false;

@@ -65,6 +65,38 @@ FieldStrengthReadResult Failure(const fs::path& path, int error) {
     return result;
 }
 
+bool IsBlank(char c) { return c == ' ' || c == '\t'; }
+bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+
+std::string_view SkipBlanks(std::string_view text) {
+    while (!text.empty() && IsBlank(text.front())) text.remove_prefix(1);
+    return text;
+}
+
+bool StartsWithDate(std::string_view field) {
+    static constexpr char kShape[] = "dddd-dd-dd";  // '-': any one character but a digit
+    field = SkipBlanks(field);
+    if (field.size() < sizeof kShape - 1) return false;
+    for (std::size_t i = 0; i + 1 < sizeof kShape; ++i)
+        if ((kShape[i] == 'd') != IsDigit(field[i])) return false;
+    return true;
+}
+
+bool StartsWithNumber(std::string_view field) {
+    field = SkipBlanks(field);
+    if (!field.empty() && (field.front() == '+' || field.front() == '-')) field.remove_prefix(1);
+    if (!field.empty() && field.front() == '.') field.remove_prefix(1);
+    return !field.empty() && IsDigit(field.front());
+}
+
+// Reads from the stream's position until a sample line turns up; stops at the first one.
+bool HasSampleLine(std::istream& in) {
+    std::string line;
+    while (std::getline(in, line))
+        if (IsSampleLine(line)) return true;
+    return false;
+}
+
 // Room for the lines of a file at once, so the indexes do not rehash while it is merged. Bounded:
 // a file of empty lines must not reserve gigabytes.
 void Reserve(ContinuumSamples& samples, std::int64_t lines) {
@@ -85,6 +117,15 @@ std::string_view EntryIndex::KeyOf(const std::string& entry) const {
 
 std::optional<std::size_t> EntryIndex::Find(const std::vector<std::string>& entries, std::string_view key) const {
     return table_.Find(key, [&](std::size_t p) { return KeyOf(entries[p]); });
+}
+
+bool IsSampleLine(std::string_view line) {
+    // The same field separators as the merge.
+    const std::size_t first = line.find_first_of(",;");
+    if (first == std::string_view::npos) return false;
+    std::string_view level = line.substr(first + 1);
+    level = level.substr(0, std::min(level.find_first_of(",;"), level.size()));
+    return StartsWithDate(line.substr(0, first)) && StartsWithNumber(level);
 }
 
 MergeOutcome MergeFieldStrengthLine(ContinuumSamples& samples, std::string_view line) {
@@ -138,6 +179,18 @@ FieldStrengthReadResult ReadFieldStrengthFile(ContinuumSamples& samples, const f
 
     errno = 0;
     std::ifstream in(path, std::ios::binary);
+    if (!in) return Failure(path, errno);
+
+    // Junk or a capture picked by mistake would otherwise be charted as levels.
+    if (!HasSampleLine(in)) {
+        if (in.bad()) return Failure(path, errno);
+        FieldStrengthReadResult refused;
+        refused.noSample = true;
+        refused.error = path.string() + ": no line starts with a date followed by a level";
+        return refused;
+    }
+    in.clear();
+    in.seekg(0);
     if (!in) return Failure(path, errno);
 
     // First pass: the number of lines, for the progress range.

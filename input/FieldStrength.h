@@ -65,7 +65,13 @@ struct FieldStrengthReadResult {
     std::int64_t added = 0;      // new entries
     std::int64_t replaced = 0;   // entries that took a larger value
     std::int64_t skipped = 0;    // lines without a second field
+    bool noSample = false;       // read, but no line is a sample line (see IsSampleLine); nothing merged
 };
+
+// A line that gives a sample: its first field begins, after blanks, with a date (four digits, a
+// separator, two digits, a separator, two digits, as 2018-03-07) and its second field begins,
+// after blanks, with a number. A file without one such line is not a field-strength recording.
+bool IsSampleLine(std::string_view line);
 
 // Merges one line (without its line end) into the samples. Returns false when the line has no
 // second field and was skipped.
@@ -77,6 +83,7 @@ FieldStrengthReadResult MergeFieldStrengthText(ContinuumSamples& samples, std::s
                                                const ProgressHook& progress = {});
 
 // Reads a field-strength file: once to count its lines (the progress range), once to merge them.
+// A file without a single sample line merges nothing and fails with noSample set.
 FieldStrengthReadResult ReadFieldStrengthFile(ContinuumSamples& samples, const std::filesystem::path& path,
                                               const ProgressHook& progress = {});
 

@@ -1,5 +1,6 @@
 #include "ui/Dialogs.h"
 
+#include <QDialog>
 #include <QFileDialog>
 #include <QInputDialog>
 #include <QLineEdit>
@@ -27,6 +28,13 @@ QString QtDialogs::getText(QWidget* parent, const QString& title, const QString&
     return ok ? text.trimmed() : QString();
 }
 
+bool QtDialogs::confirm(QWidget* parent, const QString& title, const QString& text) {
+    return QMessageBox::question(parent, title, text, QMessageBox::Yes | QMessageBox::No, QMessageBox::No) ==
+           QMessageBox::Yes;
+}
+
+bool QtDialogs::run(QDialog& dialog) { return dialog.exec() == QDialog::Accepted; }
+
 QStringList QueuedDialogs::getOpenFileNames(QWidget*, const QString& caption, const QString& folder,
                                             const QString& filter) {
     requests_.push_back({caption, folder, filter});
@@ -52,6 +60,23 @@ QString QueuedDialogs::getText(QWidget*, const QString& title, const QString&, c
     QString answer = std::move(textAnswers_.front());
     textAnswers_.pop_front();
     return answer;
+}
+
+bool QueuedDialogs::confirm(QWidget*, const QString& title, const QString& text) {
+    questions_.push_back(title.isEmpty() ? text : title + QStringLiteral(": ") + text);
+    if (confirmAnswers_.empty()) return false;
+    const bool yes = confirmAnswers_.front();
+    confirmAnswers_.pop_front();
+    return yes;
+}
+
+bool QueuedDialogs::run(QDialog& dialog) {
+    if (dialogActions_.empty()) return false;
+    const auto action = std::move(dialogActions_.front());
+    dialogActions_.pop_front();
+    dialog.setResult(QDialog::Rejected);
+    action(dialog);
+    return dialog.result() == QDialog::Accepted;
 }
 
 }  // namespace tarvik

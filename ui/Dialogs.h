@@ -5,9 +5,11 @@
 #include <QStringList>
 
 #include <deque>
+#include <functional>
 #include <optional>
 #include <vector>
 
+class QDialog;
 class QWidget;
 
 namespace tarvik {
@@ -27,6 +29,10 @@ public:
     virtual void message(QWidget* parent, const QString& title, const QString& text) = 0;
     // One line of text, offered with initial; empty when the user cancels.
     virtual QString getText(QWidget* parent, const QString& title, const QString& label, const QString& initial) = 0;
+    // A modal question with Yes and No; true for Yes.
+    virtual bool confirm(QWidget* parent, const QString& title, const QString& text) = 0;
+    // Runs a dialog of the program's own modally; true when it was accepted.
+    virtual bool run(QDialog& dialog) = 0;
 };
 
 // Qt's own file dialog and message box.
@@ -38,6 +44,8 @@ public:
                             const QString& filter) override;
     void message(QWidget* parent, const QString& title, const QString& text) override;
     QString getText(QWidget* parent, const QString& title, const QString& label, const QString& initial) override;
+    bool confirm(QWidget* parent, const QString& title, const QString& text) override;
+    bool run(QDialog& dialog) override;
 };
 
 // Answers queued in advance; a dialog with no queued answer is cancelled. Records what was asked.
@@ -53,6 +61,10 @@ public:
     void queueCancel() { fileAnswers_.push_back(QStringList{}); }
     // Answers of the text prompts, in order; a prompt with none queued is cancelled.
     void queueText(QString text) { textAnswers_.push_back(std::move(text)); }
+    // The answer to the next question; an unanswered question is answered No.
+    void queueConfirm(bool yes) { confirmAnswers_.push_back(yes); }
+    // What the user does in the next dialog run; an unhandled dialog is cancelled.
+    void queueDialog(std::function<void(QDialog&)> action) { dialogActions_.push_back(std::move(action)); }
 
     QStringList getOpenFileNames(QWidget* parent, const QString& caption, const QString& folder,
                                  const QString& filter) override;
@@ -60,9 +72,13 @@ public:
                             const QString& filter) override;
     void message(QWidget* parent, const QString& title, const QString& text) override;
     QString getText(QWidget* parent, const QString& title, const QString& label, const QString& initial) override;
+    bool confirm(QWidget* parent, const QString& title, const QString& text) override;
+    bool run(QDialog& dialog) override;
 
     const std::vector<Request>& requests() const { return requests_; }
+    const QStringList& questions() const { return questions_; }
     const QStringList& messages() const { return messages_; }
+    void clearMessages() { messages_.clear(); }
     std::size_t pendingAnswers() const { return fileAnswers_.size(); }
 
 private:
@@ -70,6 +86,9 @@ private:
     std::deque<QString> textAnswers_;
     std::vector<Request> requests_;
     QStringList messages_;
+    std::deque<bool> confirmAnswers_;
+    std::deque<std::function<void(QDialog&)>> dialogActions_;
+    QStringList questions_;
 };
 
 }  // namespace tarvik

@@ -3,6 +3,8 @@
 #include <QAction>
 #include <QApplication>
 #include <QFile>
+#include <QFileInfo>
+#include <QLabel>
 #include <QLineEdit>
 
 #include <algorithm>
@@ -10,6 +12,7 @@
 #include "input/Readers.h"
 #include "ui/Dialogs.h"
 #include "ui/Form1.h"
+#include "ui/HexdumpPanel.h"
 #include "ui/RecordView.h"
 #include "ui/TelemetryPanel.h"
 
@@ -41,34 +44,46 @@ void Form1::SetOpenCommandsEnabled(bool enabled) {
     openContinuumAction_->setEnabled(enabled);
     connectServerAction_->setEnabled(enabled);
     connectSerialAction_->setEnabled(enabled);
+    clearContinuumAction_->setEnabled(enabled);
 }
 
 void Form1::ResetForOpenCommand(CaptureKind kind) {
     telemetry_->ResetChannelCaptions();
     telemetry_->ClearValues();
+    // Both labels would otherwise name the previous pass until the first record of this one.
+    telemetry_->rxTimeLabel()->clear();
+    hexdump_->recordLabel()->clear();
     ResetForOpen(state_.decoder, kind == CaptureKind::Kiss);
     SyncPanes();
 }
 
 void Form1::OpenCaptureCommand(CaptureKind kind) {
     if (state_.loading || liveRun_) return;
-    ResetForOpenCommand(kind);
     const QString caption = kind == CaptureKind::Kiss ? QStringLiteral("Open Kiss File") : QStringLiteral("Open CSV (Satnogs)");
     const OpenCommand command = kind == CaptureKind::Kiss ? OpenCommand::Kiss : OpenCommand::Satnogs;
     const QStringList chosen = dialogs_->getOpenFileNames(this, caption, StartFolder(command), DialogFilter(kind));
-    // A cancelled dialog keeps the last selection, which is then read again.
-    if (!chosen.isEmpty()) {
-        state_.fileQueue = SortedFileQueue(chosen);
-        Remember({command, state_.fileQueue});
-    }
-    ReadQueue(kind);
+    if (!chosen.isEmpty()) Remember({command, SortedFileQueue(chosen)});
+    OpenCaptureFiles(kind, chosen);
 }
 
 void Form1::OpenCaptureFiles(CaptureKind kind, const QStringList& paths) {
-    if (state_.loading || liveRun_) return;
+    // A cancelled dialog must not cost the user the pass on show.
+    if (state_.loading || liveRun_ || paths.isEmpty()) return;
     ResetForOpenCommand(kind);
-    if (!paths.isEmpty()) state_.fileQueue = SortedFileQueue(paths);
+    state_.fileQueue = SortedFileQueue(paths);
     ReadQueue(kind);
+    if (!exitRequested_ && FoundNothing()) ReportNothingFound();
+}
+
+bool Form1::FoundNothing() const {
+    const DecoderState& decoder = state_.decoder;
+    return decoder.records.RecordCount() == 0 && decoder.beaconLog.empty() && decoder.imagePacketLog.empty();
+}
+
+void Form1::ReportNothingFound() {
+    QStringList names;
+    for (const QString& path : state_.fileQueue) names.push_back(QFileInfo(path).fileName());
+    statusLine_->setText(QStringLiteral("no Tarvik frames in ") + names.join(QStringLiteral(", ")));
 }
 
 void Form1::ShowWaitCursor() {

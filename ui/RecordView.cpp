@@ -14,6 +14,7 @@
 #include "decode/Fields.h"
 #include "ui/ChannelChartPanel.h"
 #include "ui/ChartWidget.h"
+#include "ui/PaneFeeds.h"
 #include "ui/TelemetryPanel.h"
 #include "ui/WindowState.h"
 
@@ -106,7 +107,7 @@ void RecordView::ShowRecord(int n) {
     for (int c = 0; c < kChannelCount; ++c)
         telemetry_->valueBox(c)->setText(QString::fromLatin1(FormatChannelValue(c, record.value[static_cast<std::size_t>(c)], state_.locale)));
     telemetry_->rxTimeLabel()->setText(QString::fromLatin1(record.rxTime));
-    recordLabel_->setText(QLatin1Char('#') + QString::number(n) + QStringLiteral(": ") + QString::fromLatin1(record.route));
+    recordLabel_->setText(QLatin1Char('#') + QString::number(n) + QStringLiteral(": ") + PrintableLatin1(record.route));
 }
 
 void RecordView::SelectChannel(int i) {

@@ -159,3 +159,21 @@ TEST(DecodeFrame, LogModeRanges) {
     ASSERT_EQ(s.packetStore.size(), 1u);
     EXPECT_EQ(s.packetStore[0].size(), 12u + (97 - 30) * 2);
 }
+
+TEST(DecodeFrame, TellsTheForwarderOfEverySatelliteFrameWithItsReceiveTime) {
+    const Bytes beacon = Ax25("IVQZX", 1, TextBytes("TAR hello"));
+    const Bytes packet = Ax25("IVQZX", 0, PacketInfo(3, 12, {0xC0, 0xDB}));  // escaped in the capture
+    const Bytes telemetry = Ax25("IVQZX", 0, TelemetryInfo());
+    DecoderState s;
+    ResetForOpen(s, true);
+    std::vector<std::pair<std::string, std::string>> told;
+    s.onSatelliteFrame = [&](std::span<const std::uint8_t> ax25, const std::string& rxTime) {
+        told.emplace_back(Hex(Bytes(ax25.begin(), ax25.end())), rxTime);
+    };
+    FeedAll(s, Concat({Kiss(beacon), Metadata(kMeta), Kiss(beacon), Kiss(Ax25("DL1ABC", 0, TextBytes("TAR other"))),
+                       Kiss(Ax25("IVQZX", 0, TextBytes("chat"))), Kiss(packet), Metadata("no time"), Kiss(telemetry)}));
+    const std::string time = "2019-01-02 03:04:05.678 UTC";
+    const std::vector<std::pair<std::string, std::string>> expected = {
+        {Hex(beacon), ""}, {Hex(beacon), time}, {Hex(packet), time}, {Hex(telemetry), ""}};
+    EXPECT_EQ(told, expected);
+}

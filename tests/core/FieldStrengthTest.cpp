@@ -109,8 +109,9 @@ TEST(FieldStrength, FilesThatCannotBeReadMergeNothing) {
     tarvik::MergeFieldStrengthText(samples, "a,1\r\n");
 
     const auto empty = tarvik::ReadFieldStrengthFile(samples, dir / "empty.csv");
-    EXPECT_TRUE(empty.ok);
-    EXPECT_EQ(empty.lines, 0);
+    EXPECT_FALSE(empty.ok);
+    EXPECT_TRUE(empty.noSample);
+    EXPECT_EQ(empty.error, (dir / "empty.csv").string() + ": no line starts with a date followed by a level");
 
     const auto missing = tarvik::ReadFieldStrengthFile(samples, dir / "missing.csv");
     EXPECT_FALSE(missing.ok);
@@ -121,6 +122,44 @@ TEST(FieldStrength, FilesThatCannotBeReadMergeNothing) {
     EXPECT_EQ(folder.error, (dir / "folder.csv").string() + ": Is a directory");
 
     EXPECT_EQ(samples.entries, (Entries{"a;1"}));
+}
+
+TEST(FieldStrength, ASampleLineBeginsWithADateAndALevel) {
+    struct Case {
+        const char* line;
+        bool sample;
+    };
+    const Case cases[] = {
+        {"2018-03-07 21:45:09,-97.5", true},
+        {"  2018/03/07;  +3", true},
+        {"\t2018.03.07 junk,.5,x", true},
+        {"2018-03-07,-x", false},        // no number in the level
+        {"2018-03-07 21:45:09", false},  // no second field
+        {"time,level", false},           // a header
+        {"18-03-07 21:45:09,-97", false},
+        {"20180307,-97", false},
+        {"x2018-03-07,-97", false},
+        {"", false},
+    };
+    for (const Case& c : cases) EXPECT_EQ(tarvik::IsSampleLine(c.line), c.sample) << c.line;
+}
+
+TEST(FieldStrength, AFileWithoutASampleLineMergesNothingButOneSampleLineLetsItAllIn) {
+    ScratchFolder dir;
+    WriteBytes(dir / "junk.csv", "KISS\xC0\x00junk,more\r\nnot,a sample\r\n");
+    WriteBytes(dir / "header.csv", "time,level\r\n2018-03-07 21:45:09,-97\r\n");
+    tarvik::ContinuumSamples samples;
+
+    const auto junk = tarvik::ReadFieldStrengthFile(samples, dir / "junk.csv");
+    EXPECT_FALSE(junk.ok);
+    EXPECT_TRUE(junk.noSample);
+    EXPECT_NE(junk.error.find("junk.csv"), std::string::npos);
+    EXPECT_TRUE(samples.entries.empty());
+
+    const auto header = tarvik::ReadFieldStrengthFile(samples, dir / "header.csv");
+    ASSERT_TRUE(header.ok) << header.error;
+    EXPECT_FALSE(header.noSample);
+    EXPECT_EQ(samples.entries, (Entries{"time;level", "2018-03-07 21:45:09;-97"}));
 }
 
 TEST(FieldStrength, SampleOfTheSameSecond) {

@@ -1,6 +1,8 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
+#include <QProcessEnvironment>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTemporaryDir>
@@ -133,6 +135,52 @@ TEST(CommandLine, SortsFilesByKind) {
     EXPECT_EQ(cl.satnogsFiles, (QStringList{QStringLiteral("s1.csv"), QStringLiteral("s2.csv")}));
     EXPECT_EQ(cl.continuumFiles, QStringList{QStringLiteral("f.csv")});
     EXPECT_EQ(cl.screenshotPath, QStringLiteral("/tmp/x.png"));
+}
+
+TEST(CommandLine, HelpAndOptionsWithoutTheirValue) {
+    EXPECT_TRUE(ParseCommandLine({QStringLiteral("a.kss"), QStringLiteral("--help")}).help);
+    EXPECT_TRUE(ParseCommandLine({QStringLiteral("-h")}).help);
+    EXPECT_FALSE(ParseCommandLine({QStringLiteral("a.kss")}).help);
+    EXPECT_EQ(ParseCommandLine({QStringLiteral("--bogus"), QStringLiteral("a.kss")}).unknownOptions,
+              QStringList{QStringLiteral("--bogus")});
+    EXPECT_EQ(ParseCommandLine({QStringLiteral("--screenshot")}).unknownOptions, QStringList{QStringLiteral("--screenshot")});
+}
+
+// The window program itself: neither case needs a display, so no window may open.
+TEST(CommandLine, TheWindowProgramAnswersHelpAndRefusesUnknownOptions) {
+    struct Case {
+        QStringList arguments;
+        int status;
+        bool usageOnStdout;
+        bool usageOnStderr;
+    };
+    const Case cases[] = {
+        {{QStringLiteral("--help")}, 0, true, false},
+        {{QStringLiteral("samples.kss"), QStringLiteral("--bogus")}, 2, false, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.arguments.join(QLatin1Char(' ')).toStdString());
+        QProcess program;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.remove(QStringLiteral("DISPLAY"));
+        environment.remove(QStringLiteral("WAYLAND_DISPLAY"));
+        environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("minimal"));
+        program.setProcessEnvironment(environment);
+        program.start(QStringLiteral(TARVIK_DECODER_EXE), c.arguments);
+        ASSERT_TRUE(program.waitForFinished(60000));
+        EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(program.exitCode(), c.status);
+        const QString out = QString::fromLocal8Bit(program.readAllStandardOutput());
+        const QString err = QString::fromLocal8Bit(program.readAllStandardError());
+        EXPECT_EQ(out.contains(QStringLiteral("usage: tarvik-decoder")), c.usageOnStdout) << out.toStdString();
+        EXPECT_EQ(err.contains(QStringLiteral("usage: tarvik-decoder")), c.usageOnStderr) << err.toStdString();
+        if (c.usageOnStdout) {
+            for (const char* option : {"--satnogs", "--continuum"}) EXPECT_TRUE(out.contains(QLatin1String(option)));
+        }
+        if (c.usageOnStderr) {
+            EXPECT_TRUE(err.contains(QStringLiteral("--bogus")));
+        }
+    }
 }
 
 }  // namespace
