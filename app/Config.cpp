@@ -1,7 +1,9 @@
 #include "app/Config.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QSaveFile>
 #include <QStringDecoder>
 
 namespace tarvik {
@@ -13,6 +15,14 @@ QString TrimSpaces(const QString& text) {
     while (first < last && text[first] == QLatin1Char(' ')) ++first;
     while (last > first && text[last - 1] == QLatin1Char(' ')) --last;
     return text.mid(first, last - first);
+}
+
+// The key of a KEY=VALUE line as LoadConfig reads it; empty for any other line.
+QString LineKey(QString line) {
+    if (line.endsWith(QLatin1Char('\r'))) line.chop(1);
+    const qsizetype equals = line.indexOf(QLatin1Char('='));
+    if (line.startsWith(QLatin1Char('#')) || equals < 0) return {};
+    return TrimSpaces(line.left(equals));
 }
 }  // namespace
 
@@ -29,8 +39,40 @@ AppConfig LoadConfig(const QString& text) {
             config.imagePath = value;
         else if (key.compare(QLatin1String("SCREENSHOT"), Qt::CaseInsensitive) == 0)
             config.screenshot = value.compare(QLatin1String("YES"), Qt::CaseInsensitive) == 0;
+        else if (key.compare(QLatin1String("KISS_SERVER"), Qt::CaseInsensitive) == 0)
+            config.kissServer = value;
+        else if (key.compare(QLatin1String("KISS_SERIAL"), Qt::CaseInsensitive) == 0)
+            config.kissSerial = value;
     }
     return config;
+}
+
+QString SetConfigValue(const QString& text, const QString& key, const QString& value) {
+    const bool crlf = text.contains(QLatin1String("\r\n"));
+    QStringList lines = text.split(QLatin1Char('\n'));
+    if (!lines.isEmpty() && lines.last().isEmpty()) lines.removeLast();
+    const QString line = key + QLatin1Char('=') + value + (crlf ? QStringLiteral("\r") : QString());
+    qsizetype last = -1;
+    for (qsizetype i = lines.size() - 1; i >= 0; --i) {
+        if (LineKey(lines[i]).compare(key, Qt::CaseInsensitive) != 0) continue;
+        if (last < 0) {
+            last = i;
+            lines[i] = line;
+        } else {
+            lines.removeAt(i);
+        }
+    }
+    if (last < 0) lines.push_back(line);
+    return lines.join(QLatin1Char('\n')) + QLatin1Char('\n');
+}
+
+bool WriteConfigValue(const QString& path, const QString& key, const QString& value) {
+    const QString text = ReadConfigFile(path).value_or(QString());
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly)) return false;
+    file.write(SetConfigValue(text, key, value).toUtf8());
+    return file.commit();
 }
 
 std::optional<QString> ReadConfigFile(const QString& path) {

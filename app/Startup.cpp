@@ -79,12 +79,19 @@ std::unique_ptr<Form1> StartUp(const ProgramFolders& folders, std::unique_ptr<Di
     // 3. Snapshots go beside the other files unless conf.ini says else.
     state.imagePath = QDir::toNativeSeparators(folders.work) + QDir::separator();
     // 4. conf.ini
-    const std::optional<QString> confText = ReadConfigFile(ConfigFilePath(folders));
+    const QString configPath = ConfigFilePath(folders);
+    const std::optional<QString> confText = ReadConfigFile(configPath);
     if (confText) {
         const AppConfig config = LoadConfig(*confText);
         if (config.imagePath) state.imagePath = *config.imagePath;
         if (config.screenshot) form->SetSnapshotButtonVisible(*config.screenshot);
+        if (config.kissServer) state.kissServer = *config.kissServer;
+        if (config.kissSerial) state.kissSerial = *config.kissSerial;
     }
+    // The live sources the user typed are offered again at the next start.
+    state.rememberSetting = [configPath](const QString& key, const QString& value) {
+        WriteConfigValue(configPath, key, value);
+    };
     form->forwarding()->Configure(ConfigFilePath(folders), forward::ReadSubmitConfig(confText.value_or(QString())),
                                   folders.work);
     // 5. The snapshot canvas is hidden and follows the client area's size by itself.

@@ -22,7 +22,7 @@ targets=(tarvik-decode tarvik-make-pass tarvik_core_bench)
 if [ $window = 1 ]; then
   available=$(cmake --build "$build" --target help)
   if grep -q tarvik_window_bench <<<"$available"; then
-    targets+=(tarvik_window_bench)
+    targets+=(tarvik_window_bench tarvik_live_bench)
   else
     echo "The window library is not configured; the window benchmarks are left out." >&2
     window=0
@@ -173,3 +173,11 @@ awk -v window=$window -v load="$(cut -d' ' -f1-3 /proc/loadavg)" '
       }
     }
   }' "$flat" | tee "$results/table.md"
+
+# Live decoding, apart from the table: frame-to-window latency over a loopback KISS server
+# (target: at most 100 ms) and memory over eight hours at one frame a second.
+if [ $window = 1 ]; then
+  echo "Running the live benchmarks ..." >&2
+  QT_QPA_PLATFORM=offscreen "$build/tarvik_live_bench" --benchmark_out="$results/live.json" \
+    --benchmark_out_format=json 2>/dev/null | grep '^BM_' | tee "$results/live.txt"
+fi

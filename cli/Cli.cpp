@@ -22,6 +22,8 @@
 #include "export/TlmExport.h"
 #include "input/FieldStrength.h"
 #include "input/Readers.h"
+#include "cli/LiveCli.h"
+#include "live/Endpoint.h"
 
 namespace tarvik {
 
@@ -33,6 +35,8 @@ const char* const kUsage =
     "                     [--downloads DIR [--images ID]]\n"
     "                     [--submit URL --norad ID --callsign CALL --latitude DEG --longitude DEG\n"
     "                      [--queue FILE] [--submit-wait SECONDS]] FILE...\n"
+    "       tarvik-decode (--kiss-tcp HOST:PORT | --kiss-serial DEVICE[:SPEED]) [--capture FILE]\n"
+    "                     [--exit-on-close] [output options]\n"
     "\n"
     "Decodes Tarvik KISS captures (or Satnogs frame logs with --satnogs) as one open command.\n"
     "  --satnogs        the files are Satnogs CSV frame logs\n"
@@ -50,7 +54,11 @@ const char* const kUsage =
     "                   at latitude and longitude DEG for the satellite of catalogue number ID\n"
     "  --queue FILE     the queue of frames to send (default submit-queue.txt)\n"
     "  --submit-wait SECONDS  retry failed sends for up to this long (default 60)\n"
-    "  PATH may be - for standard output.\n";
+    "  --kiss-tcp HOST:PORT        decode a live KISS server instead of files (reconnects when lost)\n"
+    "  --kiss-serial DEVICE[:SPEED] decode a KISS TNC on a serial port (speed default 9600)\n"
+    "  --capture FILE   append every frame received to FILE (default captures/YYYYMMDD_HHMMSS.kss)\n"
+    "  --exit-on-close  end when the server closes the connection; otherwise at SIGINT or SIGTERM\n"
+    "  PATH may be - for standard output; a live run prints --csv - line by line as records arrive.\n";
 
 std::string Lower(std::string s) {
     std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
@@ -64,12 +72,29 @@ CliParse UsageError(std::ostream& err, const std::string& message) {
     return stop;
 }
 
+// A live source instead of files: one source, its text readable, no files beside it.
+std::string LiveOptionsError(const CliOptions& opt) {
+    if (!opt.Live()) {
+        if (!opt.capture.empty()) return "--capture needs --kiss-tcp or --kiss-serial";
+        if (opt.exitOnClose) return "--exit-on-close needs --kiss-tcp or --kiss-serial";
+        return {};
+    }
+    if (!opt.kissTcp.empty() && !opt.kissSerial.empty()) return "--kiss-tcp and --kiss-serial cannot be used together";
+    if (!opt.files.empty()) return "a live source is read instead of files; drop " + opt.files.front();
+    if (opt.satnogs) return "--satnogs reads files, not a live source";
+    if (!opt.kissTcp.empty() && !ParseTcpEndpoint(opt.kissTcp)) return "--kiss-tcp needs HOST:PORT, not " + opt.kissTcp;
+    if (!opt.kissSerial.empty() && !ParseSerialEndpoint(opt.kissSerial))
+        return "--kiss-serial needs DEVICE or DEVICE:SPEED, not " + opt.kissSerial;
+    return {};
+}
+
 // Checks what the loop over the arguments cannot: the inputs, the record number, --images.
 CliParse CompleteOptions(CliParse parse, const std::string& record, const SubmitTexts& submit, std::ostream& err) {
     CliOptions& opt = parse.options;
+    if (const std::string live = LiveOptionsError(opt); !live.empty()) return UsageError(err, live);
     if (const std::string problem = CompleteSubmitOptions(submit, opt.satnogs, opt.submit); !problem.empty())
         return UsageError(err, problem);
-    if (opt.files.empty() && opt.continuum.empty()) return UsageError(err, "no input file");
+    if (opt.files.empty() && opt.continuum.empty() && !opt.Live()) return UsageError(err, "no input file");
     if (!record.empty()) {
         char* end = nullptr;
         opt.recordNumber = std::strtoll(record.c_str(), &end, 10);
@@ -103,6 +128,7 @@ struct CliRun {
     DecoderState state;
     ContinuumSamples samples;
     std::vector<std::string> imageLines;
+    bool csvStreamed = false;  // a live run printed --csv - as the records came
     CliSubmitter* submitter = nullptr;  // set when frames are forwarded
 };
 
@@ -124,6 +150,14 @@ std::vector<std::string> SortedQueue(const std::vector<std::string>& files) {
     std::vector<std::string> queue;
     for (auto& entry : keyed) queue.push_back(std::move(entry.second));
     return queue;
+}
+
+void DecodeLive(CliRun& run) {
+    const LiveCliResult live = DecodeLiveSource(run.opt, run.state, run.locale.decimalSeparator, run.out, run.err);
+    if (!live.ok) run.status = 1;
+    run.csvStreamed = live.csvStreamed;
+    // The capture counts as an input: no export may be written over it.
+    if (!live.capturePath.empty()) run.queue.push_back(live.capturePath);
 }
 
 void DecodeCaptures(CliRun& run) {
@@ -237,7 +271,7 @@ void WriteTlmExport(CliRun& run) {
 void WriteExports(CliRun& run) {
     const CliOptions& opt = run.opt;
     const DecoderState& state = run.state;
-    WriteOutput(run, opt.csv, [&](std::ostream& s) { WriteCsv(s, state.records, run.locale.decimalSeparator); });
+    if (!run.csvStreamed) WriteOutput(run, opt.csv, [&](std::ostream& s) { WriteCsv(s, state.records, run.locale.decimalSeparator); });
     WriteOutput(run, opt.hexdump, [&](std::ostream& s) { s << state.hexDump; });
     WriteOutput(run, opt.beacons, [&](std::ostream& s) { s << state.beaconLog; });
     WriteOutput(run, opt.packets, [&](std::ostream& s) {
@@ -300,7 +334,8 @@ CliParse ParseCliArgs(const std::vector<std::string>& args, std::ostream& out, s
         {"--longitude", &submit.station.longitude}, {"--queue", &submit.queue}, {"--submit-wait", &submit.wait},
         {"--csv", &opt.csv}, {"--hexdump", &opt.hexdump}, {"--beacons", &opt.beacons},
         {"--packets", &opt.packets}, {"--locale", &opt.locale}, {"--samples", &opt.samples},
-        {"--tlm", &opt.tlm}, {"--record", &record}, {"--downloads", &opt.downloads}, {"--images", &opt.images}};
+        {"--tlm", &opt.tlm}, {"--record", &record}, {"--downloads", &opt.downloads}, {"--images", &opt.images},
+        {"--kiss-tcp", &opt.kissTcp}, {"--kiss-serial", &opt.kissSerial}, {"--capture", &opt.capture}};
     bool onlyFiles = false;
     for (std::size_t i = 0; i < args.size(); ++i) {
         const std::string& a = args[i];
@@ -314,6 +349,8 @@ CliParse ParseCliArgs(const std::vector<std::string>& args, std::ostream& out, s
             return parse;
         } else if (a == "--satnogs") {
             opt.satnogs = true;
+        } else if (a == "--exit-on-close") {
+            opt.exitOnClose = true;
         } else if (!takesValue) {
             return UsageError(err, "unknown option " + a);
         } else if (i + 1 >= args.size()) {
@@ -332,7 +369,6 @@ CliParse ParseCliArgs(const std::vector<std::string>& args, std::ostream& out, s
 int RunCliOptions(const CliOptions& options, std::ostream& out, std::ostream& err) {
     const QLocale qtLocale = options.localeSet ? QLocale(QString::fromStdString(options.locale)) : QLocale::system();
     CliRun run(options, out, err, MakeNumberLocale(qtLocale));
-    run.queue = SortedQueue(options.files);
     CliSubmitter submitter;
     if (options.submit.enabled) {
         if (const std::string problem = submitter.Start(options.submit, run.state, err); !problem.empty())
@@ -340,7 +376,13 @@ int RunCliOptions(const CliOptions& options, std::ostream& out, std::ostream& er
         else
             run.submitter = &submitter;
     }
-    DecodeCaptures(run);
+    if (options.Live()) {
+        if (run.submitter) run.submitter->StartFile(run.state.pass.rxTime);
+        DecodeLive(run);
+    } else {
+        run.queue = SortedQueue(options.files);
+        DecodeCaptures(run);
+    }
     // Every field-strength file is merged before anything is written.
     for (const auto& path : options.continuum) MergeFieldStrengthFile(run, path);
     if (run.status == 0) {

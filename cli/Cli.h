@@ -17,6 +17,10 @@ struct CliOptions {
     std::vector<std::string> continuum;
     std::vector<std::string> files;
     SubmitOptions submit;
+    // A live source instead of files: "HOST:PORT" or "DEVICE[:SPEED]", at most one of them.
+    std::string kissTcp, kissSerial, capture;
+    bool exitOnClose = false;
+    bool Live() const { return !kissTcp.empty() || !kissSerial.empty(); }
 };
 
 // The parser's verdict: run the options, or stop at once with exitStatus (help, usage error).

@@ -2,19 +2,27 @@
 
 namespace tarvik {
 
+void AppendCsvCaption(std::string& out) {
+    for (int c = 0; c < kChannelCount; ++c) {
+        out += Channel(c).caption;
+        out += ';';
+    }
+    out += "\r\n";
+}
+
+void AppendCsvRecord(std::string& out, const TelemetryRecord& record, char decimalSeparator) {
+    for (double v : record.value) {
+        AppendFixed2(out, v, decimalSeparator);
+        out += ';';
+    }
+    out += "\r\n";
+}
+
 void WriteCsv(std::ostream& out, const RecordStore& records, char decimalSeparator) {
     std::string buffer;
-    for (int c = 0; c < kChannelCount; ++c) {
-        buffer += Channel(c).caption;
-        buffer += ';';
-    }
-    buffer += "\r\n";
+    AppendCsvCaption(buffer);
     for (const auto& record : records.records) {
-        for (double v : record.value) {
-            AppendFixed2(buffer, v, decimalSeparator);
-            buffer += ';';
-        }
-        buffer += "\r\n";
+        AppendCsvRecord(buffer, record, decimalSeparator);
         if (buffer.size() > (1 << 20)) {
             out.write(buffer.data(), static_cast<std::streamsize>(buffer.size()));
             buffer.clear();

@@ -19,7 +19,7 @@ rm -rf "$build/seeds"
 
 targets=("$@")
 if [ ${#targets[@]} -eq 0 ]; then
-    for t in fuzz_kiss fuzz_satnogs fuzz_fieldstrength fuzz_jpeg fuzz_downloads; do
+    for t in fuzz_kiss fuzz_satnogs fuzz_fieldstrength fuzz_jpeg fuzz_downloads fuzz_live; do
         [ -x "$build/$t" ] && targets+=("$t")
     done
 fi

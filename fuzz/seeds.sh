@@ -20,6 +20,7 @@ add() {  # add TARGET FILE...
 shopt -s nullglob
 add kiss "$root"/samples/*.kss "$realdata"/*.kss "$realdata"/*.kiss "$realdata"/*.gsr
 add downloads "$root"/samples/*.kss
+add live "$root"/samples/*.kss "$realdata"/*.kss
 add satnogs "$root"/samples/*satnogs*.csv "$realdata"/satnogs_*.csv
 add fieldstrength "$root"/samples/*_fs*.csv
 add jpeg "$root"/samples/*.jpg "$realdata"/*.jpg

@@ -2,6 +2,8 @@
 
 #include <QDialog>
 #include <QFileDialog>
+#include <QInputDialog>
+#include <QLineEdit>
 #include <QMessageBox>
 
 namespace tarvik {
@@ -18,6 +20,12 @@ QString QtDialogs::getOpenFileName(QWidget* parent, const QString& caption, cons
 
 void QtDialogs::message(QWidget* parent, const QString& title, const QString& text) {
     QMessageBox::information(parent, title, text, QMessageBox::Ok);
+}
+
+QString QtDialogs::getText(QWidget* parent, const QString& title, const QString& label, const QString& initial) {
+    bool ok = false;
+    const QString text = QInputDialog::getText(parent, title, label, QLineEdit::Normal, initial, &ok);
+    return ok ? text.trimmed() : QString();
 }
 
 bool QtDialogs::confirm(QWidget* parent, const QString& title, const QString& text) {
@@ -44,6 +52,14 @@ QString QueuedDialogs::getOpenFileName(QWidget* parent, const QString& caption, 
 
 void QueuedDialogs::message(QWidget*, const QString& title, const QString& text) {
     messages_.push_back(title.isEmpty() ? text : title + QStringLiteral(": ") + text);
+}
+
+QString QueuedDialogs::getText(QWidget*, const QString& title, const QString&, const QString&) {
+    requests_.push_back({title, QString(), QString()});
+    if (textAnswers_.empty()) return {};
+    QString answer = std::move(textAnswers_.front());
+    textAnswers_.pop_front();
+    return answer;
 }
 
 bool QueuedDialogs::confirm(QWidget*, const QString& title, const QString& text) {

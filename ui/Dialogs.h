@@ -27,6 +27,8 @@ public:
                                     const QString& filter) = 0;
     // A modal message with an OK button.
     virtual void message(QWidget* parent, const QString& title, const QString& text) = 0;
+    // One line of text, offered with initial; empty when the user cancels.
+    virtual QString getText(QWidget* parent, const QString& title, const QString& label, const QString& initial) = 0;
     // A modal question with Yes and No; true for Yes.
     virtual bool confirm(QWidget* parent, const QString& title, const QString& text) = 0;
     // Runs a dialog of the program's own modally; true when it was accepted.
@@ -41,6 +43,7 @@ public:
     QString getOpenFileName(QWidget* parent, const QString& caption, const QString& folder,
                             const QString& filter) override;
     void message(QWidget* parent, const QString& title, const QString& text) override;
+    QString getText(QWidget* parent, const QString& title, const QString& label, const QString& initial) override;
     bool confirm(QWidget* parent, const QString& title, const QString& text) override;
     bool run(QDialog& dialog) override;
 };
@@ -56,6 +59,8 @@ public:
 
     void queueFiles(QStringList paths) { fileAnswers_.push_back(std::move(paths)); }
     void queueCancel() { fileAnswers_.push_back(QStringList{}); }
+    // Answers of the text prompts, in order; a prompt with none queued is cancelled.
+    void queueText(QString text) { textAnswers_.push_back(std::move(text)); }
     // The answer to the next question; an unanswered question is answered No.
     void queueConfirm(bool yes) { confirmAnswers_.push_back(yes); }
     // What the user does in the next dialog run; an unhandled dialog is cancelled.
@@ -66,6 +71,7 @@ public:
     QString getOpenFileName(QWidget* parent, const QString& caption, const QString& folder,
                             const QString& filter) override;
     void message(QWidget* parent, const QString& title, const QString& text) override;
+    QString getText(QWidget* parent, const QString& title, const QString& label, const QString& initial) override;
     bool confirm(QWidget* parent, const QString& title, const QString& text) override;
     bool run(QDialog& dialog) override;
 
@@ -77,6 +83,7 @@ public:
 
 private:
     std::deque<QStringList> fileAnswers_;
+    std::deque<QString> textAnswers_;
     std::vector<Request> requests_;
     QStringList messages_;
     std::deque<bool> confirmAnswers_;

@@ -13,6 +13,7 @@
 #include <QScrollBar>
 #include <QTabWidget>
 
+#include "live/LiveRun.h"
 #include "ui/BeaconPanel.h"
 #include "ui/ChannelChartPanel.h"
 #include "ui/Dialogs.h"
@@ -167,6 +168,7 @@ void Form1::BuildMenus() {
     clearContinuumAction_ = addAction(file, "Clear field strength", "MnuClearContinuum");
     BuildRecentMenu(file);
     QAction* exit = addAction(file, "Exit", "MenuFileExit");
+    BuildLiveMenu(file, exit);
 
     QMenu* tlm = menuBar()->addMenu(QStringLiteral("TLM File"));
     tlm->setObjectName(QStringLiteral("MnuSettings"));

@@ -18,6 +18,7 @@
 //   FieldStrengthPanel.cpp  DrawFieldStrengthChart (Check2, Check3, HScroll2)
 #include <QMainWindow>
 #include <QPointer>
+#include <QTimer>
 
 #include <cstdint>
 #include <memory>
@@ -50,6 +51,8 @@ class ImagesPanel;
 class InfoDialog;
 class RecordView;
 class TelemetryPanel;
+class LiveRun;
+struct KissEndpoint;
 struct WriteResult;
 
 enum class CaptureKind { Kiss, Satnogs };
@@ -122,6 +125,15 @@ public:
     // The converter's arguments for a snapshot, handed over without a shell.
     static QStringList ConverterArguments(const QString& snapshotPath);
 
+    // "Connect to KISS server..." / "Connect to serial TNC...": ask for the source, then connect.
+    void ConnectKissServer();
+    void ConnectSerialTnc();
+    // Resets as "Open Kiss File" does and decodes the source live into a new capture in the
+    // work folder's captures/, which becomes CurrentInputPath. Open commands wait until Disconnect.
+    void ConnectLive(const KissEndpoint& endpoint);
+    // "Disconnect": ends the live run; what has arrived stays.
+    void Disconnect();
+    LiveRun* liveRun() const { return liveRun_.get(); }
     // Files dropped on the window: .kss files as "Open Kiss File", other files told apart by their
     // lines as "Open CSV (Satnogs)" or "Open Continuum File", each kind as one selection; a file
     // that is neither gets a message. Ignored while a load runs.
@@ -154,6 +166,10 @@ private:
     void ShowWaitCursor();
     void SetOpenCommandsEnabled(bool enabled);
     void ReportExport(const WriteResult& written);
+    void BuildLiveMenu(QMenu* file, QAction* before);
+    void ShowLiveFrames();
+    void ShowLiveStatus();
+    void ReportCaptureFailure(const QString& message);
     void BuildRecentMenu(QMenu* file);
     void RefreshRecentMenu();
     // The folder the command's dialog starts in, and the memory of a selection it made.
@@ -188,6 +204,14 @@ private:
     QAction* openSatnogsAction_ = nullptr;
     QAction* openContinuumAction_ = nullptr;
     QAction* clearContinuumAction_ = nullptr;
+    QAction* connectServerAction_ = nullptr;
+    QAction* connectSerialAction_ = nullptr;
+    QAction* disconnectAction_ = nullptr;
+
+    // The live source while one is connected; declared after state_, whose decoder it fills.
+    std::unique_ptr<LiveRun> liveRun_;
+    QString liveSource_;    // "KISS server HOST:PORT", "serial TNC DEVICE:SPEED"
+    QTimer livePaneTimer_;  // gathers the frames of a burst into one pane update
     QMenu* recentMenu_ = nullptr;
     std::vector<QAction*> recentActions_;  // kRecentSelectionCount entries, hidden when unused
 

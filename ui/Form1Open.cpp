@@ -43,6 +43,8 @@ void Form1::SetOpenCommandsEnabled(bool enabled) {
     openKissAction_->setEnabled(enabled);
     openSatnogsAction_->setEnabled(enabled);
     openContinuumAction_->setEnabled(enabled);
+    connectServerAction_->setEnabled(enabled);
+    connectSerialAction_->setEnabled(enabled);
     clearContinuumAction_->setEnabled(enabled);
 }
 
@@ -57,7 +59,7 @@ void Form1::ResetForOpenCommand(CaptureKind kind) {
 }
 
 void Form1::OpenCaptureCommand(CaptureKind kind) {
-    if (state_.loading) return;
+    if (state_.loading || liveRun_) return;
     const QString caption = kind == CaptureKind::Kiss ? QStringLiteral("Open Kiss File") : QStringLiteral("Open CSV (Satnogs)");
     const OpenCommand command = kind == CaptureKind::Kiss ? OpenCommand::Kiss : OpenCommand::Satnogs;
     const QStringList chosen = dialogs_->getOpenFileNames(this, caption, StartFolder(command), DialogFilter(kind));
@@ -67,7 +69,7 @@ void Form1::OpenCaptureCommand(CaptureKind kind) {
 
 void Form1::OpenCaptureFiles(CaptureKind kind, const QStringList& paths) {
     // A cancelled dialog must not cost the user the pass on show.
-    if (state_.loading || paths.isEmpty()) return;
+    if (state_.loading || liveRun_ || paths.isEmpty()) return;
     ResetForOpenCommand(kind);
     state_.fileQueue = SortedFileQueue(paths);
     ReadQueue(kind);

@@ -80,6 +80,20 @@ void RecordView::RefreshAfterLoad() {
     SelectorChanged(selector_->value());
 }
 
+void RecordView::FollowNewRecords() {
+    const int count = RecordCount();
+    if (count == 0) return;
+    const bool showsLast = !selector_->isEnabled() || selector_->value() >= selector_->maximum();
+    selector_->setEnabled(true);
+    {
+        const QSignalBlocker block(selector_);
+        selector_->setRange(1, count);
+        if (showsLast) selector_->setValue(count);
+    }
+    SelectorChanged(selector_->value());
+    DrawChannelChart(state_.selectedChannel);
+}
+
 void RecordView::SelectorChanged(int value) {
     if (RecordCount() == 0) return;
     SetCounter(value);

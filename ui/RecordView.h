@@ -26,6 +26,9 @@ public:
     // After each file a capture reader has read: selector range, channel 31 and its chart, the
     // record at the selector's position.
     void RefreshAfterLoad();
+    // While records arrive live: the selector grows; it moves to the newest record while it shows
+    // the last one and stays where the user put it otherwise. The chart takes the new records.
+    void FollowNewRecords();
     // Fills the value boxes, the receive-time label and the record label from record n (1-based).
     // A number outside the store leaves everything as it is.
     void ShowRecord(int n);

@@ -4,6 +4,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
+
 #include "decode/Decoder.h"
 #include "decode/Locale.h"
 #include "input/FieldStrength.h"
@@ -29,6 +31,12 @@ struct WindowState {
     // Where files/, images/ and files.txt live: the program folder when it is writable, otherwise
     // the per-user data folder.
     QString workFolder;
+
+    // The live sources the connect commands offer first (conf.ini KISS_SERVER and KISS_SERIAL).
+    QString kissServer = QStringLiteral("127.0.0.1:8001");
+    QString kissSerial;
+    // Keeps a setting for the next start (conf.ini); empty: the setting lasts this run only.
+    std::function<void(const QString& key, const QString& value)> rememberSetting;
 
     int selectedChannel = 0;  // the channel that the channel chart shows
     bool loading = false;     // a capture reader is running (events are pumped from inside it)

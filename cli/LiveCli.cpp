@@ -1,0 +1,99 @@
+#include "cli/LiveCli.h"
+
+#include <QDir>
+#include <QEventLoop>
+#include <QTimer>
+#include <ostream>
+
+#include "cli/Cli.h"
+#include "cli/StopSignals.h"
+#include "export/CsvExport.h"
+#include "live/LiveRun.h"
+
+namespace tarvik {
+
+namespace {
+
+// Prints the records decoded since the last call, one flushed line each, so the output can be piped.
+struct CsvStream {
+    std::ostream& out;
+    char decimalSeparator;
+    std::int64_t printed = 0;
+    void Start() {
+        std::string line;
+        AppendCsvCaption(line);
+        out << line << std::flush;
+    }
+    void Catch(const RecordStore& records) {
+        std::string lines;
+        for (; printed < records.RecordCount(); ++printed) AppendCsvRecord(lines, records.Record(printed + 1), decimalSeparator);
+        if (!lines.empty()) out << lines << std::flush;
+    }
+};
+
+void ReportEvents(LiveRun& run, std::ostream& err) {
+    QObject::connect(&run, &LiveRun::connected, [&err](const QString& d) {
+        err << "tarvik-decode: connected to " << d.toStdString() << std::endl;
+    });
+    QObject::connect(&run, &LiveRun::connectionLost, [&err](const QString& reason, int retry) {
+        err << "tarvik-decode: connection lost: " << reason.toStdString();
+        if (retry >= 0) err << "; retrying in " << retry << " s";
+        err << std::endl;
+    });
+    QObject::connect(&run, &LiveRun::captureFailed, [&err](const QString& message) {
+        err << "tarvik-decode: " << message.toStdString() << "; decoding goes on" << std::endl;
+    });
+}
+
+KissEndpoint EndpointOf(const CliOptions& options) {
+    // The parser has checked the text already.
+    if (!options.kissSerial.empty()) return *ParseSerialEndpoint(options.kissSerial);
+    return *ParseTcpEndpoint(options.kissTcp);
+}
+
+void OpenCapture(LiveRun& run, const std::string& path, std::ostream& err) {
+    if (run.openCapture(path))
+        err << "tarvik-decode: capturing to " << path << std::endl;
+    else
+        err << "tarvik-decode: " << run.captureError() << "; decoding goes on" << std::endl;
+}
+
+// Runs the event loop until the source closes for good or SIGINT / SIGTERM asks to stop.
+void RunUntilClosedOrStopped(LiveRun& run, bool reconnect) {
+    QEventLoop loop;
+    QObject::connect(&run, &LiveRun::finished, &loop, &QEventLoop::quit);
+    QTimer stopWatch;  // a signal handler may only set a flag; the loop looks at it
+    QObject::connect(&stopWatch, &QTimer::timeout, [&] {
+        if (StopRequested()) loop.quit();
+    });
+    WatchStopSignals();
+    stopWatch.start(100);
+    run.start(reconnect);
+    if (!StopRequested()) loop.exec();
+    run.finish();
+}
+
+}  // namespace
+
+LiveCliResult DecodeLiveSource(const CliOptions& options, DecoderState& state, char decimalSeparator,
+                               std::ostream& out, std::ostream& err) {
+    LiveCliResult result;
+    result.capturePath = options.capture.empty() ? NewCapturePath(QDir::currentPath()).toStdString() : options.capture;
+    ResetForOpen(state, true);
+    LiveRun run(state, EndpointOf(options));
+    ReportEvents(run, err);
+    OpenCapture(run, result.capturePath, err);
+
+    CsvStream csv{out, decimalSeparator};
+    result.csvStreamed = options.csv == "-";
+    if (result.csvStreamed) {
+        csv.Start();
+        QObject::connect(&run, &LiveRun::framesDecoded, [&] { csv.Catch(state.records); });
+    }
+    RunUntilClosedOrStopped(run, !options.exitOnClose);
+    if (result.csvStreamed) csv.Catch(state.records);
+    result.ok = run.captureError().empty();
+    return result;
+}
+
+}  // namespace tarvik

@@ -1,0 +1,22 @@
+#pragma once
+// tarvik-decode reading a live KISS source until it closes or the user stops it.
+#include <iosfwd>
+#include <string>
+
+#include "decode/Decoder.h"
+
+namespace tarvik {
+
+struct CliOptions;
+
+struct LiveCliResult {
+    bool ok = true;             // false: the capture could not be written (err says why)
+    std::string capturePath;    // where the frames went, to keep the exports off it
+    bool csvStreamed = false;   // --csv - got its lines as the records came
+};
+
+// Decodes the source the options name into state, appending the capture; events go to err.
+LiveCliResult DecodeLiveSource(const CliOptions& options, DecoderState& state, char decimalSeparator,
+                               std::ostream& out, std::ostream& err);
+
+}  // namespace tarvik

@@ -1,0 +1,134 @@
+#include "input/LiveStream.h"
+
+#include <cerrno>
+#include <cstring>
+
+namespace tarvik {
+
+namespace {
+
+constexpr unsigned char kFend = 0xC0, kFesc = 0xDB, kTfend = 0xDC, kTfesc = 0xDD;
+
+void MarkCaptureFailed(CaptureFile& capture, const char* what, LiveFeedResult& result) {
+    if (!capture.error.empty()) return;
+    capture.error = "Cannot write the capture " + capture.path + ": " + what;
+    result.captureFailed = true;
+    capture.out.close();
+}
+
+void WriteCapture(CaptureFile& capture, const std::string& bytes, LiveFeedResult& result) {
+    if (!capture.out.is_open() || !capture.error.empty()) return;
+    errno = 0;
+    capture.out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    // Flushed per frame: a crash loses at most the frame in flight.
+    capture.out.flush();
+    if (!capture.out) MarkCaptureFailed(capture, errno ? std::strerror(errno) : "the write failed", result);
+}
+
+void TakeFrame(LiveSession& s, DecoderState& state, std::int64_t arrivalMs, LiveFeedResult& result) {
+    const std::string& frame = s.framer.frame;
+    s.pending.clear();
+    if (static_cast<unsigned char>(frame[0]) == kMetadataCommand) s.sourceSendsMetadata = true;
+    // Without metadata of its own the stream would lose its receive times in the capture.
+    if (!s.sourceSendsMetadata) AppendKissFrame(s.pending, TimeFrame(arrivalMs));
+    AppendKissFrame(s.pending, frame);
+    WriteCapture(s.capture, s.pending, result);
+    result.frames += FeedKiss(state, s.reader, reinterpret_cast<const unsigned char*>(s.pending.data()), s.pending.size());
+    ++s.framesTaken;
+}
+
+void EndFrame(LiveSession& s, DecoderState& state, std::int64_t arrivalMs, LiveFeedResult& result) {
+    LiveFramer& f = s.framer;
+    if (f.oversize) ++s.framesDropped;
+    else if (!f.frame.empty()) TakeFrame(s, state, arrivalMs, result);
+    f.frame.clear();
+    f.escape = false;
+    f.oversize = false;
+}
+
+void AddByte(LiveFramer& f, unsigned char value) {
+    if (f.oversize) return;
+    if (f.frame.size() >= kMaxLiveFrameBytes) {
+        f.oversize = true;
+        f.frame.clear();
+        return;
+    }
+    f.frame.push_back(static_cast<char>(value));
+}
+
+}  // namespace
+
+bool OpenCapture(LiveSession& session, const std::string& path) {
+    CaptureFile& c = session.capture;
+    c.path = path;
+    c.error.clear();
+    errno = 0;
+    c.out.open(path, std::ios::binary | std::ios::app);
+    if (c.out.is_open()) return true;
+    c.error = "Cannot write the capture " + path + ": " + (errno ? std::strerror(errno) : "cannot open the file");
+    return false;
+}
+
+LiveFeedResult FeedLive(LiveSession& s, DecoderState& state, const unsigned char* data, std::size_t size,
+                        std::int64_t arrivalMs) {
+    LiveFeedResult result;
+    LiveFramer& f = s.framer;
+    for (std::size_t i = 0; i < size; ++i) {
+        const unsigned char b = data[i];
+        if (b == kFend) {
+            if (f.inFrame) EndFrame(s, state, arrivalMs, result);
+            f.inFrame = true;
+        } else if (!f.inFrame) {
+            continue;  // a TNC may greet with text before its first frame
+        } else if (f.escape) {
+            f.escape = false;
+            // Any other byte after FESC is taken as itself, as the file reader does.
+            AddByte(f, b == kTfend ? kFend : b == kTfesc ? kFesc : b);
+        } else if (b == kFesc) {
+            f.escape = true;
+        } else {
+            AddByte(f, b);
+        }
+    }
+    return result;
+}
+
+void LiveConnectionOpened(LiveSession& session) { session.framer = LiveFramer{}; }
+
+void LiveConnectionLost(LiveSession& session) {
+    LiveFramer& f = session.framer;
+    if (f.inFrame && (f.oversize || !f.frame.empty())) ++session.framesCut;
+    f = LiveFramer{};
+}
+
+void FinishLiveRun(LiveSession& session, DecoderState& state) {
+    LiveConnectionLost(session);
+    UpdateReception(state);
+    if (session.capture.out.is_open()) session.capture.out.close();
+}
+
+void AppendKissFrame(std::string& out, const std::string& frame) {
+    out.push_back(static_cast<char>(kFend));
+    for (char c : frame) {
+        const auto b = static_cast<unsigned char>(c);
+        if (b == kFend) {
+            out.push_back(static_cast<char>(kFesc));
+            out.push_back(static_cast<char>(kTfend));
+        } else if (b == kFesc) {
+            out.push_back(static_cast<char>(kFesc));
+            out.push_back(static_cast<char>(kTfesc));
+        } else {
+            out.push_back(c);
+        }
+    }
+    out.push_back(static_cast<char>(kFend));
+}
+
+std::string TimeFrame(std::int64_t arrivalMs) {
+    std::string frame(1, static_cast<char>(kMetadataCommand));
+    const auto ms = static_cast<std::uint64_t>(arrivalMs);
+    for (int shift = 56; shift >= 0; shift -= 8) frame.push_back(static_cast<char>((ms >> shift) & 0xFF));
+    return frame;
+}
+
+}  // namespace tarvik

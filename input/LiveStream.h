@@ -1,0 +1,69 @@
+#pragma once
+// A live KISS stream: frames cut from bytes as they arrive, appended to a capture file and fed to
+// the same KISS reader as files, so that decoding the capture later gives the same records.
+#include <cstdint>
+#include <fstream>
+#include <string>
+
+#include "decode/Decoder.h"
+#include "input/Readers.h"
+
+namespace tarvik {
+
+// No AX.25 frame comes near this; a longer one is a broken stream, dropped so memory stays bounded.
+inline constexpr std::size_t kMaxLiveFrameBytes = 64 * 1024;
+// The command byte of a metadata frame, as the decoder reads it.
+inline constexpr unsigned char kMetadataCommand = 9;
+
+// Cuts a byte stream at FEND and undoes the escapes as the file reader does.
+struct LiveFramer {
+    bool inFrame = false;   // false until the first FEND of a connection
+    bool escape = false;
+    bool oversize = false;  // the frame being gathered passed the limit and is skipped
+    std::string frame;      // command byte and data, unescaped
+};
+
+// Where a live run keeps what it receives. After the first failure nothing more is written.
+struct CaptureFile {
+    std::string path;
+    std::ofstream out;
+    std::string error;  // why writing failed; empty while all is well
+};
+
+struct LiveSession {
+    LiveFramer framer;
+    KissDeframer reader;      // the decoder's own reader, fed exactly what the capture gets
+    CaptureFile capture;
+    bool sourceSendsMetadata = false;  // once seen, the stream is kept as it came
+    std::int64_t framesTaken = 0;      // decoded and written
+    std::int64_t framesDropped = 0;    // longer than kMaxLiveFrameBytes
+    std::int64_t framesCut = 0;        // cut off by a lost connection
+    std::string pending;               // reused buffer for the bytes of one frame
+};
+
+struct LiveFeedResult {
+    std::int64_t frames = 0;        // frames the decoder got from this call
+    bool captureFailed = false;     // the capture failed during this call (the error is in capture.error)
+};
+
+// Opens path for appending; false (with capture.error set) when it cannot be opened. A session
+// without a capture decodes all the same.
+bool OpenCapture(LiveSession& session, const std::string& path);
+
+// arrivalMs: when these bytes arrived, in milliseconds since 1970 UTC.
+LiveFeedResult FeedLive(LiveSession& session, DecoderState& state, const unsigned char* data, std::size_t size,
+                        std::int64_t arrivalMs);
+
+// A new connection starts outside any frame: whatever comes before its first FEND is ignored.
+void LiveConnectionOpened(LiveSession& session);
+// The frame in flight when a link is lost is dropped, neither decoded nor written.
+void LiveConnectionLost(LiveSession& session);
+// Ends the run as the end of a file does: the reception summary and map.
+void FinishLiveRun(LiveSession& session, DecoderState& state);
+
+// One frame with its opening and closing FEND, escaped.
+void AppendKissFrame(std::string& out, const std::string& frame);
+// The metadata frame a capture gets for a frame that arrived at arrivalMs: 8 bytes, big-endian.
+std::string TimeFrame(std::int64_t arrivalMs);
+
+}  // namespace tarvik

@@ -1,0 +1,67 @@
+#pragma once
+// One live run: a KISS source whose frames are captured and decoded into a DecoderState as they
+// arrive. The window and tarvik-decode each hold one while a source is connected.
+#include <QObject>
+#include <QString>
+#include <cstdint>
+#include <functional>
+#include <memory>
+
+#include "decode/Decoder.h"
+#include "input/LiveStream.h"
+#include "live/Endpoint.h"
+
+namespace tarvik {
+
+class KissSource;
+
+class LiveRun : public QObject {
+    Q_OBJECT
+public:
+    // state must outlive the run; the run only adds to it (resetting is the caller's choice).
+    LiveRun(DecoderState& state, const KissEndpoint& endpoint, QObject* parent = nullptr);
+    ~LiveRun() override;
+
+    // Appends the capture at path; false when it cannot be opened (captureError() says why).
+    // Decoding goes on either way.
+    bool openCapture(const std::string& path);
+    // A capture that could not even be named: the run goes on without one and says why.
+    void setCaptureError(const std::string& message) { session_.capture.error = message; }
+    void start(bool reconnect = true);
+    // Stops the source and ends the run as the end of a file would; safe to call twice.
+    void finish();
+
+    const LiveSession& session() const { return session_; }
+    const std::string& captureError() const { return session_.capture.error; }
+    const KissEndpoint& endpoint() const { return endpoint_; }
+    // "connected", "reconnecting in N s", "connecting", "closed".
+    QString stateText() const { return stateText_; }
+
+    // Milliseconds since 1970 UTC; tests pin it.
+    std::function<std::int64_t()> clock;
+
+signals:
+    void framesDecoded(qint64 frames);
+    void captureFailed(const QString& message);
+    void connected(const QString& description);
+    void connectionLost(const QString& reason, int retrySeconds);
+    void stateChanged(const QString& text);
+    void finished();
+
+private:
+    void onBytes(const QByteArray& bytes);
+    void setState(const QString& text);
+
+    DecoderState& state_;
+    KissEndpoint endpoint_;
+    LiveSession session_;
+    std::unique_ptr<KissSource> source_;
+    QString stateText_;
+    bool finished_ = false;
+};
+
+// A new capture in folder/captures/ named after the UTC time now (YYYYMMDD_HHMMSS.kss, with _2,
+// _3, ... when a run of the same second has one); the folder is created. Empty when it cannot be.
+QString NewCapturePath(const QString& folder);
+
+}  // namespace tarvik

@@ -1,0 +1,215 @@
+// tarvik-decode against a KISS server the test runs on the loopback interface.
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <poll.h>
+#ifdef __linux__
+#include <pty.h>
+#endif
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <sstream>
+#include <thread>
+
+#include "export/CsvExport.h"
+#include "input/Readers.h"
+#include "tests/LiveStreams.h"
+#include "tests/cli/RunCli.h"
+#include "tests/core/ScratchFolder.h"
+
+namespace tarvik {
+namespace {
+
+using namespace tarvik::testing;
+
+// Serves one connection on 127.0.0.1 from its own thread: sends the bytes, then closes at once or
+// holds the connection until the server is destroyed. Every wait is bounded.
+class OneShotServer {
+public:
+    OneShotServer(std::string bytes, bool holdOpen) : bytes_(std::move(bytes)), holdOpen_(holdOpen) {
+        listener_ = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t len = sizeof a;
+        if (::bind(listener_, reinterpret_cast<sockaddr*>(&a), len) != 0 || ::listen(listener_, 1) != 0) return;
+        ::getsockname(listener_, reinterpret_cast<sockaddr*>(&a), &len);
+        port_ = ntohs(a.sin_port);
+        thread_ = std::thread([this] { Serve(); });
+    }
+    ~OneShotServer() {
+        stop_ = true;
+        if (thread_.joinable()) thread_.join();
+        ::close(listener_);
+    }
+    std::string Address() const { return "127.0.0.1:" + std::to_string(port_); }
+    bool Listening() const { return port_ != 0; }
+
+private:
+    static bool Wait(int fd, int ms) {
+        pollfd p{fd, POLLIN, 0};
+        return ::poll(&p, 1, ms) > 0;
+    }
+    void Serve() {
+        for (int waited = 0; !stop_ && waited < 60000; waited += 50) {
+            if (!Wait(listener_, 50)) continue;
+            const int c = ::accept(listener_, nullptr, nullptr);
+            if (c < 0) return;
+            for (std::size_t at = 0; at < bytes_.size();) {
+                const ssize_t n = ::send(c, bytes_.data() + at, std::min<std::size_t>(97, bytes_.size() - at), MSG_NOSIGNAL);
+                if (n <= 0) break;
+                at += static_cast<std::size_t>(n);
+            }
+            for (int held = 0; holdOpen_ && !stop_ && held < 60000; held += 50) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            ::close(c);
+            return;
+        }
+    }
+
+    std::string bytes_;
+    bool holdOpen_;
+    int listener_ = -1;
+    int port_ = 0;
+    std::atomic<bool> stop_{false};
+    std::thread thread_;
+};
+
+std::string Quote(const std::filesystem::path& p) { return "'" + p.string() + "'"; }
+
+// The CSV and the summary of the stream decoded as a file.
+std::string CsvOf(const std::string& stream, const ScratchFolder& dir) {
+    WriteBytes(dir / "expected.kss", stream);
+    DecoderState state;
+    ResetForOpen(state, true);
+    DecodeKissFile(state, (dir / "expected.kss").string());
+    std::ostringstream csv;
+    WriteCsv(csv, state.records, '.');
+    return csv.str();
+}
+
+TEST(LiveCli, WritesTheOutputsOfDecodingItsCaptureAfterwards) {
+    ScratchFolder dir;
+    OneShotServer server("KISS ON\r\n" + PassStream(false), false);
+    ASSERT_TRUE(server.Listening());
+    const std::string outputs = " --locale C --csv " + Quote(dir / "live.csv") + " --beacons " + Quote(dir / "live.bcn") +
+                                " --hexdump " + Quote(dir / "live.hex") + " --packets " + Quote(dir / "live.pkt");
+    const CliRun live = RunDecode("--kiss-tcp " + server.Address() + " --exit-on-close --capture " +
+                                      Quote(dir / "c.kss") + outputs, dir / "err1");
+    ASSERT_EQ(live.status, 0) << live.err;
+    EXPECT_NE(live.err.find("connected to " + server.Address()), std::string::npos) << live.err;
+
+    const std::string fileOutputs = " --locale C --csv " + Quote(dir / "file.csv") + " --beacons " + Quote(dir / "file.bcn") +
+                                    " --hexdump " + Quote(dir / "file.hex") + " --packets " + Quote(dir / "file.pkt");
+    const CliRun file = RunDecode(Quote(dir / "c.kss") + fileOutputs, dir / "err2");
+    ASSERT_EQ(file.status, 0) << file.err;
+    EXPECT_EQ(live.out, file.out);
+    for (const char* ext : {".csv", ".bcn", ".hex", ".pkt"})
+        EXPECT_EQ(ReadBytes(dir / (std::string("live") + ext)), ReadBytes(dir / (std::string("file") + ext))) << ext;
+    EXPECT_NE(ReadBytes(dir / "live.csv").find("\r\n"), std::string::npos);
+}
+
+TEST(LiveCli, PrintsEachRecordAsItArrivesAndEndsCleanlyOnSigterm) {
+    ScratchFolder dir;
+    const std::string stream = PassStream(true);
+    const std::string csv = CsvOf(stream, dir);
+    const auto lines = std::count(csv.begin(), csv.end(), '\n');
+    OneShotServer server(stream, true);
+    ASSERT_TRUE(server.Listening());
+    // The records must reach the pipe while the connection stays open: only then comes SIGTERM.
+    const std::string script =
+        "'" + std::string(TARVIK_DECODE_EXE) + "' --locale C --kiss-tcp " + server.Address() + " --csv - --capture " +
+        Quote(dir / "c.kss") + " >" + Quote(dir / "out") + " 2>" + Quote(dir / "err") + " & pid=$!\n"
+        "for i in $(seq 600); do [ \"$(grep -c . " + Quote(dir / "out") + ")\" -ge " + std::to_string(lines) +
+        " ] && break; sleep 0.1; done\n"
+        "kill -TERM $pid; wait $pid; echo $? >" + Quote(dir / "status");
+    ASSERT_EQ(std::system(script.c_str()), 0);
+    EXPECT_EQ(ReadBytes(dir / "status"), "0\n") << ReadBytes(dir / "err");
+    const std::string out = ReadBytes(dir / "out");
+    ASSERT_EQ(out.substr(0, csv.size()), csv);
+    EXPECT_EQ(out.substr(csv.size(), 8), "frames: ") << "the CSV is printed once, then the summary";
+}
+
+TEST(LiveCli, WritesItsOutputsAndEndsWithOneWhenTheCaptureCannotBeWritten) {
+    ScratchFolder dir;
+    OneShotServer server(PassStream(false), false);
+    ASSERT_TRUE(server.Listening());
+    const CliRun r = RunDecode("--kiss-tcp " + server.Address() + " --exit-on-close --capture " +
+                                   Quote(dir / "missing" / "c.kss") + " --beacons " + Quote(dir / "b.txt"), dir / "err");
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find("missing/c.kss"), std::string::npos) << r.err;
+    EXPECT_NE(ReadBytes(dir / "b.txt").find("TAR beacon"), std::string::npos);
+}
+
+#ifdef __linux__
+// Waits until the file holds text; every wait is bounded.
+bool WaitForText(const std::filesystem::path& file, const std::string& text) {
+    for (int i = 0; i < 600; ++i) {
+        if (ReadBytes(file).find(text) != std::string::npos) return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    return false;
+}
+
+TEST(LiveCli, ReadsASerialTncUntilTheDeviceGoesAway) {
+    ScratchFolder dir;
+    int controller = -1, device = -1;
+    char name[256] = {};
+    ASSERT_EQ(::openpty(&controller, &device, name, nullptr, nullptr), 0);
+    // Kept from the decoder: a controlling end open in its own process would never hang up.
+    ::fcntl(controller, F_SETFD, FD_CLOEXEC);
+    ::fcntl(device, F_SETFD, FD_CLOEXEC);
+    // Bounded by timeout(1) too, so that no decoder outlives a failing test.
+    const std::string script = "( timeout 120 '" + std::string(TARVIK_DECODE_EXE) + "' --kiss-serial " + name +
+                               ":19200 --exit-on-close --capture " + Quote(dir / "c.kss") + " --beacons " +
+                               Quote(dir / "b.txt") + " >" + Quote(dir / "out") + " 2>" + Quote(dir / "err") +
+                               "; echo $? >" + Quote(dir / "status") + " ) &";
+    ASSERT_EQ(std::system(script.c_str()), 0);
+    ASSERT_TRUE(WaitForText(dir / "err", "connected to")) << ReadBytes(dir / "err");
+    const std::string stream = "cmd:" + PassStream(false);
+    ASSERT_EQ(::write(controller, stream.data(), stream.size()), static_cast<ssize_t>(stream.size()));
+    ASSERT_TRUE(WaitForText(dir / "c.kss", "TAR not the satellite"));  // the last frame is in the capture
+    ::close(controller);
+    ::close(device);
+    ASSERT_TRUE(WaitForText(dir / "status", "\n"));
+    EXPECT_EQ(ReadBytes(dir / "status"), "0\n") << ReadBytes(dir / "err");
+    EXPECT_NE(ReadBytes(dir / "err").find(std::string("connected to ") + name + ":19200"), std::string::npos);
+    const std::string beacons = ReadBytes(dir / "b.txt");
+    EXPECT_EQ(std::count(beacons.begin(), beacons.end(), '\n'), 3);
+}
+#endif
+
+struct UsageCase {
+    const char* name;
+    const char* args;
+    const char* message;
+};
+
+void PrintTo(const UsageCase& c, std::ostream* os) { *os << c.name; }
+
+class LiveCliUsage : public ::testing::TestWithParam<UsageCase> {};
+
+TEST_P(LiveCliUsage, IsRefusedWithExitTwo) {
+    ScratchFolder dir;
+    const CliRun r = RunDecode(GetParam().args, dir / "err");
+    EXPECT_EQ(r.status, 2);
+    EXPECT_NE(r.err.find(GetParam().message), std::string::npos) << r.err;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Options, LiveCliUsage,
+    ::testing::Values(
+        UsageCase{"TcpAndSerialTogether", "--kiss-tcp 127.0.0.1:8001 --kiss-serial /dev/ttyS0", "cannot be used together"},
+        UsageCase{"LiveSourceAndFiles", "--kiss-tcp 127.0.0.1:8001 pass.kss", "instead of files"},
+        UsageCase{"TcpWithoutPort", "--kiss-tcp 127.0.0.1", "needs HOST:PORT"},
+        UsageCase{"SerialWithBadSpeed", "--kiss-serial /dev/ttyS0:0", "DEVICE:SPEED"},
+        UsageCase{"CaptureWithoutSource", "--capture c.kss pass.kss", "--capture needs"},
+        UsageCase{"ExitOnCloseWithoutSource", "--exit-on-close pass.kss", "--exit-on-close needs"},
+        UsageCase{"SatnogsWithLiveSource", "--satnogs --kiss-tcp 127.0.0.1:8001", "--satnogs reads files"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
+}  // namespace tarvik

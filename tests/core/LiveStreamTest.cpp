@@ -1,0 +1,208 @@
+#include "input/LiveStream.h"
+
+#include <gtest/gtest.h>
+
+#include "tests/LiveStreams.h"
+#include "tests/core/ScratchFolder.h"
+
+namespace tarvik {
+namespace {
+
+using testing::AsString;
+using testing::ExpectSameDecoding;
+using testing::PassStream;
+using testing::ReadBytes;
+using testing::ScratchFolder;
+using testing::WriteBytes;
+
+constexpr std::int64_t kArrival = 1765000000123;  // 2025-12-06 05:46:40.123 UTC
+
+void Feed(LiveSession& s, DecoderState& state, const std::string& bytes, std::size_t chunk, std::int64_t ms = kArrival) {
+    for (std::size_t at = 0; at < bytes.size(); at += chunk) {
+        const std::size_t n = std::min(chunk, bytes.size() - at);
+        FeedLive(s, state, reinterpret_cast<const unsigned char*>(bytes.data() + at), n, ms);
+    }
+}
+
+// A live run over bytes, as a front end runs it: reset as a KISS open, fed, finished.
+void LiveDecode(DecoderState& state, const std::string& bytes, std::size_t chunk, const std::string& capture) {
+    ResetForOpen(state, true);
+    LiveSession s;
+    ASSERT_TRUE(OpenCapture(s, capture));
+    LiveConnectionOpened(s);
+    Feed(s, state, bytes, chunk);
+    FinishLiveRun(s, state);
+    EXPECT_TRUE(s.capture.error.empty()) << s.capture.error;
+}
+
+void FileDecode(DecoderState& state, const std::string& path) {
+    ResetForOpen(state, true);
+    ASSERT_TRUE(DecodeKissFile(state, path));
+}
+
+struct ChunkCase {
+    const char* name;
+    std::size_t chunk;
+    bool streamHasTimes;
+};
+
+void PrintTo(const ChunkCase& c, std::ostream* os) { *os << c.name; }
+
+class LiveDecodingTest : public ::testing::TestWithParam<ChunkCase> {};
+
+TEST_P(LiveDecodingTest, GivesTheRecordsOfDecodingItsCaptureAfterwards) {
+    ScratchFolder dir;
+    const std::string stream = "TNC greeting\r\n" + PassStream(GetParam().streamHasTimes);
+    DecoderState live, fromCapture;
+    LiveDecode(live, stream, GetParam().chunk, (dir / "c.kss").string());
+    FileDecode(fromCapture, (dir / "c.kss").string());
+    EXPECT_GT(live.records.RecordCount(), 0);
+    ExpectSameDecoding(live, fromCapture);
+    // Every record carries a receive time: the stream's own or the arrival time kept in the capture.
+    for (const auto& r : live.records.records) EXPECT_FALSE(r.rxTime.empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Chunks, LiveDecodingTest,
+                         ::testing::Values(ChunkCase{"OneByteAtATime", 1, false}, ChunkCase{"ThreeBytesAtATime", 3, false},
+                                           ChunkCase{"WholeStreamAtOnce", 1 << 20, false},
+                                           ChunkCase{"OneByteAtATimeWithTimes", 1, true},
+                                           ChunkCase{"SevenBytesAtATimeWithTimes", 7, true},
+                                           ChunkCase{"WholeStreamAtOnceWithTimes", 1 << 20, true}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(LiveDecoding, OfAStreamWithItsOwnTimesGivesTheRecordsOfTheStreamReadAsAFile) {
+    ScratchFolder dir;
+    const std::string stream = PassStream(true);
+    WriteBytes(dir / "raw.kss", stream);
+    DecoderState fromFile;
+    FileDecode(fromFile, (dir / "raw.kss").string());
+    for (std::size_t chunk : {std::size_t{1}, std::size_t{7}, stream.size()}) {
+        SCOPED_TRACE("chunks of " + std::to_string(chunk) + " bytes");
+        DecoderState live;
+        LiveDecode(live, stream, chunk, (dir / ("c" + std::to_string(chunk) + ".kss")).string());
+        ExpectSameDecoding(live, fromFile);
+    }
+}
+
+TEST(LiveCapture, PrecedesEachFrameWithItsArrivalTimeUntilTheSourceSendsMetadata) {
+    ScratchFolder dir;
+    const std::string a = AsString(test::Kiss(test::TextBytes("one"), 0x10));
+    const std::string meta = AsString(test::Metadata("2025-01-02 03:04:05 UTC;1;2;3"));
+    const std::string b = AsString(test::Kiss(test::TextBytes("two"), 0x20));
+    DecoderState state;
+    LiveSession s;
+    ASSERT_TRUE(OpenCapture(s, (dir / "c.kss").string()));
+    LiveConnectionOpened(s);
+    Feed(s, state, a, 100, kArrival);
+    LiveConnectionLost(s);  // reconnects keep the run: still no metadata of its own
+    LiveConnectionOpened(s);
+    Feed(s, state, a + meta + b, 100, kArrival + 1);
+    FinishLiveRun(s, state);
+    std::string time1, time2;
+    AppendKissFrame(time1, TimeFrame(kArrival));
+    AppendKissFrame(time2, TimeFrame(kArrival + 1));
+    EXPECT_EQ(ReadBytes(dir / "c.kss"), time1 + a + time2 + a + meta + b);
+}
+
+TEST(LiveCapture, TimeFrameIsReadBackAsTheReceiveTime) {
+    DecoderState state;
+    LiveSession s;
+    const std::string frame = AsString(test::Kiss(test::Ax25("IVQZX", 0, test::TextBytes("TAR hi"))));
+    Feed(s, state, frame, 100, kArrival);
+    EXPECT_EQ(state.beaconLog, "2025-12-06 05:46:40.123 UTC: TAR hi\r\n");
+}
+
+TEST(LiveCapture, KeepsEscapedBytesEscaped) {
+    std::string out;
+    AppendKissFrame(out, std::string("\x00\xC0\xDB\x01", 4));
+    EXPECT_EQ(out, std::string("\xC0\x00\xDB\xDC\xDB\xDD\x01\xC0", 8));
+}
+
+TEST(LiveStream, IgnoresBytesBeforeTheFirstFendOfEachConnection) {
+    DecoderState state;
+    LiveSession s;
+    const std::string frame = AsString(test::Kiss(test::Ax25("IVQZX", 0, test::TextBytes("TAR x"))));
+    LiveConnectionOpened(s);
+    Feed(s, state, "cmd:" + frame, 1);
+    LiveConnectionLost(s);
+    LiveConnectionOpened(s);
+    Feed(s, state, "TAR garbage\xDB" + frame, 1);
+    EXPECT_EQ(s.framesTaken, 2);
+    EXPECT_EQ(s.framesCut, 0);
+}
+
+TEST(LiveStream, DropsAFrameCutByALostConnection) {
+    ScratchFolder dir;
+    const std::string frame = AsString(test::Kiss(test::Ax25("IVQZX", 0, test::TextBytes("TAR whole"))));
+    DecoderState state;
+    LiveSession s;
+    ASSERT_TRUE(OpenCapture(s, (dir / "c.kss").string()));
+    LiveConnectionOpened(s);
+    Feed(s, state, frame + frame.substr(0, frame.size() / 2), 5);
+    LiveConnectionLost(s);
+    LiveConnectionOpened(s);
+    // The rest of the cut frame arrives first on the new connection: it stands before a FEND.
+    Feed(s, state, frame.substr(frame.size() / 2) + frame, 5);
+    FinishLiveRun(s, state);
+    EXPECT_EQ(s.framesCut, 1);
+    // The tail stands before the first FEND of the new connection: only the two whole frames count.
+    EXPECT_EQ(s.framesTaken, 2);
+    EXPECT_EQ(state.records.RecordCount(), 0);
+    DecoderState fromCapture;
+    ASSERT_TRUE(DecodeKissFile(fromCapture, (dir / "c.kss").string()));
+    EXPECT_EQ(fromCapture.beaconLog, state.beaconLog);
+}
+
+TEST(LiveStream, DropsAFrameOverTheLimitWithoutHoldingIt) {
+    DecoderState state;
+    LiveSession s;
+    const std::string good = AsString(test::Kiss(test::Ax25("IVQZX", 0, test::TextBytes("TAR after"))));
+    std::string huge = "\xC0";
+    huge += std::string(kMaxLiveFrameBytes + 1, 'A');
+    Feed(s, state, huge, 4096);
+    // Still inside the oversize frame: more of it costs nothing.
+    Feed(s, state, std::string(3 * kMaxLiveFrameBytes, 'B'), 4096);
+    EXPECT_LE(s.framer.frame.capacity(), 2 * kMaxLiveFrameBytes);
+    Feed(s, state, good, 4096);
+    EXPECT_EQ(s.framesDropped, 1);
+    EXPECT_EQ(s.framesTaken, 1);
+    EXPECT_NE(state.beaconLog.find("TAR after"), std::string::npos);
+}
+
+TEST(LiveStream, TakesAFrameOfExactlyTheLimit) {
+    DecoderState state;
+    LiveSession s;
+    Feed(s, state, "\xC0" + std::string(kMaxLiveFrameBytes, 'A') + "\xC0", 4096);
+    EXPECT_EQ(s.framesDropped, 0);
+    EXPECT_EQ(s.framesTaken, 1);
+}
+
+TEST(LiveCapture, ThatCannotBeOpenedSaysWhyAndDecodingGoesOn) {
+    ScratchFolder dir;
+    LiveSession s;
+    EXPECT_FALSE(OpenCapture(s, dir.path().string()));
+    EXPECT_NE(s.capture.error.find(dir.path().string()), std::string::npos);
+    DecoderState state;
+    Feed(s, state, AsString(test::Kiss(test::Ax25("IVQZX", 0, test::TextBytes("TAR on")))), 3);
+    EXPECT_EQ(s.framesTaken, 1);
+    EXPECT_NE(state.beaconLog.find("TAR on"), std::string::npos);
+}
+
+#ifdef __linux__
+TEST(LiveCapture, OnAFullDiskFailsOnceAndDecodingGoesOn) {
+    LiveSession s;
+    ASSERT_TRUE(OpenCapture(s, "/dev/full"));
+    DecoderState state;
+    const std::string frame = AsString(test::Kiss(test::Ax25("IVQZX", 0, test::TextBytes("TAR on"))));
+    const LiveFeedResult first = FeedLive(s, state, reinterpret_cast<const unsigned char*>(frame.data()), frame.size(), kArrival);
+    const LiveFeedResult second = FeedLive(s, state, reinterpret_cast<const unsigned char*>(frame.data()), frame.size(), kArrival);
+    EXPECT_TRUE(first.captureFailed);
+    EXPECT_FALSE(second.captureFailed);
+    EXPECT_NE(s.capture.error.find("/dev/full"), std::string::npos);
+    EXPECT_EQ(first.frames + second.frames, 4);  // two time frames, two beacons
+    EXPECT_EQ(s.framesTaken, 2);
+}
+#endif
+
+}  // namespace
+}  // namespace tarvik

@@ -1,0 +1,70 @@
+// Keeping a setting in conf.ini without disturbing what the user wrote there.
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include "app/Config.h"
+#include "app/Startup.h"
+#include "ui/Form1.h"
+
+namespace tarvik {
+namespace {
+
+struct SetCase {
+    const char* name;
+    const char* before;
+    const char* after;
+};
+
+void PrintTo(const SetCase& c, std::ostream* os) { *os << c.name; }
+
+class SetConfigValueTable : public ::testing::TestWithParam<SetCase> {};
+
+TEST_P(SetConfigValueTable, ChangesOnlyTheKeysLine) {
+    const QString after = SetConfigValue(QString::fromUtf8(GetParam().before), QStringLiteral("KISS_SERVER"),
+                                         QStringLiteral("127.0.0.1:8100"));
+    EXPECT_EQ(after.toStdString(), GetParam().after);
+    EXPECT_EQ(LoadConfig(after).kissServer, QStringLiteral("127.0.0.1:8100"));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    ConfIni, SetConfigValueTable,
+    ::testing::Values(
+        SetCase{"EmptyFile", "", "KISS_SERVER=127.0.0.1:8100\n"},
+        SetCase{"AddedAfterOtherKeysWithTheirLineEnds", "# mine\r\nSCREENSHOT=YES\r\n",
+                "# mine\r\nSCREENSHOT=YES\r\nKISS_SERVER=127.0.0.1:8100\r\n"},
+        SetCase{"LastLineWithoutLineEnd", "IMAGE_PATH=/x/", "IMAGE_PATH=/x/\nKISS_SERVER=127.0.0.1:8100\n"},
+        SetCase{"ReplacedInPlaceAnyCase", "kiss_server = host:1\nSCREENSHOT=NO\n",
+                "KISS_SERVER=127.0.0.1:8100\nSCREENSHOT=NO\n"},
+        SetCase{"RepeatedKeyKeptOnce", "KISS_SERVER=a:1\nX=1\nKISS_SERVER=b:2\n", "X=1\nKISS_SERVER=127.0.0.1:8100\n"},
+        SetCase{"CommentedKeyLeftAlone", "#KISS_SERVER=a:1\n", "#KISS_SERVER=a:1\nKISS_SERVER=127.0.0.1:8100\n"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(WriteConfigValue, CreatesTheFileAndItsFolderAndKeepsOtherKeys) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("config/conf.ini"));
+    ASSERT_TRUE(WriteConfigValue(path, QStringLiteral("KISS_SERIAL"), QStringLiteral("/dev/ttyUSB0:1200")));
+    ASSERT_TRUE(WriteConfigValue(path, QStringLiteral("KISS_SERVER"), QStringLiteral("[::1]:8001")));
+    const AppConfig config = LoadConfig(ReadConfigFile(path).value_or(QString()));
+    EXPECT_EQ(config.kissSerial, QStringLiteral("/dev/ttyUSB0:1200"));
+    EXPECT_EQ(config.kissServer, QStringLiteral("[::1]:8001"));
+}
+
+TEST(StartUp, OffersTheLiveSourcesOfConfIniAndRemembersNewOnesThere) {
+    QTemporaryDir program;
+    const QString ini = program.filePath(QStringLiteral("conf.ini"));
+    ASSERT_TRUE(WriteConfigValue(ini, QStringLiteral("KISS_SERIAL"), QStringLiteral("/dev/ttyACM0:19200")));
+    const auto form = StartUp({program.path(), program.path(), QString()});
+    EXPECT_EQ(form->state().kissSerial, QStringLiteral("/dev/ttyACM0:19200"));
+    EXPECT_EQ(form->state().kissServer, QStringLiteral("127.0.0.1:8001"));
+    form->state().rememberSetting(QStringLiteral("KISS_SERVER"), QStringLiteral("sdr.local:8100"));
+    EXPECT_EQ(LoadConfig(ReadConfigFile(ini).value_or(QString())).kissServer, QStringLiteral("sdr.local:8100"));
+}
+
+TEST(WriteConfigValue, FailsWhereNoFileCanBeWritten) {
+    QTemporaryDir dir;
+    EXPECT_FALSE(WriteConfigValue(dir.path(), QStringLiteral("KISS_SERVER"), QStringLiteral("a:1")));
+}
+
+}  // namespace
+}  // namespace tarvik
