@@ -129,6 +129,7 @@ struct CliRun {
     ContinuumSamples samples;
     std::vector<std::string> imageLines;
     bool csvStreamed = false;  // a live run printed --csv - as the records came
+    bool captureFailed = false;  // a live run could not write its capture
     CliSubmitter* submitter = nullptr;  // set when frames are forwarded
 };
 
@@ -154,7 +155,9 @@ std::vector<std::string> SortedQueue(const std::vector<std::string>& files) {
 
 void DecodeLive(CliRun& run) {
     const LiveCliResult live = DecodeLiveSource(run.opt, run.state, run.locale.decimalSeparator, run.out, run.err);
-    if (!live.ok) run.status = 1;
+    // A capture that could not be written is a failed output, not a failed input: the exports
+    // still hold what was received, which may then be its only copy.
+    run.captureFailed = !live.ok;
     run.csvStreamed = live.csvStreamed;
     // The capture counts as an input: no export may be written over it.
     if (!live.capturePath.empty()) run.queue.push_back(live.capturePath);
@@ -392,6 +395,7 @@ int RunCliOptions(const CliOptions& options, std::ostream& out, std::ostream& er
         // Exports of a partial read would replace good files with incomplete ones.
         run.err << "tarvik-decode: no file written: an input could not be read\n";
     }
+    if (run.captureFailed) run.status = 1;
     PrintSummary(run);
     if (!submitter.Finish(out, err)) run.status = 1;
     return run.status;

@@ -63,6 +63,9 @@ Form1::Form1(std::unique_ptr<Dialogs> dialogs, QWidget* parent)
 }
 
 Form1::~Form1() {
+    // The live run must not hand a last frame to a forwarder that is already gone.
+    state_.decoder.onSatelliteFrame = nullptr;
+    liveRun_.reset();
     if (info_) delete info_.data();
     if (state_.waitCursor) QGuiApplication::restoreOverrideCursor();
 }

@@ -8,6 +8,7 @@
 #include "live/LiveRun.h"
 #include "ui/Dialogs.h"
 #include "ui/Form1.h"
+#include "ui/FrameForwarding.h"
 #include "ui/RecordView.h"
 
 namespace tarvik {
@@ -78,6 +79,11 @@ void Form1::ConnectLive(const KissEndpoint& endpoint) {
     const bool tcp = endpoint.kind == KissEndpoint::Kind::Tcp;
     liveSource_ = (tcp ? QStringLiteral("KISS server ") : QStringLiteral("serial TNC ")) +
                   QString::fromStdString(DescribeEndpoint(endpoint));
+    // Live frames go to the forwarding queue as they are decoded (when forwarding is switched on);
+    // the hook is cleared on Disconnect so that later file loads are not forwarded unasked.
+    state_.decoder.onSatelliteFrame = [this](std::span<const std::uint8_t> ax25, const std::string& rxTime) {
+        forwarding_->ForwardLiveFrame(ax25, rxTime);
+    };
     liveRun_ = std::make_unique<LiveRun>(state_.decoder, endpoint);
     const QString capture = NewCapturePath(state_.workFolder);
     state_.currentInputPath = QDir::toNativeSeparators(capture);
@@ -103,6 +109,7 @@ void Form1::Disconnect() {
     ShowLiveFrames();
     ShowLiveStatus();
     liveRun_.reset();
+    state_.decoder.onSatelliteFrame = nullptr;
     disconnectAction_->setEnabled(false);
     SetOpenCommandsEnabled(true);
 }

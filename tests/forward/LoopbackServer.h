@@ -18,6 +18,8 @@
 #include <functional>
 #include <vector>
 
+#include "tests/WaitFor.h"
+
 namespace tarvik::testing {
 
 struct ServerReply {
@@ -143,14 +145,5 @@ private:
     std::vector<ReceivedRequest> requests_;
     int open_ = 0;
 };
-
-// Runs the event loop until done() holds or the (generous) time is up; returns done().
-inline bool WaitFor(const std::function<bool()>& done, std::chrono::milliseconds limit = std::chrono::seconds(30)) {
-    QElapsedTimer clock;
-    clock.start();
-    while (!done() && clock.elapsed() < limit.count())
-        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 20);
-    return done();
-}
 
 }  // namespace tarvik::testing

@@ -13,19 +13,9 @@
 #include <string>
 #include <vector>
 
-namespace tarvik::testing {
+#include "tests/WaitFor.h"
 
-// Runs the event loop until done() holds or timeoutMs passes; the machine is shared, so callers
-// give generous limits.
-inline bool WaitFor(const std::function<bool()>& done, int timeoutMs = 30000) {
-    QElapsedTimer t;
-    t.start();
-    while (!done()) {
-        if (t.elapsed() > timeoutMs) return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 20);
-    }
-    return true;
-}
+namespace tarvik::testing {
 
 // Cuts bytes into chunks of 1 to maxChunk bytes, the same cut for the same seed.
 inline std::vector<std::string> RandomChunks(const std::string& bytes, std::size_t maxChunk, unsigned seed) {

@@ -10,6 +10,7 @@
 #include "forward/Forwarder.h"
 #include "forward/SubmitConfig.h"
 #include "tests/forward/LoopbackServer.h"
+#include "tests/live/KissServer.h"
 #include "tests/ui/WindowFixtures.h"
 #include "ui/Form1.h"
 #include "ui/FrameForwarding.h"
@@ -138,6 +139,21 @@ TEST_F(ForwardingWindowTest, LiveFramesAreForwardedOnlyWhenSubmitIsOn) {
     forwarding().ForwardLiveFrame(frame, "2019-01-02 03:04:05.678 UTC");
     ASSERT_TRUE(WaitFor([&] { return server.Requests().size() == 1; }));
     EXPECT_EQ(server.Requests()[0].form["frame"], QStringLiteral("86A2400103F0"));
+}
+
+TEST_F(ForwardingWindowTest, FramesOfALiveConnectionAreForwardedAndFilesLoadedAfterItAreNot) {
+    Configure(Station("YES"));
+    testing::KissServer kiss;
+    ASSERT_TRUE(kiss.listen());
+    kiss.add({{test::KissTelemetry({1, 2})}, false});
+    window.form->state().workFolder = folder.path();
+    window.dialogs->queueText(QStringLiteral("127.0.0.1:%1").arg(kiss.port()));
+    window.Trigger("MnuConnectKissServer");
+    ASSERT_TRUE(WaitFor([&] { return server.Requests().size() == 2; }));
+    for (const auto& request : server.Requests()) EXPECT_FALSE(request.form["timestamp"].isEmpty());
+
+    window.Trigger("MnuDisconnect");
+    EXPECT_FALSE(window.form->state().decoder.onSatelliteFrame);
 }
 
 TEST_F(ForwardingWindowTest, IncompleteSettingsAreNamedBesideTheMenus) {
