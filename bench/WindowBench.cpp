@@ -118,9 +118,10 @@ void BM_ChannelClick(benchmark::State& state) {
     if (decoded.records.RecordCount() < r) return state.SkipWithError("the capture holds too few records");
     std::array<Window, 2> w = {OpenWindow("click_half"), OpenWindow("click_full")};
     for (int side : {kHalf, kFull}) {
-        auto& records = w[side].form->state().decoder.records.records;
-        const auto count = static_cast<std::size_t>(side == kFull ? r : r / 2);
-        records.assign(decoded.records.records.begin(), decoded.records.records.begin() + static_cast<std::ptrdiff_t>(count));
+        RecordStore& records = w[side].form->state().decoder.records;
+        records.Reset();
+        const std::int64_t count = side == kFull ? r : r / 2;
+        for (std::int64_t n = 1; n <= count; ++n) records.Add(decoded.records.Record(n));
         w[side].form->recordView()->RefreshAfterLoad();
         QApplication::processEvents();
     }

@@ -126,7 +126,7 @@ int RunCli(const std::vector<std::string>& args, std::ostream& out, std::ostream
         status = 1;
     };
     ResetForOpen(state, !opt.satnogs);
-    if (opt.satnogs) state.hexDump.clear();  // a fresh Satnogs load: record lines only
+    if (opt.satnogs) state.hexDump.Clear();  // a fresh Satnogs load: record lines only
     for (const auto& path : queue) {
         const std::int64_t before = state.framesDecoded;
         const bool read = opt.satnogs ? DecodeLogFile(state, path, hooks) : DecodeKissFile(state, path, hooks);
@@ -196,10 +196,10 @@ int RunCli(const std::vector<std::string>& args, std::ostream& out, std::ostream
         }
     };
     writeOutput(opt.csv, [&](std::ostream& s) { WriteCsv(s, state.records, locale.decimalSeparator); });
-    writeOutput(opt.hexdump, [&](std::ostream& s) { s << state.hexDump; });
+    writeOutput(opt.hexdump, [&](std::ostream& s) { state.hexDump.Write(s); });
     writeOutput(opt.beacons, [&](std::ostream& s) { s << state.beaconLog; });
     writeOutput(opt.packets, [&](std::ostream& s) {
-        for (const auto& line : state.imagePacketLog) s << line.text << "\r\n";
+        for (std::size_t i = 0; i < state.imagePacketLog.size(); ++i) s << state.imagePacketLog.Line(i) << "\r\n";
     });
 
     writeOutput(opt.samples, [&](std::ostream& s) { WriteContinuumSamples(s, samples); });
@@ -263,7 +263,8 @@ int RunCli(const std::vector<std::string>& args, std::ostream& out, std::ostream
     out << "reception summary: " << state.receptionSummary << "\n";
     out << "reception map: " << ReceptionMapUtf8(state.receptionMap) << "\n";
     std::map<std::string, std::int64_t> packetsPerDownload;
-    for (const auto& entry : state.packetStore) ++packetsPerDownload[entry.substr(0, 5)];
+    for (std::size_t i = 0; i < state.packetStore.size(); ++i)
+        ++packetsPerDownload[ZeroFill(state.packetStore.GroundIndex(i), 5)];
     for (const auto& id : state.downloadList) out << "download " << id << ": " << packetsPerDownload[id] << " packets\n";
     for (const auto& line : imageLines) out << line << "\n";
     out.flush();

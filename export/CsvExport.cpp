@@ -9,8 +9,8 @@ void WriteCsv(std::ostream& out, const RecordStore& records, char decimalSeparat
         buffer += ';';
     }
     buffer += "\r\n";
-    for (const auto& record : records.records) {
-        for (double v : record.value) {
+    for (std::int64_t n = 1; n <= records.RecordCount(); ++n) {
+        for (double v : records.Record(n).value) {
             AppendFixed2(buffer, v, decimalSeparator);
             buffer += ';';
         }

@@ -24,7 +24,7 @@ public:
 private:
     QLabel* label3_;
     QPlainTextEdit* text7_;
-    TextPaneFeed feed_;
+    HexDumpFeed feed_;
 };
 
 }  // namespace tarvik

@@ -210,7 +210,7 @@ TEST(OpenSatnogs, TwoLoadsKeepBothHexDumpPartsAndKissOpenReplacesThem) {
     ASSERT_EQ(twice.size(), 6);
     EXPECT_EQ(twice.mid(0, 3), once);
     EXPECT_EQ(twice.mid(3, 3), once);
-    EXPECT_EQ(QString::fromLatin1(w.form->state().decoder.hexDump).remove(QLatin1Char('\r')), text7->toPlainText());
+    EXPECT_EQ(QString::fromLatin1(w.form->state().decoder.hexDump.Text()).remove(QLatin1Char('\r')), text7->toPlainText());
 
     w.OpenKiss({kss});
     const QStringList kissDump = Lines(text7->toPlainText());
@@ -230,7 +230,7 @@ TEST(OpenKissFile, PanesFilledWhileReadingEndEqualToTheStores) {
     const DecoderState& decoder = w.form->state().decoder;
     ASSERT_EQ(decoder.records.RecordCount(), 30000);
     EXPECT_EQ(w.Find<QPlainTextEdit>(QStringLiteral("Text7"))->toPlainText(),
-              QString::fromLatin1(decoder.hexDump).remove(QLatin1Char('\r')));
+              QString::fromLatin1(decoder.hexDump.Text()).remove(QLatin1Char('\r')));
     EXPECT_EQ(w.Text("Text2"), QStringLiteral("#1 / 30000"));
     EXPECT_EQ(w.Find<ChartWidget>(QStringLiteral("MSChart1"))->labelSpacing(), 600);
 }

@@ -16,12 +16,14 @@ namespace {
 
 // Puts n records into the store as a reader would, then runs the after-load refresh.
 void Load(TestWindow& w, int n, const std::string& rxTime = std::string()) {
-    auto& records = w.form->state().decoder.records.records;
-    records.assign(static_cast<std::size_t>(n), TelemetryRecord{});
+    RecordStore& records = w.form->state().decoder.records;
+    records.Reset();
     for (int r = 0; r < n; ++r) {
-        records[static_cast<std::size_t>(r)].rxTime = rxTime;
-        records[static_cast<std::size_t>(r)].value[0] = r + 1;
-        records[static_cast<std::size_t>(r)].value[31] = (r % 7) - 3;
+        TelemetryRecord record;
+        record.rxTime = rxTime;
+        record.value[0] = r + 1;
+        record.value[31] = (r % 7) - 3;
+        records.Add(record);
     }
     w.form->recordView()->RefreshAfterLoad();
 }
