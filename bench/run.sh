@@ -164,6 +164,13 @@ awk -v window=$window -v load="$(cut -d' ' -f1-3 /proc/loadavg)" '
             "<= 20 ms", v[n, "op_ms"] <= 20)
         linear("  doubling: 25,000 -> 50,000 records", n)
       }
+      n = "ChartZoomRedraw"
+      if (!has(n, "op_ms")) row("Window: chart redrawn at any zoom, 225,101 records", "not measured", "<= 20 ms", 0)
+      else {
+        row("Window: chart redrawn at any zoom, 225,101 records", sprintf("%s (CPU %s), slowest of 7 zooms", ms(v[n, "op_ms"]),
+            ms(v[n, "cpu_ms"])), "<= 20 ms", v[n, "op_ms"] <= 20)
+        linear("  doubling: 112,550 -> 225,101 records", n)
+      }
       n = "FieldStrengthChart"
       if (!has(n, "op_ms")) row("Window: field-strength chart, 100,000 samples", "not measured", "<= 50 ms", 0)
       else {

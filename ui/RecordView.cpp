@@ -43,6 +43,15 @@ RecordView::RecordView(WindowState& state, TelemetryPanel* telemetry, QLabel* re
     connect(selector_, &QScrollBar::valueChanged, this, &RecordView::SelectorChanged);
     connect(chartPanel_->check1(), &QCheckBox::clicked, this, [this] { DrawChannelChart(state_.selectedChannel); });
     connect(telemetry_, &TelemetryPanel::channelClicked, this, &RecordView::SelectChannel);
+    // The counter doubles as the box to type a record number into; Enter jumps there.
+    counter_->setReadOnly(false);
+    connect(counter_, &QLineEdit::returnPressed, this, &RecordView::JumpToTypedRecord);
+    // Page Up/Down and Home/End move the selector once it has the keyboard focus.
+    selector_->setFocusPolicy(Qt::StrongFocus);
+    // A click on the chart shows the record under the pointer (rows are records, from 1).
+    connect(chartPanel_->chart(), &ChartWidget::rowClicked, this, [this](int row) {
+        if (row < RecordCount()) selector_->setValue(row + 1);
+    });
 }
 
 int RecordView::RecordCount() const {
@@ -75,8 +84,23 @@ void RecordView::RefreshAfterLoad() {
     SetCounter(selector_->value());
     // A value above the new maximum drops to it, and the change handler shows that record.
     selector_->setMaximum(count);
+    selector_->setPageStep(PageStep(count));
     SelectChannel(31);
     SelectorChanged(selector_->value());
+}
+
+int RecordView::PageStep(int records) { return std::max(10, records / 100); }
+
+void RecordView::JumpToTypedRecord() {
+    // "123", "#123" and the counter's own "#123 / 500" all name record 123.
+    QString text = counter_->text().trimmed();
+    if (text.startsWith(QLatin1Char('#'))) text.remove(0, 1);
+    bool ok = false;
+    const qlonglong typed = text.section(QLatin1Char('/'), 0, 0).trimmed().toLongLong(&ok);
+    const int count = RecordCount();
+    if (ok && count > 0) selector_->setValue(static_cast<int>(std::clamp<qlonglong>(typed, 1, count)));
+    // Whatever was typed, the box shows the record on view again.
+    SetCounter(count > 0 ? selector_->value() : 0);
 }
 
 void RecordView::SelectorChanged(int value) {

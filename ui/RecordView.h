@@ -36,9 +36,12 @@ public:
     // Category-axis label and tick spacing for a chart of `rows` rows: about fifty labels above
     // 40 rows (rows / 50 rounded half to even), 0 (the chart's own scaling) up to 40.
     static int LabelSpacing(int rows);
+    // Records a Page Up or Page Down on the selector moves: a hundredth of them, at least 10.
+    static int PageStep(int records);
 
 private:
     void SelectorChanged(int value);
+    void JumpToTypedRecord();
     void SetCounter(int shown);
     int RecordCount() const;
 

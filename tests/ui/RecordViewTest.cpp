@@ -1,11 +1,16 @@
+#include <QApplication>
 #include <QCheckBox>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QKeyEvent>
+#include <QMouseEvent>
 #include <QRadioButton>
 #include <QScrollBar>
 
 #include <gtest/gtest.h>
+
+#include <cmath>
 
 #include "WindowFixtures.h"
 #include "ui/ChartWidget.h"
@@ -65,6 +70,63 @@ TEST(RecordView, ServesRecordsBeyond32767) {
     ASSERT_EQ(chart->rowCount(), 40000);
     EXPECT_EQ(chart->labelSpacing(), 800);
     EXPECT_EQ(chart->label(39999), QStringLiteral("40000"));
+}
+
+TEST(RecordView, AClickOnTheChartShowsTheRecordUnderThePointer) {
+    TestWindow w;
+    Load(w, 200);
+    auto* chart = w.Find<ChartWidget>(QStringLiteral("MSChart1"));
+    const QPointF at(std::floor(chart->rowCenterX(149)), chart->plotRect().center().y());
+    for (QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
+        QMouseEvent event(type, at, chart->mapToGlobal(at), Qt::LeftButton,
+                          type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton, Qt::NoModifier);
+        QApplication::sendEvent(chart, &event);
+    }
+    EXPECT_EQ(w.Find<QScrollBar>(QStringLiteral("HScroll1"))->value(), 150);
+    EXPECT_EQ(w.Text("Text2"), QStringLiteral("#150 / 200"));
+    EXPECT_EQ(w.Text("Text1_0"), QStringLiteral("150"));
+}
+
+void Key(QWidget* target, int key) {
+    QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier);
+    QApplication::sendEvent(target, &press);
+}
+
+TEST(RecordView, SelectorTakesPageAndEndKeys) {
+    TestWindow w;
+    Load(w, 5000);
+    auto* selector = w.Find<QScrollBar>(QStringLiteral("HScroll1"));
+    EXPECT_EQ(selector->focusPolicy() & Qt::TabFocus, Qt::TabFocus);
+    const std::pair<int, int> keys[] = {{Qt::Key_PageDown, 51}, {Qt::Key_PageDown, 101}, {Qt::Key_PageUp, 51},
+                                        {Qt::Key_End, 5000},     {Qt::Key_PageDown, 5000}, {Qt::Key_Home, 1}};
+    selector->setValue(1);
+    for (const auto& [key, value] : keys) {
+        Key(selector, key);
+        EXPECT_EQ(selector->value(), value) << QKeySequence(key).toString().toStdString();
+    }
+    EXPECT_EQ(w.Text("Text2"), QStringLiteral("#1 / 5000"));
+    EXPECT_EQ(RecordView::PageStep(20), 10);
+}
+
+TEST(RecordView, TypedRecordNumberJumpsThere) {
+    TestWindow w;
+    Load(w, 300);
+    auto* box = w.Find<QLineEdit>(QStringLiteral("Text2"));
+    auto* selector = w.Find<QScrollBar>(QStringLiteral("HScroll1"));
+    struct Case {
+        const char* typed;
+        int record;
+    };
+    // What is typed, and the record shown after Enter: junk leaves the record as it was.
+    const Case cases[] = {{"123", 123}, {"#7", 7}, {" #250 / 300 ", 250}, {"abc", 250}, {"", 250},
+                          {"99999999999", 300}, {"0", 1}, {"-5", 1}};
+    for (const Case& c : cases) {
+        box->setText(QString::fromLatin1(c.typed));
+        Key(box, Qt::Key_Return);
+        EXPECT_EQ(selector->value(), c.record) << c.typed;
+        EXPECT_EQ(box->text(), QStringLiteral("#%1 / 300").arg(c.record)) << c.typed;
+        EXPECT_EQ(w.Text("Text1_0"), QString::number(c.record)) << c.typed;
+    }
 }
 
 TEST(RecordView, RowLabelsAreTheTimeOfDay) {
