@@ -2,6 +2,7 @@
 
 #include <QLabel>
 #include <QLineEdit>
+#include <QListView>
 #include <QListWidget>
 #include <QPlainTextEdit>
 #include <QProgressBar>
@@ -10,19 +11,20 @@
 #include "downloads/Downloads.h"
 #include "ui/Dialogs.h"
 #include "ui/Layout.h"
+#include "ui/LineStoreModel.h"
 #include "ui/ProgressFeed.h"
 #include "ui/WindowState.h"
 
 namespace tarvik {
 
 namespace {
-QListWidget* MakeList(QWidget* parent, const char* name) {
-    auto* list = new QListWidget(parent);
+template <typename List>
+List* MakeList(QWidget* parent, const char* name) {
+    auto* list = new List(parent);
     list->setObjectName(QString::fromLatin1(name));
     list->setFont(FixedFont(8.25));
-    // Tens of thousands of packet lines: uniform sizes keep adding and scrolling cheap.
+    // Hundreds of thousands of packet lines: uniform sizes keep adding and scrolling cheap.
     list->setUniformItemSizes(true);
-    list->setLayoutMode(QListView::Batched);
     return list;
 }
 }  // namespace
@@ -30,15 +32,18 @@ QListWidget* MakeList(QWidget* parent, const char* name) {
 DownloadPanel::DownloadPanel(WindowState& state, QWidget* parent)
     : QWidget(parent),
       state_(state),
-      list2_(MakeList(this, "List2")),
-      list5_(MakeList(this, "List5")),
+      list2_(MakeList<QListView>(this, "List2")),
+      list5_(MakeList<QListWidget>(this, "List5")),
       label9_(new QLabel(this)),
       label4_(new QLabel(this)),
       label6_(new QLabel(this)),
       text8_(new QPlainTextEdit(this)),
-      packetLogFeed_(list2_),
+      packetLogModel_(new LineStoreModel(
+          [this] { return state_.decoder.imagePacketLog.size(); },
+          [this](std::size_t line) { return QString::fromLatin1(state_.decoder.imagePacketLog.Line(line)); }, this)),
       receptionFeed_(text8_, &ReceptionMapText) {
     setObjectName(QStringLiteral("DownloadPanel"));
+    list2_->setModel(packetLogModel_);
     PlaceOnTab(list2_, 120, 480, 9015, 1530);
     PlaceOnTab(list5_, 9240, 480, 1095, 1530);
 
@@ -82,7 +87,7 @@ void DownloadPanel::AttachSharedControls(QLineEdit* text6, QProgressBar* progres
 
 void DownloadPanel::Sync(const WindowState& state) {
     const DecoderState& decoder = state.decoder;
-    packetLogFeed_.Sync(decoder.imagePacketLog, decoder.imagePacketLogGeneration);
+    packetLogModel_->Sync(decoder.imagePacketLogGeneration);
     SyncDownloadList(state);
     label4_->setText(QString::number(decoder.packetStore.size()));
     label6_->setText(QString::number(decoder.downloadList.size()));

@@ -15,6 +15,7 @@
 
 class QLabel;
 class QLineEdit;
+class QListView;
 class QListWidget;
 class QListWidgetItem;
 class QPlainTextEdit;
@@ -22,6 +23,8 @@ class QProgressBar;
 class QPushButton;
 
 namespace tarvik {
+
+class LineStoreModel;
 
 class Dialogs;
 struct WindowState;
@@ -36,7 +39,7 @@ public:
     // Where the message boxes of the "auto" command go.
     void SetDialogs(Dialogs* dialogs) { dialogs_ = dialogs; }
 
-    QListWidget* list2() const { return list2_; }
+    QListView* list2() const { return list2_; }
     QListWidget* list5() const { return list5_; }
     QLabel* label4() const { return label4_; }
     QLabel* label6() const { return label6_; }
@@ -54,13 +57,13 @@ private:
     void SyncDownloadList(const WindowState& state);
 
     WindowState& state_;
-    QListWidget* list2_;
+    QListView* list2_;  // a view over the decoder's packet log
     QListWidget* list5_;
     QLabel* label9_;
     QLabel* label4_;
     QLabel* label6_;
     QPlainTextEdit* text8_;
-    PacketLogFeed packetLogFeed_;
+    LineStoreModel* packetLogModel_;
     TextPaneFeed receptionFeed_;
     std::size_t shownDownloads_ = 0;
 

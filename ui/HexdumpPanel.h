@@ -1,15 +1,16 @@
 #pragma once
 // The "Hexdump" tab: the record label (route while a capture is read, number and route of the
-// record on show afterwards) and the hex dump of the telemetry frames.
+// record on show afterwards) and the hex dump of the telemetry frames, a view over the decoder's
+// own hex dump store.
 #include <QWidget>
 
-#include "ui/PaneFeeds.h"
-
 class QLabel;
-class QPlainTextEdit;
+class QListView;
 
 namespace tarvik {
 
+class HexDump;
+class LineStoreModel;
 struct WindowState;
 
 class HexdumpPanel : public QWidget {
@@ -18,13 +19,15 @@ class HexdumpPanel : public QWidget {
 public:
     explicit HexdumpPanel(QWidget* parent = nullptr);
     QLabel* label3() const { return label3_; }
-    QPlainTextEdit* text7() const { return text7_; }
+    QListView* text7() const { return text7_; }
+    LineStoreModel* hexDumpModel() const { return model_; }
     void Sync(const WindowState& state);
 
 private:
     QLabel* label3_;
-    QPlainTextEdit* text7_;
-    HexDumpFeed feed_;
+    QListView* text7_;
+    LineStoreModel* model_;
+    const HexDump* dump_ = nullptr;  // the store on show, set by the first Sync
 };
 
 }  // namespace tarvik

@@ -1,6 +1,5 @@
 #include "ui/PaneFeeds.h"
 
-#include <QListWidget>
 #include <QPlainTextEdit>
 #include <QScrollBar>
 #include <QTextCursor>
@@ -35,50 +34,6 @@ void TextPaneFeed::Sync(const std::string& text, std::uint64_t generation) {
     cursor.insertText(Text(text.data() + shown_, usable - shown_));
     shown_ = usable;
     if (followEnd) bar->setValue(bar->maximum());
-}
-
-QString HexDumpFeed::Lines(const HexDump& dump, std::size_t from) const {
-    std::string text;
-    for (std::size_t i = from; i < dump.LineCount(); ++i) {
-        dump.AppendLine(text, i);
-        text += '\n';
-    }
-    return QString::fromLatin1(text.data(), static_cast<qsizetype>(text.size()));
-}
-
-void HexDumpFeed::Sync(const HexDump& dump, std::uint64_t generation) {
-    const std::size_t count = dump.LineCount();
-    if (!started_ || generation != generation_ || count < shown_) {
-        pane_->setPlainText(Lines(dump, 0));
-        shown_ = count;
-        generation_ = generation;
-        started_ = true;
-        return;
-    }
-    if (count == shown_) return;
-
-    QScrollBar* bar = pane_->verticalScrollBar();
-    const bool followEnd = bar->value() == bar->maximum();
-    QTextCursor cursor(pane_->document());
-    cursor.movePosition(QTextCursor::End);
-    cursor.insertText(Lines(dump, shown_));
-    shown_ = count;
-    if (followEnd) bar->setValue(bar->maximum());
-}
-
-void PacketLogFeed::Sync(const PacketLog& lines, std::uint64_t generation) {
-    if (!started_ || generation != generation_ || lines.size() < shown_) {
-        list_->clear();
-        shown_ = 0;
-        generation_ = generation;
-        started_ = true;
-    }
-    if (lines.size() == shown_) return;
-    QStringList items;
-    items.reserve(static_cast<qsizetype>(lines.size() - shown_));
-    for (std::size_t i = shown_; i < lines.size(); ++i) items.push_back(QString::fromLatin1(lines.Line(i)));
-    list_->addItems(items);
-    shown_ = lines.size();
 }
 
 QString ReceptionMapText(const char* data, std::size_t size) {

@@ -10,7 +10,6 @@
 #include "decode/Decoder.h"
 
 class QPlainTextEdit;
-class QListWidget;
 
 namespace tarvik {
 
@@ -32,35 +31,6 @@ private:
 
     QPlainTextEdit* pane_;
     Convert convert_;
-    std::size_t shown_ = 0;
-    std::uint64_t generation_ = 0;
-    bool started_ = false;
-};
-
-// The hex dump in a QPlainTextEdit: the lines the pane does not show yet are made from the
-// store's frame bytes and appended, each followed by a line break.
-class HexDumpFeed {
-public:
-    explicit HexDumpFeed(QPlainTextEdit* pane) : pane_(pane) {}
-    void Sync(const HexDump& dump, std::uint64_t generation);
-
-private:
-    QString Lines(const HexDump& dump, std::size_t from) const;
-
-    QPlainTextEdit* pane_;
-    std::size_t shown_ = 0;
-    std::uint64_t generation_ = 0;
-    bool started_ = false;
-};
-
-// The image packet log in a list box, one item per line.
-class PacketLogFeed {
-public:
-    explicit PacketLogFeed(QListWidget* list) : list_(list) {}
-    void Sync(const PacketLog& lines, std::uint64_t generation);
-
-private:
-    QListWidget* list_;
     std::size_t shown_ = 0;
     std::uint64_t generation_ = 0;
     bool started_ = false;
