@@ -155,11 +155,36 @@ TelemetryRecord RecordStore::Record(std::int64_t n) const {
         record.value = given_[s.given];
         return record;
     }
-    FrameBuffer fb;
-    std::copy(s.fields.begin(), s.fields.end(), fb.pos.begin() + kFirstField);
-    DecodeFields(fb, record.value);
+    DecodeFields(FieldsOf(s), record.value);
     DeriveChannels(s.direction, s.satAz, s.satEl, s.satIllum, record.value);
     return record;
+}
+
+FrameBuffer RecordStore::FieldsOf(const StoredRecord& s) {
+    FrameBuffer fb;
+    std::copy(s.fields.begin(), s.fields.end(), fb.pos.begin() + kFirstField);
+    return fb;
+}
+
+double RecordStore::Value(std::int64_t n, int channel) const {
+    const StoredRecord& s = Stored(n);
+    if (s.given != kDecoded) return given_[s.given][static_cast<std::size_t>(channel)];
+    switch (channel) {
+        case 35: return s.direction;
+        case 37: return s.satAz;
+        case 38: return s.satEl;
+        case 39: return s.satIllum;
+        default: break;
+    }
+    // A chart asks for one channel of every record: decode only the fields it needs.
+    const FrameBuffer fb = FieldsOf(s);
+    std::array<double, kChannelCount> v{};
+    for (int c : {9, 10, 11, channel}) {
+        if (c >= 35) continue;
+        if (auto raw = ReadRaw(fb, kRawFields[c])) v[static_cast<std::size_t>(c)] = Scale(c, *raw);
+    }
+    if (channel == 36) DeriveChannels(s.direction, s.satAz, s.satEl, s.satIllum, v);
+    return v[static_cast<std::size_t>(channel)];
 }
 
 RecordStore::StoredRecord& RecordStore::AddStored(std::string_view rxTime, std::string_view route) {

@@ -53,7 +53,8 @@ public:
     // 1-based, as the record view counts.
     TelemetryRecord Record(std::int64_t n) const;
     std::string_view RxTime(std::int64_t n) const { return rxTimes_[Stored(n).rxTime]; }
-    double Value(std::int64_t n, int channel) const { return Record(n).value[static_cast<std::size_t>(channel)]; }
+    // One channel of record n, as Record(n).value[channel], without working out the others.
+    double Value(std::int64_t n, int channel) const;
 
     // Decodes the frame in fb into a new record; lastDirection as DecodeTelemetry.
     void Add(const FrameBuffer& fb, const PassContext& pass, std::string_view route, double& lastDirection);
@@ -74,6 +75,7 @@ private:
     };
     const StoredRecord& Stored(std::int64_t n) const { return stored_[static_cast<std::size_t>(n - 1)]; }
     StoredRecord& AddStored(std::string_view rxTime, std::string_view route);
+    static FrameBuffer FieldsOf(const StoredRecord& s);
 
     std::deque<StoredRecord> stored_;  // grows without moving what it holds
     ByteRuns rxTimes_;                 // a text is kept once for the records that follow it

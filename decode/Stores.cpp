@@ -267,4 +267,14 @@ void PacketLog::Clear() {
     entries_.clear();
 }
 
+// ---------------------------------------------------------------------------------------------
+
+void LineIndex::Update(std::string_view text) {
+    if (text.size() < scanned_) Clear();
+    for (std::size_t lf = text.find('\n', scanned_); lf != std::string_view::npos; lf = text.find('\n', scanned_)) {
+        starts_.push_back(scanned_);
+        scanned_ = lf + 1;
+    }
+}
+
 }  // namespace tarvik

@@ -133,4 +133,26 @@ private:
     std::vector<PacketLogEntry> entries_;
 };
 
+// Where each complete line of a growing text begins, a line ending at LF: a pane shows such a
+// text line by line without copying it. Update indexes only what was added since the last call.
+class LineIndex {
+public:
+    std::size_t size() const { return starts_.size(); }
+    // Line i without its LF.
+    std::string_view Line(std::string_view text, std::size_t i) const {
+        const std::size_t end = i + 1 < starts_.size() ? starts_[i + 1] - 1 : scanned_ - 1;
+        return text.substr(starts_[i], end - starts_[i]);
+    }
+    // After text grew at its end; a text that shrank is indexed anew.
+    void Update(std::string_view text);
+    void Clear() {
+        starts_.clear();
+        scanned_ = 0;
+    }
+
+private:
+    std::vector<std::size_t> starts_;
+    std::size_t scanned_ = 0;  // where the first line not yet complete begins
+};
+
 }  // namespace tarvik

@@ -32,7 +32,7 @@ List* MakeList(QWidget* parent, const char* name) {
 DownloadPanel::DownloadPanel(WindowState& state, QWidget* parent)
     : QWidget(parent),
       state_(state),
-      list2_(MakeList<QListView>(this, "List2")),
+      list2_(MakeList<StoreListView>(this, "List2")),
       list5_(MakeList<QListWidget>(this, "List5")),
       label9_(new QLabel(this)),
       label4_(new QLabel(this)),

@@ -11,7 +11,7 @@
 namespace tarvik {
 
 HexdumpPanel::HexdumpPanel(QWidget* parent)
-    : QWidget(parent), label3_(new QLabel(this)), text7_(new QListView(this)) {
+    : QWidget(parent), label3_(new QLabel(this)), text7_(new StoreListView(this)) {
     setObjectName(QStringLiteral("HexdumpPanel"));
     label3_->setObjectName(QStringLiteral("Label3"));
     label3_->setFont(UiFont(8.25, true));

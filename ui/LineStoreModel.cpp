@@ -32,4 +32,20 @@ void LineStoreModel::Sync(std::uint64_t generation) {
     endInsertRows();
 }
 
+StoreListView::StoreListView(QWidget* parent) : QListView(parent) { setUniformItemSizes(true); }
+
+void StoreListView::doItemsLayout() {
+    if (!isVisible()) {
+        layoutPending_ = true;
+        return;
+    }
+    layoutPending_ = false;
+    QListView::doItemsLayout();
+}
+
+void StoreListView::showEvent(QShowEvent* event) {
+    if (layoutPending_) doItemsLayout();
+    QListView::showEvent(event);
+}
+
 }  // namespace tarvik

@@ -3,6 +3,7 @@
 // asks for it, so a season's hex dump is never converted to UTF-16 or laid out as a whole, and
 // lines appended to the store are appended to the model in one step.
 #include <QAbstractListModel>
+#include <QListView>
 
 #include <cstddef>
 #include <cstdint>
@@ -32,6 +33,23 @@ private:
     int shown_ = 0;
     std::uint64_t generation_ = 0;
     bool started_ = false;
+};
+
+// A list view of uniform lines that lays its rows out only while it is on screen. A list view
+// places every row again whenever rows are added, which a hidden tab would otherwise pay for at
+// every turn of the event loop while a season of frames is read.
+class StoreListView : public QListView {
+    Q_OBJECT
+
+public:
+    explicit StoreListView(QWidget* parent = nullptr);
+    void doItemsLayout() override;
+
+protected:
+    void showEvent(QShowEvent* event) override;
+
+private:
+    bool layoutPending_ = false;
 };
 
 }  // namespace tarvik

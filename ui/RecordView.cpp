@@ -157,15 +157,15 @@ void RecordView::DrawChannelChart(int channel) {
 
     const RecordStore& store = state_.decoder.records;
     std::vector<double> values(static_cast<std::size_t>(count));
-    std::vector<QString> labels(static_cast<std::size_t>(count));
-    for (int r = 1; r <= count; ++r) {
-        const TelemetryRecord& record = store.Record(r);
-        values[static_cast<std::size_t>(r - 1)] = record.value[static_cast<std::size_t>(channel)];
-        // The time of day of the receive time, or the record number when the frame had none.
-        labels[static_cast<std::size_t>(r - 1)] =
-            record.rxTime.empty() ? QString::number(r) : QString::fromLatin1(record.rxTime).mid(11, 8);
-    }
-    chart->setData(std::move(values), std::move(labels));
+    for (int r = 1; r <= count; ++r) values[static_cast<std::size_t>(r - 1)] = store.Value(r, channel);
+    // Labels are made for the rows the chart draws, from the store: a season has 200,000 rows.
+    // The time of day of the receive time, or the record number when the frame had none; a row
+    // the store no longer holds (a new load under way) has none.
+    chart->setData(std::move(values), [&store](int row) {
+        if (row < 0 || row >= store.RecordCount()) return QString();
+        const std::string_view rxTime = store.RxTime(row + 1);
+        return rxTime.empty() ? QString::number(row + 1) : QString::fromLatin1(rxTime.substr(std::min<std::size_t>(11, rxTime.size()), 8));
+    });
 }
 
 }  // namespace tarvik

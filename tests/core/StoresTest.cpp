@@ -108,6 +108,7 @@ TEST(RecordStore, ValuesComeBackAsDecodedWhenTheRecordWasAdded) {
     for (int k = 0; k < 4; ++k) {
         const TelemetryRecord got = store.Record(k + 1);
         EXPECT_EQ(got.value, expected[static_cast<std::size_t>(k)].value) << "record " << k + 1;
+        for (int c = 0; c < kChannelCount; ++c) EXPECT_EQ(store.Value(k + 1, c), got.value[static_cast<std::size_t>(c)]) << c;
     }
     EXPECT_EQ(store.Record(2).value[35], store.Record(1).value[35]);
     EXPECT_EQ(store.Record(2).rxTime, "2026-11-03 10:00:00.000 UTC");

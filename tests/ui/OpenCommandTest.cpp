@@ -87,7 +87,10 @@ TEST(OpenKissFile, SamplePassFillsPanesRecordViewAndChart) {
     EXPECT_EQ(chart->label(0).size(), 8);
 
     // The panes of the other tabs.
-    EXPECT_EQ(Lines(w.Find<QPlainTextEdit>(QStringLiteral("Text3"))->toPlainText()).size(), 10);
+    const QStringList beacons = ViewLines(w, "Text3");
+    ASSERT_EQ(beacons.size(), 10);
+    EXPECT_EQ(beacons.join(QLatin1Char('\n')) + QLatin1Char('\n'),
+              QString::fromLatin1(w.form->state().decoder.beaconLog).remove(QLatin1Char('\r')));
     const QStringList packetLog = ViewLines(w, "List2");
     ASSERT_EQ(packetLog.size(), 51);
     EXPECT_EQ(packetLog[0], QString::fromLatin1(w.form->state().decoder.imagePacketLog.Line(0)));
