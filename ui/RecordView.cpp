@@ -54,6 +54,25 @@ RecordView::RecordView(WindowState& state, TelemetryPanel* telemetry, QLabel* re
     });
 }
 
+namespace {
+
+std::string_view DatePart(std::string_view rxTime) { return rxTime.substr(0, std::min<std::size_t>(10, rxTime.size())); }
+
+}  // namespace
+
+QString RecordView::RecordLabel(const RecordStore& store, const ChartWidget& chart, int row) {
+    // A row the store no longer holds (a new load under way) has no label.
+    if (row < 0 || row >= store.RecordCount()) return QString();
+    const std::string_view rxTime = store.RxTime(row + 1);
+    if (rxTime.empty()) return QString::number(row + 1);
+    // The date while the rows on show span more than one day, else the time of day.
+    const std::int64_t first = chart.firstShownRow() + 1;
+    const std::int64_t last = std::min<std::int64_t>(first + chart.shownRowCount() - 1, store.RecordCount());
+    const bool days = first <= last && DatePart(store.RxTime(first)) != DatePart(store.RxTime(last));
+    if (days) return QString::fromLatin1(DatePart(rxTime));
+    return QString::fromLatin1(rxTime.substr(std::min<std::size_t>(11, rxTime.size()), 8));
+}
+
 int RecordView::RecordCount() const {
     return static_cast<int>(std::min<std::int64_t>(state_.decoder.records.RecordCount(), INT_MAX));
 }
@@ -159,13 +178,7 @@ void RecordView::DrawChannelChart(int channel) {
     std::vector<double> values(static_cast<std::size_t>(count));
     for (int r = 1; r <= count; ++r) values[static_cast<std::size_t>(r - 1)] = store.Value(r, channel);
     // Labels are made for the rows the chart draws, from the store: a season has 200,000 rows.
-    // The time of day of the receive time, or the record number when the frame had none; a row
-    // the store no longer holds (a new load under way) has none.
-    chart->setData(std::move(values), [&store](int row) {
-        if (row < 0 || row >= store.RecordCount()) return QString();
-        const std::string_view rxTime = store.RxTime(row + 1);
-        return rxTime.empty() ? QString::number(row + 1) : QString::fromLatin1(rxTime.substr(std::min<std::size_t>(11, rxTime.size()), 8));
-    });
+    chart->setData(std::move(values), [&store, chart](int row) { return RecordLabel(store, *chart, row); });
 }
 
 }  // namespace tarvik

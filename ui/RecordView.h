@@ -13,6 +13,8 @@ class QScrollBar;
 namespace tarvik {
 
 class ChannelChartPanel;
+class ChartWidget;
+class RecordStore;
 class TelemetryPanel;
 struct WindowState;
 
@@ -36,6 +38,9 @@ public:
     // Category-axis label and tick spacing for a chart of `rows` rows: about fifty labels above
     // 40 rows (rows / 50 rounded half to even), 0 (the chart's own scaling) up to 40.
     static int LabelSpacing(int rows);
+    // The chart's label of a row: the record's time of day, its date while the rows on show span
+    // days, its number when it has no receive time.
+    static QString RecordLabel(const RecordStore& store, const ChartWidget& chart, int row);
     // Records a Page Up or Page Down on the selector moves: a hundredth of them, at least 10.
     static int PageStep(int records);
 

@@ -138,6 +138,32 @@ TEST(RecordView, RowLabelsAreTheTimeOfDay) {
     EXPECT_EQ(chart->value(2), -1);  // channel 31 of record 3
 }
 
+TEST(RecordView, LabelsAreDatesWhileTheRowsOnShowSpanDays) {
+    TestWindow w;
+    RecordStore& records = w.form->state().decoder.records;
+    records.Reset();
+    // Two days of records, 100 a day.
+    for (int r = 0; r < 200; ++r) {
+        TelemetryRecord record;
+        const std::string rxTime = (r < 100 ? "2026-11-03 " : "2026-11-04 ") + std::string(r % 2 ? "10:00:01" : "11:30:00") +
+                                   ".000 UTC";
+        record.rxTime = rxTime;
+        records.Add(record);
+    }
+    w.form->recordView()->RefreshAfterLoad();
+    auto* chart = w.Find<ChartWidget>(QStringLiteral("MSChart1"));
+    EXPECT_EQ(chart->label(0), QStringLiteral("2026-11-03"));
+    EXPECT_EQ(chart->label(150), QStringLiteral("2026-11-04"));
+    ASSERT_FALSE(chart->drawnLabels().empty());
+    EXPECT_EQ(chart->drawnLabels().front().text, QStringLiteral("2026-11-03"));
+
+    chart->zoomAround(static_cast<int>(chart->rowCenterX(150)), 10);  // 20 rows of the second day
+    ASSERT_GE(chart->firstShownRow(), 100);
+    EXPECT_EQ(chart->label(150), QStringLiteral("11:30:00"));
+    ASSERT_FALSE(chart->drawnLabels().empty());
+    EXPECT_EQ(chart->drawnLabels().front().text.size(), 8);
+}
+
 TEST(RecordView, ChannelSelectionCaptionHighlightAndChart) {
     TestWindow w;
     Load(w, 12);
