@@ -4,8 +4,12 @@
 set -euo pipefail
 cd "$(dirname "$0")"
 scripts/install-deps.sh
-cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-cmake --build build -j"$(nproc)"
+launcher=()
+command -v ccache >/dev/null && launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
+cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo "${launcher[@]}" >/dev/null
+# Only what this script starts: a first start should not wait for the tests and benchmarks, which
+# ./test.sh builds.
+cmake --build build -j"$(nproc)" --target tarvik-decoder tarvik-decode
 if [ $# -eq 0 ]; then
   set -- samples/*.kss
 fi

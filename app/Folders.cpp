@@ -15,8 +15,14 @@ bool IsWritableFolder(const QString& folder) {
     return probe.open();
 }
 
+bool IsInstalledProgramFolder(const QString& programFolder) {
+    if (programFolder.isEmpty()) return false;
+    const QString entry = QStringLiteral("../share/applications/" TARVIK_APP_ID ".desktop");
+    return QFileInfo::exists(QDir(programFolder).filePath(entry));
+}
+
 QString ChooseWorkFolder(const QString& programFolder, const QString& userDataFolder) {
-    if (IsWritableFolder(programFolder)) return programFolder;
+    if (!IsInstalledProgramFolder(programFolder) && IsWritableFolder(programFolder)) return programFolder;
     QDir().mkpath(userDataFolder);
     return userDataFolder;
 }

@@ -16,7 +16,12 @@ ProgramFolders DefaultFolders();
 
 // True when a file can be created in folder.
 bool IsWritableFolder(const QString& folder);
-// The program folder when it is writable, else the per-user data folder (created when missing).
+// True when the program folder is the bin/ of an installed prefix: share/applications beside it
+// holds our desktop entry.
+bool IsInstalledProgramFolder(const QString& programFolder);
+// The program folder when it is writable and not an installed prefix's bin/ (which root, or the
+// owner of a prefix in the home folder, could write to), else the per-user data folder (created
+// when missing).
 QString ChooseWorkFolder(const QString& programFolder, const QString& userDataFolder);
 // conf.ini of the program folder when it exists, else the one of the user's config folder (which
 // may not exist either).

@@ -84,7 +84,7 @@ void RunCommandLineCommands(Form1& form, const CommandLine& commandLine) {
     if (form.exitRequested()) return;
     for (const QString& id : commandLine.assembleIds) form.downloadPanel()->AssembleDownload(id);
     if (commandLine.imagesId.isEmpty()) return;
-    form.imagesPanel()->text6()->setText(commandLine.imagesId);
+    form.imagesPanel()->downloadIdBox()->setText(commandLine.imagesId);
     form.imagesPanel()->ExtractJpegs();
 }
 

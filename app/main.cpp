@@ -12,6 +12,8 @@ int main(int argc, char** argv) {
     QApplication app(argc, argv);
     QApplication::setOrganizationName(QStringLiteral("Tarvik"));
     QApplication::setApplicationName(QStringLiteral("tarvik-decoder"));
+    // Lets the desktop match the window to its menu entry and icon.
+    QGuiApplication::setDesktopFileName(QStringLiteral(TARVIK_APP_ID));
 
     const tarvik::CommandLine commandLine = tarvik::ParseCommandLine(QApplication::arguments().mid(1));
     for (const QString& option : commandLine.unknownOptions)

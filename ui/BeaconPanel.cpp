@@ -9,7 +9,7 @@
 
 namespace tarvik {
 
-BeaconPanel::BeaconPanel(QWidget* parent) : QWidget(parent), text3_(new StoreListView(this)) {
+BeaconPanel::BeaconPanel(QWidget* parent) : QWidget(parent), beaconLog_(new StoreListView(this)) {
     setObjectName(QStringLiteral("BeaconPanel"));
     model_ = new LineStoreModel([this] { return lines_.size(); },
                                 [this](std::size_t line) {
@@ -17,17 +17,17 @@ BeaconPanel::BeaconPanel(QWidget* parent) : QWidget(parent), text3_(new StoreLis
                                     return text.remove(QLatin1Char('\r'));
                                 },
                                 this);
-    text3_->setObjectName(QStringLiteral("Text3"));
-    text3_->setUniformItemSizes(true);
-    text3_->setSelectionMode(QAbstractItemView::ExtendedSelection);
-    text3_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    text3_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    QPalette palette = text3_->palette();
+    beaconLog_->setObjectName(QStringLiteral("Text3"));
+    beaconLog_->setUniformItemSizes(true);
+    beaconLog_->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    beaconLog_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    beaconLog_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    QPalette palette = beaconLog_->palette();
     palette.setColor(QPalette::Base, QColor(240, 240, 240));
     palette.setColor(QPalette::Text, Qt::black);
-    text3_->setPalette(palette);
-    text3_->setModel(model_);
-    PlaceOnTab(text3_, 120, 480, 10215, 3765);
+    beaconLog_->setPalette(palette);
+    beaconLog_->setModel(model_);
+    PlaceOnTab(beaconLog_, 120, 480, 10215, 3765);
 }
 
 void BeaconPanel::Sync(const WindowState& state) {
@@ -37,10 +37,10 @@ void BeaconPanel::Sync(const WindowState& state) {
         generation_ = state.decoder.beaconLogGeneration;
     }
     lines_.Update(*log_);
-    QScrollBar* bar = text3_->verticalScrollBar();
+    QScrollBar* bar = beaconLog_->verticalScrollBar();
     const bool followEnd = bar->value() == bar->maximum();
     model_->Sync(generation_);
-    if (followEnd) text3_->scrollToBottom();
+    if (followEnd) beaconLog_->scrollToBottom();
 }
 
 }  // namespace tarvik

@@ -18,12 +18,12 @@ class BeaconPanel : public QWidget {
 
 public:
     explicit BeaconPanel(QWidget* parent = nullptr);
-    QListView* text3() const { return text3_; }
+    QListView* beaconLog() const { return beaconLog_; }
     // Shows what the beacon log gained since the last call.
     void Sync(const WindowState& state);
 
 private:
-    QListView* text3_;
+    QListView* beaconLog_;
     LineStoreModel* model_;
     const std::string* log_ = nullptr;  // the decoder's beacon log, set by the first Sync
     LineIndex lines_;

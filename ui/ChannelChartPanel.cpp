@@ -8,7 +8,7 @@
 namespace tarvik {
 
 ChannelChartPanel::ChannelChartPanel(QWidget* parent)
-    : QGroupBox(parent), chart_(new ChartWidget(this)), check1_(new QCheckBox(QStringLiteral("B"), this)) {
+    : QGroupBox(parent), chart_(new ChartWidget(this)), barsCheck_(new QCheckBox(QStringLiteral("B"), this)) {
     setObjectName(QStringLiteral("Frame1"));
     // The caption is bold and larger; the frame's children keep the window's font.
     setFont(UiFont(9.75, true));
@@ -21,10 +21,10 @@ ChannelChartPanel::ChannelChartPanel(QWidget* parent)
     chart_->setFont(UiFont());
     PlaceTw(chart_, 120, 240, 10215, 4215);
 
-    check1_->setObjectName(QStringLiteral("Check1"));
-    check1_->setFont(UiFont());
-    check1_->setChecked(true);
-    PlaceTw(check1_, 9840, 4320, 495, 195);
+    barsCheck_->setObjectName(QStringLiteral("Check1"));
+    barsCheck_->setFont(UiFont());
+    barsCheck_->setChecked(true);
+    PlaceTw(barsCheck_, 9840, 4320, 495, 195);
 }
 
 }  // namespace tarvik

@@ -15,11 +15,11 @@ class ChannelChartPanel : public QGroupBox {
 public:
     explicit ChannelChartPanel(QWidget* parent = nullptr);
     ChartWidget* chart() const { return chart_; }
-    QCheckBox* check1() const { return check1_; }
+    QCheckBox* barsCheck() const { return barsCheck_; }
 
 private:
     ChartWidget* chart_;
-    QCheckBox* check1_;
+    QCheckBox* barsCheck_;
 };
 
 }  // namespace tarvik

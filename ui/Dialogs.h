@@ -15,11 +15,14 @@ namespace tarvik {
 class Dialogs {
 public:
     virtual ~Dialogs() = default;
-    // Paths of the chosen files; empty when the user cancels. filter uses Qt's ";;" form; the
-    // dialog starts with its first entry.
-    virtual QStringList getOpenFileNames(QWidget* parent, const QString& caption, const QString& filter) = 0;
+    // Paths of the chosen files; empty when the user cancels. The dialog shows folder (the
+    // toolkit's choice when empty); filter uses Qt's ";;" form and the dialog starts with its first
+    // entry.
+    virtual QStringList getOpenFileNames(QWidget* parent, const QString& caption, const QString& folder,
+                                         const QString& filter) = 0;
     // The chosen path, or an empty text when the user cancels.
-    virtual QString getOpenFileName(QWidget* parent, const QString& caption, const QString& filter) = 0;
+    virtual QString getOpenFileName(QWidget* parent, const QString& caption, const QString& folder,
+                                    const QString& filter) = 0;
     // A modal message with an OK button.
     virtual void message(QWidget* parent, const QString& title, const QString& text) = 0;
 };
@@ -27,8 +30,10 @@ public:
 // Qt's own file dialog and message box.
 class QtDialogs : public Dialogs {
 public:
-    QStringList getOpenFileNames(QWidget* parent, const QString& caption, const QString& filter) override;
-    QString getOpenFileName(QWidget* parent, const QString& caption, const QString& filter) override;
+    QStringList getOpenFileNames(QWidget* parent, const QString& caption, const QString& folder,
+                                 const QString& filter) override;
+    QString getOpenFileName(QWidget* parent, const QString& caption, const QString& folder,
+                            const QString& filter) override;
     void message(QWidget* parent, const QString& title, const QString& text) override;
 };
 
@@ -37,14 +42,17 @@ class QueuedDialogs : public Dialogs {
 public:
     struct Request {
         QString caption;
+        QString folder;
         QString filter;
     };
 
     void queueFiles(QStringList paths) { fileAnswers_.push_back(std::move(paths)); }
     void queueCancel() { fileAnswers_.push_back(QStringList{}); }
 
-    QStringList getOpenFileNames(QWidget* parent, const QString& caption, const QString& filter) override;
-    QString getOpenFileName(QWidget* parent, const QString& caption, const QString& filter) override;
+    QStringList getOpenFileNames(QWidget* parent, const QString& caption, const QString& folder,
+                                 const QString& filter) override;
+    QString getOpenFileName(QWidget* parent, const QString& caption, const QString& folder,
+                            const QString& filter) override;
     void message(QWidget* parent, const QString& title, const QString& text) override;
 
     const std::vector<Request>& requests() const { return requests_; }

@@ -35,16 +35,17 @@ class DownloadPanel : public QWidget {
 public:
     explicit DownloadPanel(WindowState& state, QWidget* parent = nullptr);
 
-    void AttachSharedControls(QLineEdit* text6, QProgressBar* progressBar1, QPushButton* command2, QLabel* label7);
+    void AttachSharedControls(QLineEdit* downloadIdBox, QProgressBar* progressBar, QPushButton* assembleAllButton,
+                              QLabel* assembledPacketCount);
     // Where the message boxes of the "auto" command go.
     void SetDialogs(Dialogs* dialogs) { dialogs_ = dialogs; }
 
-    QListView* list2() const { return list2_; }
-    QListWidget* list5() const { return list5_; }
-    QLabel* label4() const { return label4_; }
-    QLabel* label6() const { return label6_; }
-    QLabel* label9() const { return label9_; }
-    QPlainTextEdit* text8() const { return text8_; }
+    QListView* packetLog() const { return packetLog_; }
+    QListWidget* downloadList() const { return downloadList_; }
+    QLabel* storedPacketCount() const { return storedPacketCount_; }
+    QLabel* downloadCount() const { return downloadCount_; }
+    QLabel* assemblyResult() const { return assemblyResult_; }
+    QPlainTextEdit* receptionMap() const { return receptionMap_; }
 
     void Sync(const WindowState& state);
 
@@ -57,21 +58,21 @@ private:
     void SyncDownloadList(const WindowState& state);
 
     WindowState& state_;
-    QListView* list2_;  // a view over the decoder's packet log
-    QListWidget* list5_;
-    QLabel* label9_;
-    QLabel* label4_;
-    QLabel* label6_;
-    QPlainTextEdit* text8_;
+    QListView* packetLog_;  // a view over the decoder's packet log
+    QListWidget* downloadList_;
+    QLabel* assemblyResult_;
+    QLabel* storedPacketCount_;
+    QLabel* downloadCount_;
+    QPlainTextEdit* receptionMap_;
     LineStoreModel* packetLogModel_;
     TextPaneFeed receptionFeed_;
     std::size_t shownDownloads_ = 0;
 
     // Lent by the window (see AttachSharedControls).
-    QLineEdit* text6_ = nullptr;
-    QProgressBar* progressBar1_ = nullptr;
-    QPushButton* command2_ = nullptr;
-    QLabel* label7_ = nullptr;
+    QLineEdit* downloadIdBox_ = nullptr;
+    QProgressBar* progressBar_ = nullptr;
+    QPushButton* assembleAllButton_ = nullptr;
+    QLabel* assembledPacketCount_ = nullptr;
     Dialogs* dialogs_ = nullptr;
 };
 

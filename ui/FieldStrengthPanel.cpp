@@ -22,50 +22,50 @@ FieldStrengthPanel::FieldStrengthPanel(WindowState& state, QWidget* parent)
     : QWidget(parent),
       state_(state),
       chart_(new ChartWidget(this)),
-      check2_(new QCheckBox(QStringLiteral("draw complete pass"), this)),
-      hscroll2_(new QScrollBar(Qt::Horizontal, this)),
-      check3_(new QCheckBox(QStringLiteral("B"), this)) {
+      completePassCheck_(new QCheckBox(QStringLiteral("draw complete pass"), this)),
+      levelOffset_(new QScrollBar(Qt::Horizontal, this)),
+      barsCheck_(new QCheckBox(QStringLiteral("B"), this)) {
     setObjectName(QStringLiteral("FieldStrengthPanel"));
     chart_->setObjectName(QStringLiteral("MSChart3"));
     chart_->setToolTip(QStringLiteral("graphical value"));
     PlaceOnTab(chart_, 120, 360, 10215, 3615);
 
-    check2_->setObjectName(QStringLiteral("Check2"));
-    check2_->setChecked(true);
-    PlaceOnTab(check2_, 120, 3960, 2655, 195);
+    completePassCheck_->setObjectName(QStringLiteral("Check2"));
+    completePassCheck_->setChecked(true);
+    PlaceOnTab(completePassCheck_, 120, 3960, 2655, 195);
 
-    hscroll2_->setObjectName(QStringLiteral("HScroll2"));
-    hscroll2_->setRange(0, 100);
-    hscroll2_->setSingleStep(10);
-    hscroll2_->setPageStep(10);
-    hscroll2_->setValue(0);
-    PlaceOnTab(hscroll2_, 8040, 3960, 1575, 255);
+    levelOffset_->setObjectName(QStringLiteral("HScroll2"));
+    levelOffset_->setRange(0, 100);
+    levelOffset_->setSingleStep(10);
+    levelOffset_->setPageStep(10);
+    levelOffset_->setValue(0);
+    PlaceOnTab(levelOffset_, 8040, 3960, 1575, 255);
 
-    check3_->setObjectName(QStringLiteral("Check3"));
-    check3_->setChecked(true);
-    PlaceOnTab(check3_, 9960, 3960, 375, 255);
+    barsCheck_->setObjectName(QStringLiteral("Check3"));
+    barsCheck_->setChecked(true);
+    PlaceOnTab(barsCheck_, 9960, 3960, 375, 255);
 
-    connect(check2_, &QCheckBox::clicked, this, &FieldStrengthPanel::DrawFieldStrengthChart);
-    connect(check3_, &QCheckBox::clicked, this, &FieldStrengthPanel::DrawFieldStrengthChart);
-    connect(hscroll2_, &QScrollBar::valueChanged, this, &FieldStrengthPanel::DrawFieldStrengthChart);
+    connect(completePassCheck_, &QCheckBox::clicked, this, &FieldStrengthPanel::DrawFieldStrengthChart);
+    connect(barsCheck_, &QCheckBox::clicked, this, &FieldStrengthPanel::DrawFieldStrengthChart);
+    connect(levelOffset_, &QScrollBar::valueChanged, this, &FieldStrengthPanel::DrawFieldStrengthChart);
 }
 
 int FieldStrengthPanel::CompletePassSpacing(std::int64_t rows) { return static_cast<int>(RoundHalfEven(rows / 50.0)); }
 
 void FieldStrengthPanel::DrawFieldStrengthChart() {
-    const bool bars = check3_->isChecked();
+    const bool bars = barsCheck_->isChecked();
     chart_->setChartType(bars ? ChartWidget::ChartType::Bar : ChartWidget::ChartType::Line);
     chart_->setPenWidth(bars ? 1 : 50);
     chart_->setSeriesName(QStringLiteral("RF"));
 
-    const double offset = hscroll2_->value();
+    const double offset = levelOffset_->value();
     const ContinuumSamples& samples = state_.continuumSamples;
     const auto level = [offset](const std::string& entry) {
         const std::optional<double> value = SampleLevel(entry);
         return value ? *value + offset : ChartWidget::kNoValue;
     };
 
-    if (check2_->isChecked()) {
+    if (completePassCheck_->isChecked()) {
         // The whole pass in store order, labelled hours:minutes.
         const std::size_t n = samples.entries.size();
         const int spacing = CompletePassSpacing(static_cast<std::int64_t>(n));

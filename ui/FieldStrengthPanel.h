@@ -23,9 +23,9 @@ public:
     explicit FieldStrengthPanel(WindowState& state, QWidget* parent = nullptr);
 
     ChartWidget* chart() const { return chart_; }
-    QCheckBox* check2() const { return check2_; }
-    QCheckBox* check3() const { return check3_; }
-    QScrollBar* hscroll2() const { return hscroll2_; }
+    QCheckBox* completePassCheck() const { return completePassCheck_; }
+    QCheckBox* barsCheck() const { return barsCheck_; }
+    QScrollBar* levelOffset() const { return levelOffset_; }
 
     void DrawFieldStrengthChart();
     // Label and tick spacing of the complete pass: one label about every fiftieth of the rows.
@@ -34,9 +34,9 @@ public:
 private:
     WindowState& state_;
     ChartWidget* chart_;
-    QCheckBox* check2_;
-    QScrollBar* hscroll2_;
-    QCheckBox* check3_;
+    QCheckBox* completePassCheck_;
+    QScrollBar* levelOffset_;
+    QCheckBox* barsCheck_;
 };
 
 }  // namespace tarvik

@@ -54,6 +54,7 @@ Form1::Form1(std::unique_ptr<Dialogs> dialogs, QWidget* parent)
 
     BuildClientArea();
     BuildMenus();
+    setAcceptDrops(true);
     layout()->setSizeConstraint(QLayout::SetFixedSize);
 }
 
@@ -91,63 +92,64 @@ void Form1::BuildClientArea() {
     chartPanel_ = new ChannelChartPanel(client_);
     PlaceTw(chartPanel_, 120, 4560, 10455, 4575);
 
-    command1_ = new QPushButton(QStringLiteral("S"), client_);
-    command1_->setObjectName(QStringLiteral("Command1"));
-    PlaceTw(command1_, 120, 9240, 495, 255);
+    snapshotButton_ = new QPushButton(QStringLiteral("S"), client_);
+    snapshotButton_->setObjectName(QStringLiteral("Command1"));
+    PlaceTw(snapshotButton_, 120, 9240, 495, 255);
 
-    text4_ = MakeLine(client_, "Text4");
-    text4_->setReadOnly(true);
-    text4_->setFrame(false);
-    QPalette grey = text4_->palette();
+    statusLine_ = MakeLine(client_, "Text4");
+    statusLine_->setReadOnly(true);
+    statusLine_->setFrame(false);
+    QPalette grey = statusLine_->palette();
     grey.setColor(QPalette::Base, kWindowColour);
     grey.setColor(QPalette::Text, QColor(128, 128, 128));
-    text4_->setPalette(grey);
-    PlaceTw(text4_, 720, 9240, 7215, 285);
+    statusLine_->setPalette(grey);
+    PlaceTw(statusLine_, 720, 9240, 7215, 285);
 
-    text2_ = MakeLine(client_, "Text2");
-    text2_->setReadOnly(true);
-    text2_->setFrame(false);
-    text2_->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    QPalette counter = text2_->palette();
+    recordCounter_ = MakeLine(client_, "Text2");
+    recordCounter_->setReadOnly(true);
+    recordCounter_->setFrame(false);
+    recordCounter_->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    QPalette counter = recordCounter_->palette();
     counter.setColor(QPalette::Base, kWindowColour);
     counter.setColor(QPalette::Text, counter.color(QPalette::WindowText));
-    text2_->setPalette(counter);
-    PlaceTw(text2_, 8160, 9240, 975, 285);
+    recordCounter_->setPalette(counter);
+    PlaceTw(recordCounter_, 8160, 9240, 975, 285);
 
-    hscroll1_ = new QScrollBar(Qt::Horizontal, client_);
-    hscroll1_->setObjectName(QStringLiteral("HScroll1"));
-    hscroll1_->setRange(1, 32767);
-    hscroll1_->setValue(1);
-    hscroll1_->setSingleStep(1);
-    hscroll1_->setPageStep(1);
-    hscroll1_->setEnabled(false);
-    PlaceTw(hscroll1_, 9240, 9240, 1335, 375);
+    recordSelector_ = new QScrollBar(Qt::Horizontal, client_);
+    recordSelector_->setObjectName(QStringLiteral("HScroll1"));
+    recordSelector_->setRange(1, 32767);
+    recordSelector_->setValue(1);
+    recordSelector_->setSingleStep(1);
+    recordSelector_->setPageStep(1);
+    recordSelector_->setEnabled(false);
+    PlaceTw(recordSelector_, 9240, 9240, 1335, 375);
 
-    progressBar1_ = new QProgressBar(client_);
-    progressBar1_->setObjectName(QStringLiteral("ProgressBar1"));
-    progressBar1_->setTextVisible(false);
-    PlaceTw(progressBar1_, 120, 9720, 10455, 255);
-    progressBar1_->hide();
+    progressBar_ = new QProgressBar(client_);
+    progressBar_->setObjectName(QStringLiteral("ProgressBar1"));
+    progressBar_->setTextVisible(false);
+    PlaceTw(progressBar_, 120, 9720, 10455, 255);
+    progressBar_->hide();
 
     // Beyond the client area. Command2 is reached through the focus order only.
-    command2_ = new QPushButton(QStringLiteral("auto"), client_);
-    command2_->setObjectName(QStringLiteral("Command2"));
-    PlaceTw(command2_, kHiddenLeft, 120, 735, 375);
-    label7_ = new QLabel(client_);
-    label7_->setObjectName(QStringLiteral("Label7"));
-    PlaceTw(label7_, kHiddenLeft, 600, 735, 255);
-    text5_ = MakeLine(client_, "Text5");
-    PlaceTw(text5_, kHiddenLeft, 960, 2415, 285);
+    assembleAllButton_ = new QPushButton(QStringLiteral("auto"), client_);
+    assembleAllButton_->setObjectName(QStringLiteral("Command2"));
+    PlaceTw(assembleAllButton_, kHiddenLeft, 120, 735, 375);
+    assembledPacketCount_ = new QLabel(client_);
+    assembledPacketCount_->setObjectName(QStringLiteral("Label7"));
+    PlaceTw(assembledPacketCount_, kHiddenLeft, 600, 735, 255);
+    receptionSummary_ = MakeLine(client_, "Text5");
+    PlaceTw(receptionSummary_, kHiddenLeft, 960, 2415, 285);
     // The snapshot canvas of a toolkit without a window grab; kept hidden and client-sized.
-    picture2_ = new QLabel(client_);
-    picture2_->setObjectName(QStringLiteral("Picture2"));
-    picture2_->hide();
+    snapshotCanvas_ = new QLabel(client_);
+    snapshotCanvas_->setObjectName(QStringLiteral("Picture2"));
+    snapshotCanvas_->hide();
 
-    download_->AttachSharedControls(images_->text6(), progressBar1_, command2_, label7_);
+    download_->AttachSharedControls(images_->downloadIdBox(), progressBar_, assembleAllButton_, assembledPacketCount_);
     download_->SetDialogs(dialogs_.get());
-    recordView_ = new RecordView(state_, telemetry_, hexdump_->label3(), chartPanel_, hscroll1_, text2_, this);
+    recordView_ = new RecordView(state_, telemetry_, hexdump_->recordLabel(), chartPanel_, recordSelector_,
+                                 recordCounter_, this);
 
-    connect(command1_, &QPushButton::clicked, this, &Form1::TakeSnapshot);
+    connect(snapshotButton_, &QPushButton::clicked, this, &Form1::TakeSnapshot);
 }
 
 void Form1::BuildMenus() {
@@ -158,9 +160,10 @@ void Form1::BuildMenus() {
     };
     QMenu* file = menuBar()->addMenu(QStringLiteral("File"));
     file->setObjectName(QStringLiteral("MnuFile"));
-    menuFileOpen_ = addAction(file, "Open Kiss File", "MenuFileOpen");
-    mnuOpenServerlog_ = addAction(file, "Open CSV (Satnogs)", "MnuOpenServerlog");
-    mnuContFile_ = addAction(file, "Open Continuum File", "MnuContFile");
+    openKissAction_ = addAction(file, "Open Kiss File", "MenuFileOpen");
+    openSatnogsAction_ = addAction(file, "Open CSV (Satnogs)", "MnuOpenServerlog");
+    openContinuumAction_ = addAction(file, "Open Continuum File", "MnuContFile");
+    BuildRecentMenu(file);
     QAction* exit = addAction(file, "Exit", "MenuFileExit");
 
     QMenu* tlm = menuBar()->addMenu(QStringLiteral("TLM File"));
@@ -172,9 +175,9 @@ void Form1::BuildMenus() {
     QAction* info = menuBar()->addAction(QStringLiteral("Info"));
     info->setObjectName(QStringLiteral("MnuInfo"));
 
-    connect(menuFileOpen_, &QAction::triggered, this, [this] { OpenCaptureCommand(CaptureKind::Kiss); });
-    connect(mnuOpenServerlog_, &QAction::triggered, this, [this] { OpenCaptureCommand(CaptureKind::Satnogs); });
-    connect(mnuContFile_, &QAction::triggered, this, &Form1::OpenContinuumFile);
+    connect(openKissAction_, &QAction::triggered, this, [this] { OpenCaptureCommand(CaptureKind::Kiss); });
+    connect(openSatnogsAction_, &QAction::triggered, this, [this] { OpenCaptureCommand(CaptureKind::Satnogs); });
+    connect(openContinuumAction_, &QAction::triggered, this, &Form1::OpenContinuumFile);
     connect(exit, &QAction::triggered, this, &Form1::Exit);
     connect(csv, &QAction::triggered, this, &Form1::WriteCsvFile);
     connect(tlmFile, &QAction::triggered, this, &Form1::WriteTlmFile);
@@ -183,18 +186,18 @@ void Form1::BuildMenus() {
 
 void Form1::ResetChannelCaptions() { telemetry_->ResetChannelCaptions(); }
 
-void Form1::SetSnapshotButtonVisible(bool visible) { command1_->setVisible(visible); }
+void Form1::SetSnapshotButtonVisible(bool visible) { snapshotButton_->setVisible(visible); }
 
 void Form1::SyncPanes() {
     const DecoderState& decoder = state_.decoder;
     beacon_->Sync(state_);
     download_->Sync(state_);
     hexdump_->Sync(state_);
-    text5_->setText(QString::fromLatin1(decoder.receptionSummary));
+    receptionSummary_->setText(QString::fromLatin1(decoder.receptionSummary));
     // While a KISS file is read the two labels follow the decoder (route of the last frame,
     // receive time of the last metadata frame); the record view writes them afterwards.
     if (state_.loading && loadingKind_ == CaptureKind::Kiss && decoder.framesDecoded != framesShown_) {
-        hexdump_->label3()->setText(QString::fromLatin1(decoder.routeLabel));
+        hexdump_->recordLabel()->setText(QString::fromLatin1(decoder.routeLabel));
         telemetry_->rxTimeLabel()->setText(QString::fromLatin1(decoder.rxTimeLabel));
     }
     framesShown_ = decoder.framesDecoded;
@@ -220,7 +223,7 @@ void Form1::closeEvent(QCloseEvent* event) {
 
 void Form1::resizeEvent(QResizeEvent* event) {
     QMainWindow::resizeEvent(event);
-    picture2_->setGeometry(0, 0, client_->width(), client_->height());
+    snapshotCanvas_->setGeometry(0, 0, client_->width(), client_->height());
 }
 
 void Form1::showEvent(QShowEvent* event) {

@@ -20,11 +20,15 @@
 
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 #include "ui/Dialogs.h"
+#include "ui/FileHistory.h"
 #include "ui/WindowState.h"
 
 class QAction;
+class QDragEnterEvent;
+class QDropEvent;
 class QLabel;
 class QLineEdit;
 class QMenu;
@@ -70,9 +74,9 @@ public:
     RecordView* recordView() const { return recordView_; }
     QTabWidget* tabs() const { return tabs_; }
     QWidget* clientArea() const { return client_; }
-    QPushButton* snapshotButton() const { return command1_; }
-    QLineEdit* statusLine() const { return text4_; }
-    QProgressBar* progressBar() const { return progressBar1_; }
+    QPushButton* snapshotButton() const { return snapshotButton_; }
+    QLineEdit* statusLine() const { return statusLine_; }
+    QProgressBar* progressBar() const { return progressBar_; }
 
     // Start-up pieces, run by the program's start-up in its order.
     void ResetChannelCaptions();
@@ -111,11 +115,23 @@ public:
     // The converter's arguments for a snapshot, handed over without a shell.
     static QStringList ConverterArguments(const QString& snapshotPath);
 
+    // Files dropped on the window: .kss files as "Open Kiss File", other files told apart by their
+    // lines as "Open CSV (Satnogs)" or "Open Continuum File", each kind as one selection; a file
+    // that is neither gets a message. Ignored while a load runs.
+    void OpenDroppedFiles(const QStringList& paths);
+    // Reads the selection as its command would and puts it first in "Open recent".
+    void OpenSelection(const RecentSelection& selection);
+    // "Open recent": entry index (from 0) of the list as it stands in the user's settings.
+    void OpenRecent(int index);
+    QMenu* recentMenu() const { return recentMenu_; }
+
     // True once Exit (or the close box) asked to end while a load ran.
     bool exitRequested() const { return exitRequested_; }
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void showEvent(QShowEvent* event) override;
 
@@ -128,6 +144,11 @@ private:
     void ShowWaitCursor();
     void SetOpenCommandsEnabled(bool enabled);
     void ReportExport(const WriteResult& written);
+    void BuildRecentMenu(QMenu* file);
+    void RefreshRecentMenu();
+    // The folder the command's dialog starts in, and the memory of a selection it made.
+    QString StartFolder(OpenCommand command) const;
+    void Remember(const RecentSelection& selection);
 
     WindowState state_;
     std::unique_ptr<Dialogs> dialogs_;
@@ -143,20 +164,22 @@ private:
     ChannelChartPanel* chartPanel_ = nullptr;
     RecordView* recordView_ = nullptr;
 
-    QPushButton* command1_ = nullptr;
-    QLineEdit* text4_ = nullptr;
-    QLineEdit* text2_ = nullptr;
-    QScrollBar* hscroll1_ = nullptr;
-    QProgressBar* progressBar1_ = nullptr;
+    QPushButton* snapshotButton_ = nullptr;
+    QLineEdit* statusLine_ = nullptr;
+    QLineEdit* recordCounter_ = nullptr;
+    QScrollBar* recordSelector_ = nullptr;
+    QProgressBar* progressBar_ = nullptr;
     // Beyond the client area: never seen.
-    QPushButton* command2_ = nullptr;
-    QLabel* label7_ = nullptr;
-    QLineEdit* text5_ = nullptr;
-    QLabel* picture2_ = nullptr;
+    QPushButton* assembleAllButton_ = nullptr;
+    QLabel* assembledPacketCount_ = nullptr;
+    QLineEdit* receptionSummary_ = nullptr;
+    QLabel* snapshotCanvas_ = nullptr;
 
-    QAction* menuFileOpen_ = nullptr;
-    QAction* mnuOpenServerlog_ = nullptr;
-    QAction* mnuContFile_ = nullptr;
+    QAction* openKissAction_ = nullptr;
+    QAction* openSatnogsAction_ = nullptr;
+    QAction* openContinuumAction_ = nullptr;
+    QMenu* recentMenu_ = nullptr;
+    std::vector<QAction*> recentActions_;  // kRecentSelectionCount entries, hidden when unused
 
     QPointer<InfoDialog> info_;
 

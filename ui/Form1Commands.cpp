@@ -41,16 +41,18 @@ QStringList Form1::ConverterArguments(const QString& snapshotPath) {
 void Form1::OpenContinuumFile() {
     if (state_.loading) return;
     const QString path = dialogs_->getOpenFileName(this, QStringLiteral("Open Continuum File"),
+                                                   StartFolder(OpenCommand::Continuum),
                                                    QStringLiteral("CSV Files (*.csv);;All Files (*)"));
     // A cancelled dialog leaves everything as it was, the name of the last input file included.
     if (path.isEmpty()) return;
+    Remember({OpenCommand::Continuum, {path}});
     ReadContinuumFile(path);
 }
 
 bool Form1::ReadContinuumFile(const QString& path) {
     FieldStrengthReadResult result;
     {
-        ProgressFeed progress(progressBar1_);
+        ProgressFeed progress(progressBar_);
         result = ReadFieldStrengthFile(state_.continuumSamples, ToFsPath(path),
                                        [&progress](std::int64_t value, std::int64_t maximum) {
                                            progress.Report(value, maximum);
@@ -64,7 +66,7 @@ bool Form1::ReadContinuumFile(const QString& path) {
         return false;
     }
     state_.currentInputPath = path;
-    text4_->setText(QDir::toNativeSeparators(path));
+    statusLine_->setText(QDir::toNativeSeparators(path));
     fieldStrength_->DrawFieldStrengthChart();
     return true;
 }
@@ -80,7 +82,7 @@ void Form1::WriteCsvFile() {
 
 void Form1::WriteTlmFile() {
     if (state_.currentInputPath.isEmpty()) {
-        text4_->setText(QString::fromLatin1(kNoInputFileText));
+        statusLine_->setText(QString::fromLatin1(kNoInputFileText));
         return;
     }
     TlmTexts texts;
@@ -103,19 +105,19 @@ void Form1::ReportExport(const WriteResult& written) {
         return;
     }
     // The path actually written, also when the name was changed to spare the input file.
-    text4_->setText(FromNativeText(ExportWrittenText(written.path)));
+    statusLine_->setText(FromNativeText(ExportWrittenText(written.path)));
 }
 
 void Form1::TakeSnapshot() {
     if (state_.currentInputPath.isEmpty()) {
-        text4_->setText(QString::fromLatin1(kNoInputFileText));
+        statusLine_->setText(QString::fromLatin1(kNoInputFileText));
         return;
     }
     // The button is left out of its own picture.
-    const bool buttonShown = !command1_->isHidden();
-    command1_->hide();
+    const bool buttonShown = !snapshotButton_->isHidden();
+    snapshotButton_->hide();
     const QPixmap picture = client_->grab();
-    if (buttonShown) command1_->show();
+    if (buttonShown) snapshotButton_->show();
 
     const QString path = state_.imagePath + SnapshotFileName(state_.currentInputPath);
     QByteArray bytes;
@@ -138,7 +140,7 @@ void Form1::TakeSnapshot() {
                           QStringLiteral("The snapshot cannot be saved:\n") + FromNativeText(written.Message()));
         return;
     }
-    text4_->setText(path + QStringLiteral(" saved"));
+    statusLine_->setText(path + QStringLiteral(" saved"));
 
     // The converter's arguments go to it as they are: no shell sees the path.
     if (!QProcess::startDetached(QStringLiteral("nconvert"), ConverterArguments(path))) {
@@ -147,7 +149,7 @@ void Form1::TakeSnapshot() {
     }
     QString converted = path;
     converted.chop(4);
-    text4_->setText(converted + QStringLiteral(".png converted and saved"));
+    statusLine_->setText(converted + QStringLiteral(".png converted and saved"));
 }
 
 }  // namespace tarvik

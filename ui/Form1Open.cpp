@@ -36,9 +36,9 @@ QStringList Form1::SortedFileQueue(QStringList paths) {
 }
 
 void Form1::SetOpenCommandsEnabled(bool enabled) {
-    menuFileOpen_->setEnabled(enabled);
-    mnuOpenServerlog_->setEnabled(enabled);
-    mnuContFile_->setEnabled(enabled);
+    openKissAction_->setEnabled(enabled);
+    openSatnogsAction_->setEnabled(enabled);
+    openContinuumAction_->setEnabled(enabled);
 }
 
 void Form1::ResetForOpenCommand(CaptureKind kind) {
@@ -52,9 +52,13 @@ void Form1::OpenCaptureCommand(CaptureKind kind) {
     if (state_.loading) return;
     ResetForOpenCommand(kind);
     const QString caption = kind == CaptureKind::Kiss ? QStringLiteral("Open Kiss File") : QStringLiteral("Open CSV (Satnogs)");
-    const QStringList chosen = dialogs_->getOpenFileNames(this, caption, DialogFilter(kind));
+    const OpenCommand command = kind == CaptureKind::Kiss ? OpenCommand::Kiss : OpenCommand::Satnogs;
+    const QStringList chosen = dialogs_->getOpenFileNames(this, caption, StartFolder(command), DialogFilter(kind));
     // A cancelled dialog keeps the last selection, which is then read again.
-    if (!chosen.isEmpty()) state_.fileQueue = SortedFileQueue(chosen);
+    if (!chosen.isEmpty()) {
+        state_.fileQueue = SortedFileQueue(chosen);
+        Remember({command, state_.fileQueue});
+    }
     ReadQueue(kind);
 }
 
@@ -85,7 +89,9 @@ void Form1::ReadQueue(CaptureKind kind) {
 
     LoadHooks hooks;
     hooks.letEventsRun = [this] { PumpEvents(); };
-    hooks.status = [this](const std::string& path) { text4_->setText(QFile::decodeName(QByteArray::fromStdString(path))); };
+    hooks.status = [this](const std::string& path) {
+        statusLine_->setText(QFile::decodeName(QByteArray::fromStdString(path)));
+    };
     hooks.refreshAfterLoad = [this] {
         SyncPanes();
         recordView_->RefreshAfterLoad();

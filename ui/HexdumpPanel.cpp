@@ -11,32 +11,32 @@
 namespace tarvik {
 
 HexdumpPanel::HexdumpPanel(QWidget* parent)
-    : QWidget(parent), label3_(new QLabel(this)), text7_(new StoreListView(this)) {
+    : QWidget(parent), recordLabel_(new QLabel(this)), hexDump_(new StoreListView(this)) {
     setObjectName(QStringLiteral("HexdumpPanel"));
-    label3_->setObjectName(QStringLiteral("Label3"));
-    label3_->setFont(UiFont(8.25, true));
-    PlaceOnTab(label3_, 120, 480, 6615, 255);
+    recordLabel_->setObjectName(QStringLiteral("Label3"));
+    recordLabel_->setFont(UiFont(8.25, true));
+    PlaceOnTab(recordLabel_, 120, 480, 6615, 255);
 
     model_ = new LineStoreModel([this] { return dump_ ? dump_->LineCount() : 0; },
                                 [this](std::size_t line) { return QString::fromLatin1(dump_->Line(line)); }, this);
-    text7_->setObjectName(QStringLiteral("Text7"));
-    text7_->setFont(FixedFont(8.25));
+    hexDump_->setObjectName(QStringLiteral("Text7"));
+    hexDump_->setFont(FixedFont(8.25));
     // Every line has the same height, so the view places a season of lines without asking for them.
-    text7_->setUniformItemSizes(true);
-    text7_->setSelectionMode(QAbstractItemView::ExtendedSelection);
-    text7_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    text7_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    text7_->setModel(model_);
+    hexDump_->setUniformItemSizes(true);
+    hexDump_->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    hexDump_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    hexDump_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    hexDump_->setModel(model_);
     // A little narrower than the design so that its vertical scroll bar stays inside the tab page.
-    PlaceOnTab(text7_, 240, 840, 10095, 3375);
+    PlaceOnTab(hexDump_, 240, 840, 10095, 3375);
 }
 
 void HexdumpPanel::Sync(const WindowState& state) {
     dump_ = &state.decoder.hexDump;
-    QScrollBar* bar = text7_->verticalScrollBar();
+    QScrollBar* bar = hexDump_->verticalScrollBar();
     const bool followEnd = bar->value() == bar->maximum();
     model_->Sync(state.decoder.hexDumpGeneration);
-    if (followEnd) text7_->scrollToBottom();
+    if (followEnd) hexDump_->scrollToBottom();
 }
 
 }  // namespace tarvik

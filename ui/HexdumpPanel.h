@@ -18,14 +18,14 @@ class HexdumpPanel : public QWidget {
 
 public:
     explicit HexdumpPanel(QWidget* parent = nullptr);
-    QLabel* label3() const { return label3_; }
-    QListView* text7() const { return text7_; }
+    QLabel* recordLabel() const { return recordLabel_; }
+    QListView* hexDump() const { return hexDump_; }
     LineStoreModel* hexDumpModel() const { return model_; }
     void Sync(const WindowState& state);
 
 private:
-    QLabel* label3_;
-    QListView* text7_;
+    QLabel* recordLabel_;
+    QListView* hexDump_;
     LineStoreModel* model_;
     const HexDump* dump_ = nullptr;  // the store on show, set by the first Sync
 };

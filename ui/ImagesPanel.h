@@ -25,12 +25,12 @@ class ImagesPanel : public QWidget {
 public:
     explicit ImagesPanel(WindowState& state, QWidget* parent = nullptr);
 
-    QPushButton* command3() const { return command3_; }
-    QListWidget* list4() const { return list4_; }
-    QLineEdit* text6() const { return text6_; }
-    QLabel* image(int k) const { return images_[static_cast<std::size_t>(k)]; }
-    QLabel* label8() const { return label8_; }
-    QScrollBar* hscroll3() const { return hscroll3_; }
+    QPushButton* processButton() const { return processButton_; }
+    QListWidget* imageList() const { return imageList_; }
+    QLineEdit* downloadIdBox() const { return downloadIdBox_; }
+    QLabel* imageBox(int k) const { return imageBoxes_[static_cast<std::size_t>(k)]; }
+    QLabel* pageLabel() const { return pageLabel_; }
+    QScrollBar* imageSelector() const { return imageSelector_; }
 
     // Cuts the JPEG pictures out of files/<Text6>.bin into images/ and fills List4.
     void ExtractJpegs();
@@ -39,12 +39,12 @@ public:
 
 private:
     WindowState& state_;
-    QPushButton* command3_;
-    QListWidget* list4_;
-    QLineEdit* text6_;
-    std::array<QLabel*, 8> images_{};
-    QLabel* label8_;
-    QScrollBar* hscroll3_;
+    QPushButton* processButton_;
+    QListWidget* imageList_;
+    QLineEdit* downloadIdBox_;
+    std::array<QLabel*, 8> imageBoxes_{};
+    QLabel* pageLabel_;
+    QScrollBar* imageSelector_;
 };
 
 }  // namespace tarvik

@@ -41,7 +41,7 @@ RecordView::RecordView(WindowState& state, TelemetryPanel* telemetry, QLabel* re
       selector_(selector),
       counter_(counter) {
     connect(selector_, &QScrollBar::valueChanged, this, &RecordView::SelectorChanged);
-    connect(chartPanel_->check1(), &QCheckBox::clicked, this, [this] { DrawChannelChart(state_.selectedChannel); });
+    connect(chartPanel_->barsCheck(), &QCheckBox::clicked, this, [this] { DrawChannelChart(state_.selectedChannel); });
     connect(telemetry_, &TelemetryPanel::channelClicked, this, &RecordView::SelectChannel);
     // The counter doubles as the box to type a record number into; Enter jumps there.
     counter_->setReadOnly(false);
@@ -162,7 +162,7 @@ int RecordView::LabelSpacing(int rows) {
 void RecordView::DrawChannelChart(int channel) {
     if (channel < 0 || channel >= kChannelCount) return;
     ChartWidget* chart = chartPanel_->chart();
-    const bool bars = chartPanel_->check1()->isChecked();
+    const bool bars = chartPanel_->barsCheck()->isChecked();
     chart->setChartType(bars ? ChartWidget::ChartType::Bar : ChartWidget::ChartType::Line);
     chart->setPenWidth(bars ? 1 : 50);
 

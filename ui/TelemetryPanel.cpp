@@ -80,10 +80,10 @@ TelemetryPanel::TelemetryPanel(QWidget* parent) : QWidget(parent) {
     auto* rxCaption = new QLabel(QStringLiteral("Packet RXTime"), this);
     rxCaption->setObjectName(QStringLiteral("LabelPacketRxTime"));
     PlaceOnTab(rxCaption, 6120, 3600, 1215, 255);
-    label5_ = new QLabel(this);
-    label5_->setObjectName(QStringLiteral("Label5"));
-    label5_->setFont(UiFont(8.25, true));
-    PlaceOnTab(label5_, 7680, 3600, 2655, 255);
+    rxTimeLabel_ = new QLabel(this);
+    rxTimeLabel_->setObjectName(QStringLiteral("Label5"));
+    rxTimeLabel_->setFont(UiFont(8.25, true));
+    PlaceOnTab(rxTimeLabel_, 7680, 3600, 2655, 255);
 
     for (int c = 35; c < kChannelCount; ++c) {
         option(c)->setText(QString::fromUtf8(kDerived[c - 35].caption));

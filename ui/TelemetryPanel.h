@@ -27,7 +27,7 @@ public:
     QRadioButton* option(int channel) const { return options_[static_cast<std::size_t>(channel)]; }
     QLineEdit* valueBox(int channel) const { return values_[static_cast<std::size_t>(channel)]; }
     QLabel* unitLabel(int channel) const { return units_[static_cast<std::size_t>(channel)]; }
-    QLabel* rxTimeLabel() const { return label5_; }  // Label5
+    QLabel* rxTimeLabel() const { return rxTimeLabel_; }  // Label5
 
     // Captions and units of channels 0 to 34 from the channel table; 35 to 39 are fixed.
     void ResetChannelCaptions();
@@ -45,7 +45,7 @@ private:
     std::array<QRadioButton*, kChannelCount> options_{};
     std::array<QLineEdit*, kChannelCount> values_{};
     std::array<QLabel*, kChannelCount> units_{};
-    QLabel* label5_ = nullptr;
+    QLabel* rxTimeLabel_ = nullptr;
 };
 
 }  // namespace tarvik

@@ -42,6 +42,9 @@ struct AssembleCase {
     bool image;
 };
 
+// Shown in test listings instead of the case's bytes.
+void PrintTo(const AssembleCase& c, std::ostream* os) { *os << c.name; }
+
 class AssembleDownloadCases : public ::testing::TestWithParam<AssembleCase> {};
 
 TEST_P(AssembleDownloadCases, WritesPayloadsInPacketOrder) {

@@ -13,8 +13,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
+#include <string>
 #include <vector>
 
 namespace tarvik {
@@ -68,6 +70,11 @@ struct SpikeCase {
   double spike;
 };
 
+std::string TypeName(ChartType type) { return type == ChartType::Bar ? "Bars" : "Line"; }
+
+std::string SpikeCaseName(const SpikeCase& c) { return TypeName(c.type) + (c.spike < 0 ? "WithDownwardSpike" : "WithUpwardSpike"); }
+void PrintTo(const SpikeCase& c, std::ostream* os) { *os << SpikeCaseName(c); }
+
 class ChartSpikeTest : public ChartWidgetTest, public ::testing::WithParamInterface<SpikeCase> {};
 
 TEST_P(ChartSpikeTest, SingleRowSpikeAmongFiftyThousandIsPainted) {
@@ -94,7 +101,8 @@ TEST_P(ChartSpikeTest, SingleRowSpikeAmongFiftyThousandIsPainted) {
 
 INSTANTIATE_TEST_SUITE_P(BarsAndLines, ChartSpikeTest,
                          ::testing::Values(SpikeCase{ChartType::Bar, 100.0}, SpikeCase{ChartType::Bar, -100.0},
-                                           SpikeCase{ChartType::Line, 100.0}, SpikeCase{ChartType::Line, -100.0}));
+                                           SpikeCase{ChartType::Line, 100.0}, SpikeCase{ChartType::Line, -100.0}),
+                         [](const auto& info) { return SpikeCaseName(info.param); });
 
 TEST_F(ChartWidgetTest, EnvelopeFollowsNewDataAndNewWidth) {
   std::vector<double> values(50000, 1.0);
@@ -126,6 +134,9 @@ struct GapCase {
   int rows;
 };
 
+std::string GapCaseName(const GapCase& c) { return TypeName(c.type) + "Over" + std::to_string(c.rows) + "Rows"; }
+void PrintTo(const GapCase& c, std::ostream* os) { *os << GapCaseName(c); }
+
 class ChartGapTest : public ChartWidgetTest, public ::testing::WithParamInterface<GapCase> {};
 
 TEST_P(ChartGapTest, RowsWithoutValueLeaveTheBackground) {
@@ -149,7 +160,8 @@ TEST_P(ChartGapTest, RowsWithoutValueLeaveTheBackground) {
 
 INSTANTIATE_TEST_SUITE_P(FewAndManyRows, ChartGapTest,
                          ::testing::Values(GapCase{ChartType::Bar, 100}, GapCase{ChartType::Line, 100},
-                                           GapCase{ChartType::Bar, 50000}, GapCase{ChartType::Line, 50000}));
+                                           GapCase{ChartType::Bar, 50000}, GapCase{ChartType::Line, 50000}),
+                         [](const auto& info) { return GapCaseName(info.param); });
 
 TEST_F(ChartWidgetTest, IsolatedValueBetweenGapsStillShowsInLineForm) {
   for (int rows : {30, 50000}) {
@@ -229,6 +241,15 @@ struct AxisCase {
   double expectedBase;  // NaN: the axis minimum
 };
 
+std::string AxisCaseName(const AxisCase& c) {
+  const auto [low, high] = std::minmax_element(c.values.begin(), c.values.end());
+  std::string name = "From" + std::to_string(static_cast<long long>(std::floor(*low))) + "To" +
+                     std::to_string(static_cast<long long>(std::ceil(*high)));
+  for (char& ch : name) ch = ch == '-' ? 'M' : ch;  // "M" for minus: test names take letters and digits only
+  return name + (std::isnan(c.expectedBase) ? "StandsOnTheAxisMinimum" : "StandsOnZero");
+}
+void PrintTo(const AxisCase& c, std::ostream* os) { *os << AxisCaseName(c); }
+
 class ChartAxisTest : public ChartWidgetTest, public ::testing::WithParamInterface<AxisCase> {};
 
 TEST_P(ChartAxisTest, RoundTicksCoverTheDataAndBarsStandOnZeroOrTheAxisMinimum) {
@@ -268,7 +289,8 @@ INSTANTIATE_TEST_SUITE_P(
                       AxisCase{{20.0, 25.0, 22.5}, kGap},                // all positive, far from zero
                       AxisCase{{1513678272.0, 1513679272.0}, kGap},      // Unix seconds
                       AxisCase{{0.0012, 0.0047}, kGap},                  // small values
-                      AxisCase{{42.0, 42.0}, 0.0}));                     // flat
+                      AxisCase{{42.0, 42.0}, 0.0}),                     // flat
+    [](const auto& info) { return AxisCaseName(info.param); });
 
 // --- Category labels -------------------------------------------------------------------------
 
@@ -277,6 +299,12 @@ struct LabelCase {
   int spacing;  // 0: automatic scaling
   int width;
 };
+
+std::string LabelCaseName(const LabelCase& c) {
+  return std::to_string(c.rows) + "RowsEvery" + (c.spacing == 0 ? std::string("Auto") : std::to_string(c.spacing)) + "In" +
+         std::to_string(c.width) + "Pixels";
+}
+void PrintTo(const LabelCase& c, std::ostream* os) { *os << LabelCaseName(c); }
 
 class ChartLabelTest : public ChartWidgetTest, public ::testing::WithParamInterface<LabelCase> {};
 
@@ -313,7 +341,8 @@ TEST_P(ChartLabelTest, LabelsStandOnMultiplesOfTheSpacingAndNeverOverlap) {
 INSTANTIATE_TEST_SUITE_P(Spacings, ChartLabelTest,
                          ::testing::Values(LabelCase{120, 2, 700}, LabelCase{41, 1, 700}, LabelCase{175, 4, 700},
                                            LabelCase{50000, 1000, 700}, LabelCase{32767, 655, 300},
-                                           LabelCase{50000, 0, 700}, LabelCase{26, 0, 700}));
+                                           LabelCase{50000, 0, 700}, LabelCase{26, 0, 700}),
+                         [](const auto& info) { return LabelCaseName(info.param); });
 
 TEST_F(ChartWidgetTest, EveryKthLabelIsDrawnWhenThereIsRoom) {
   chart.resize(1000, 300);

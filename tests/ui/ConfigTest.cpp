@@ -22,6 +22,9 @@ struct ConfigCase {
     std::optional<bool> screenshot;
 };
 
+// Shown in test listings instead of the case's bytes.
+void PrintTo(const ConfigCase& c, std::ostream* os) { *os << c.name; }
+
 class ConfigTable : public ::testing::TestWithParam<ConfigCase> {};
 
 TEST_P(ConfigTable, ReadsKeysAndValues) {
@@ -105,6 +108,20 @@ TEST(WorkFolder, ProgramFolderWhenWritableElseUserDataFolder) {
     EXPECT_TRUE(QFileInfo(QDir(userData).filePath(QStringLiteral("files"))).isDir());
     EXPECT_TRUE(QFileInfo(QDir(userData).filePath(QStringLiteral("images"))).isDir());
     EXPECT_EQ(form->state().workFolder, userData);
+}
+
+TEST(WorkFolder, UserDataFolderWhenTheProgramIsInstalledEvenIfItsFolderIsWritable) {
+    QTemporaryDir prefix, user;
+    const QDir root(prefix.path());
+    root.mkpath(QStringLiteral("bin"));
+    root.mkpath(QStringLiteral("share/applications"));
+    const QString bin = root.filePath(QStringLiteral("bin"));
+    const QString userData = user.filePath(QStringLiteral("data"));
+    EXPECT_EQ(ChooseWorkFolder(bin, userData), bin);  // a bin/ of a build or a portable copy
+
+    WriteFile(root.filePath(QStringLiteral("share/applications/" TARVIK_APP_ID ".desktop")), "[Desktop Entry]\n");
+    EXPECT_TRUE(IsInstalledProgramFolder(bin));
+    EXPECT_EQ(ChooseWorkFolder(bin, userData), userData);
 }
 
 TEST(CommandLine, SortsFilesByKind) {

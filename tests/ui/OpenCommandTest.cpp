@@ -249,8 +249,11 @@ TEST(OpenKissFile, PanesFilledWhileReadingEndEqualToTheStores) {
 }
 
 TEST(OpenKissFile, ExitWhileEventsRunInsideTheReaderEndsTheLoadAtOnce) {
-    std::vector<int> indices(30000);
-    for (int i = 0; i < 30000; ++i) indices[static_cast<std::size_t>(i)] = i;
+    // Large enough that reading the first file outlasts the readers' pump interval even when a
+    // warm heap and page cache make it fast (30,000 frames could be read before the first pump).
+    const int frames = 200000;
+    std::vector<int> indices(frames);
+    for (int i = 0; i < frames; ++i) indices[static_cast<std::size_t>(i)] = i;
     CaptureFolder folder;
     const QString a = folder.Write(QStringLiteral("a.kss"), KissTelemetry(indices));
     const QString b = folder.Write(QStringLiteral("b.kss"), KissTelemetry(indices));
@@ -260,7 +263,7 @@ TEST(OpenKissFile, ExitWhileEventsRunInsideTheReaderEndsTheLoadAtOnce) {
     QTimer::singleShot(0, w.form.get(), [&] { w.Trigger("MenuFileExit"); });
     w.OpenKiss({a, b});
     if (!w.form->exitRequested()) GTEST_SKIP() << "the files were read before the first event pump";
-    EXPECT_LT(w.form->state().decoder.records.RecordCount(), 30000);
+    EXPECT_LT(w.form->state().decoder.records.RecordCount(), frames);
     EXPECT_EQ(w.form->state().currentInputPath, a);
     EXPECT_FALSE(w.form->isVisible());
     EXPECT_FALSE(w.form->state().loading);

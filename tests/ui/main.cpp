@@ -1,5 +1,7 @@
 // The window tests need a QApplication; they run under the offscreen platform.
 #include <QApplication>
+#include <QSettings>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -10,6 +12,11 @@ int main(int argc, char** argv) {
     QApplication app(argc, argv);
     QApplication::setOrganizationName(QStringLiteral("Tarvik"));
     QApplication::setApplicationName(QStringLiteral("tarvik-decoder-tests"));
+    // The window keeps its folders and recent files in the user's settings: the tests keep theirs
+    // in a folder of their own, never in the home folder.
+    const QTemporaryDir settingsFolder;
+    for (QSettings::Format format : {QSettings::NativeFormat, QSettings::IniFormat})
+        QSettings::setPath(format, QSettings::UserScope, settingsFolder.path());
     // Pixel positions follow the design's twips exactly.
     tarvik::SetTwipScale(1.0);
     ::testing::InitGoogleTest(&argc, argv);
