@@ -73,8 +73,9 @@ std::optional<int> ParseFiveDigits(std::string_view text) {
 void ByteRuns::Append(std::string_view head, std::string_view tail) {
     const std::size_t length = head.size() + tail.size();
     if (blocks_.empty() || used_ + length > capacity_) {
-        capacity_ = std::max(kBlockSize, length);
-        blocks_.push_back(std::make_unique_for_overwrite<char[]>(capacity_));
+        const std::size_t next = blocks_.empty() ? kFirstBlockSize : std::min(kBlockSize, capacity_ * 2);
+        capacity_ = std::max(next, length);
+        blocks_.push_back(AllocateStoreBlock(capacity_));
         used_ = 0;
     }
     char* at = blocks_.back().get() + used_;

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "decode/PositionTable.h"
+#include "decode/StoreBlocks.h"
 
 namespace tarvik {
 
@@ -20,10 +21,12 @@ namespace tarvik {
 std::optional<int> ParseFiveDigits(std::string_view text);
 
 // Byte runs appended one after another into blocks that never move. A run never straddles two
-// blocks, so each is one view.
+// blocks, so each is one view. Blocks start small (a store may hold one short text) and double up
+// to kBlockSize.
 class ByteRuns {
 public:
-    static constexpr std::size_t kBlockSize = std::size_t{1} << 20;
+    static constexpr std::size_t kBlockSize = kHugeBlockSize;
+    static constexpr std::size_t kFirstBlockSize = std::size_t{16} << 10;
 
     std::size_t size() const { return runs_.size(); }
     bool empty() const { return runs_.empty(); }
@@ -43,7 +46,7 @@ private:
         std::uint32_t offset;
         std::uint32_t length;
     };
-    std::vector<std::unique_ptr<char[]>> blocks_;
+    std::vector<StoreBlock> blocks_;
     std::vector<Run> runs_;
     std::size_t used_ = 0;      // bytes used in the last block
     std::size_t capacity_ = 0;  // size of the last block; a run longer than kBlockSize gets its own
