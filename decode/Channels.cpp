@@ -188,7 +188,7 @@ double RecordStore::Value(std::int64_t n, int channel) const {
 }
 
 RecordStore::StoredRecord& RecordStore::AddStored(std::string_view rxTime, std::string_view route) {
-    StoredRecord& s = stored_.emplace_back();
+    StoredRecord& s = stored_.push_back(StoredRecord{});
     s.rxTime = KeepText(rxTimes_, rxTime);
     s.route = KeepText(routes_, route);
     return s;

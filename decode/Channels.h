@@ -77,7 +77,7 @@ private:
     StoredRecord& AddStored(std::string_view rxTime, std::string_view route);
     static FrameBuffer FieldsOf(const StoredRecord& s);
 
-    std::deque<StoredRecord> stored_;  // grows without moving what it holds
+    BlockVector<StoredRecord> stored_;  // grows without moving what it holds
     ByteRuns rxTimes_;                 // a text is kept once for the records that follow it
     ByteRuns routes_;
     std::vector<std::array<double, kChannelCount>> given_;

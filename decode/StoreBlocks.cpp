@@ -13,7 +13,7 @@ void StoreBlockFree::operator()(char* block) const { std::free(block); }
 
 StoreBlock AllocateStoreBlock(std::size_t size) {
 #ifdef __linux__
-    if (size == kHugeBlockSize) {
+    if (size > kHugeBlockSize / 2 && size <= kHugeBlockSize) {
         void* block = std::aligned_alloc(kHugeBlockSize, kHugeBlockSize);
         if (!block) throw std::bad_alloc();
         // Advice only: without huge pages the block still works, a page at a time.

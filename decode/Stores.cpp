@@ -163,6 +163,13 @@ void HexDump::Write(std::ostream& out) const {
     out.write(piece.data(), static_cast<std::streamsize>(piece.size()));
 }
 
+bool operator==(const HexDump& a, const HexDump& b) {
+    if (a.header_ != b.header_ || !(a.bytes_ == b.bytes_)) return false;
+    for (std::size_t i = 0; i < a.numbers_.size(); ++i)
+        if (a.numbers_[i] != b.numbers_[i]) return false;
+    return true;
+}
+
 void HexDump::ResetWithHeader() {
     Clear();
     header_ = true;

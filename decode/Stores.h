@@ -38,7 +38,6 @@ public:
     void Append(std::string_view head, std::string_view tail = {});
     void PopBack();
     void Clear();
-    void Reserve(std::size_t runs) { runs_.reserve(runs); }
 
 private:
     struct Run {
@@ -47,7 +46,7 @@ private:
         std::uint32_t length;
     };
     std::vector<StoreBlock> blocks_;
-    std::vector<Run> runs_;
+    BlockVector<Run> runs_;
     std::size_t used_ = 0;      // bytes used in the last block
     std::size_t capacity_ = 0;  // size of the last block; a run longer than kBlockSize gets its own
 };
@@ -74,12 +73,12 @@ public:
     // number is the record number shown; prefix a byte that stands before the frame's own bytes.
     void AddRecord(std::int64_t number, std::string_view frameBytes, std::string_view prefix = {});
 
-    friend bool operator==(const HexDump&, const HexDump&) = default;
+    friend bool operator==(const HexDump& a, const HexDump& b);
 
 private:
     bool header_ = false;
     ByteRuns bytes_;
-    std::vector<std::int64_t> numbers_;
+    BlockVector<std::int64_t> numbers_;
 };
 
 // The packets of every download, "GGGGG|PPPPP|HEX" each, in arrival order, none twice. Held as the
