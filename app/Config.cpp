@@ -1,6 +1,7 @@
 #include "app/Config.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QStringDecoder>
 
 namespace tarvik {
@@ -33,10 +34,17 @@ AppConfig LoadConfig(const QString& text) {
 }
 
 std::optional<QString> ReadConfigFile(const QString& path) {
+    // A pipe would hang the start and a device never end: only a regular file is read.
+    if (!QFileInfo(path).isFile()) return std::nullopt;
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) return std::nullopt;
-    const QByteArray bytes = file.readAll();
+    QByteArray bytes = file.read(kLargestConfigFile + 1);
     if (file.error() != QFileDevice::NoError) return std::nullopt;
+    if (bytes.size() > kLargestConfigFile) {
+        // Settings are a few lines; of a huge file only the start counts, without its cut line.
+        bytes.truncate(kLargestConfigFile);
+        bytes.truncate(bytes.lastIndexOf('\n') + 1);
+    }
     QStringDecoder utf8(QStringDecoder::Utf8);
     QString text = utf8(bytes);
     if (utf8.hasError()) text = QString::fromLatin1(bytes);

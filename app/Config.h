@@ -17,8 +17,11 @@ struct AppConfig {
 // key wins. Any other key is ignored.
 AppConfig LoadConfig(const QString& text);
 
+// Only the first 64 KiB of conf.ini are read; a line cut there is dropped.
+inline constexpr qint64 kLargestConfigFile = 64 * 1024;
+
 // The text of a conf.ini file (UTF-8, or Latin-1 when it is not valid UTF-8); nothing when the
-// file cannot be read.
+// file cannot be read or is not a regular file (a pipe, a device).
 std::optional<QString> ReadConfigFile(const QString& path);
 
 }  // namespace tarvik

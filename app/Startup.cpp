@@ -10,6 +10,7 @@
 #include "ui/Dialogs.h"
 #include "ui/DownloadPanel.h"
 #include "ui/Form1.h"
+#include "ui/FrameForwarding.h"
 #include "ui/ImagesPanel.h"
 
 namespace tarvik {
@@ -33,6 +34,8 @@ CommandLine ParseCommandLine(const QStringList& arguments) {
             result.imagesId = arguments[++i];
         } else if (arg == QLatin1String("--tab") && i + 1 < arguments.size()) {
             result.screenshotTab = arguments[++i].toInt();
+        } else if (arg == QLatin1String("--help") || arg == QLatin1String("-h")) {
+            result.help = true;
         } else if (arg.startsWith(QLatin1String("--"))) {
             result.unknownOptions.push_back(arg);
         } else {
@@ -42,6 +45,21 @@ CommandLine ParseCommandLine(const QStringList& arguments) {
     return result;
 }
 
+QString WindowUsage() {
+    return QStringLiteral(
+        "usage: tarvik-decoder [FILE.kss]... [--satnogs LOG.csv...] [--continuum FIELDSTRENGTH.csv...]\n"
+        "\n"
+        "Opens the window and reads the files named: KISS captures as \"Open Kiss File\" does, the\n"
+        "files after --satnogs as \"Open CSV (Satnogs)\", the files after --continuum as field-strength\n"
+        "recordings; --kiss goes back to KISS captures.\n"
+        "\n"
+        "  --assemble ID     assemble that download once the files are read (repeatable)\n"
+        "  --images ID       then cut the pictures out of that download\n"
+        "  --tab N           bring tab N (0 to 5) to the front\n"
+        "  --screenshot PNG  save a picture of the window there and end\n"
+        "  --help, -h        print this and end\n");
+}
+
 std::unique_ptr<Form1> StartUp(const ProgramFolders& folders, std::unique_ptr<Dialogs> dialogs) {
     auto form = std::make_unique<Form1>(std::move(dialogs));
     WindowState& state = form->state();
@@ -49,18 +67,26 @@ std::unique_ptr<Form1> StartUp(const ProgramFolders& folders, std::unique_ptr<Di
     state.workFolder = folders.work;
     state.locale = MakeNumberLocale(QLocale());
 
-    // 1. The folders that downloads and pictures are written to.
+    // 1. The folders that downloads and pictures are written to. A start without a word would
+    // leave the user to find out at the first download.
     CreateWorkFolders(folders.work);
+    if (!IsWritableFolder(folders.work))
+        form->statusLine()->setText(
+            QStringLiteral("The work folder %1 cannot be written to: downloads and pictures will not be saved")
+                .arg(QDir::toNativeSeparators(folders.work)));
     // 2. Captions and units of the channel grid.
     form->ResetChannelCaptions();
     // 3. Snapshots go beside the other files unless conf.ini says else.
     state.imagePath = QDir::toNativeSeparators(folders.work) + QDir::separator();
     // 4. conf.ini
-    if (const std::optional<QString> text = ReadConfigFile(ConfigFilePath(folders))) {
-        const AppConfig config = LoadConfig(*text);
+    const std::optional<QString> confText = ReadConfigFile(ConfigFilePath(folders));
+    if (confText) {
+        const AppConfig config = LoadConfig(*confText);
         if (config.imagePath) state.imagePath = *config.imagePath;
         if (config.screenshot) form->SetSnapshotButtonVisible(*config.screenshot);
     }
+    form->forwarding()->Configure(ConfigFilePath(folders), forward::ReadSubmitConfig(confText.value_or(QString())),
+                                  folders.work);
     // 5. The snapshot canvas is hidden and follows the client area's size by itself.
     return form;
 }

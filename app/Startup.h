@@ -21,8 +21,12 @@ struct CommandLine {
     QStringList assembleIds;     // --assemble ID: assemble that download, as a double-click on it
     QString imagesId;            // --images ID: "Process images" on that download
     int screenshotTab = -1;      // --tab N: the tab in front for the picture
-    QStringList unknownOptions;
+    QStringList unknownOptions;  // options this program does not know, and options missing their value
+    bool help = false;           // --help or -h
 };
+
+// What --help prints: the files and options the window takes.
+QString WindowUsage();
 
 // arguments without the program's own name. --kiss returns to plain KISS files.
 CommandLine ParseCommandLine(const QStringList& arguments);

@@ -1,23 +1,56 @@
 // tarvik-decoder: the window program.
 #include <QApplication>
+#include <QStringList>
 #include <QTabWidget>
 #include <QTimer>
 
 #include <cstdio>
+#include <filesystem>
 
 #include "app/Startup.h"
 #include "ui/Form1.h"
+#include "ui/ProgressFeed.h"
+
+namespace {
+
+// Help and usage errors are answered before the window system is asked for: they need no display.
+// Returns the exit status, or -1 to go on.
+int AnswerWithoutWindow(int argc, char** argv) {
+    QStringList arguments;
+    for (int i = 1; i < argc; ++i) arguments.push_back(QString::fromLocal8Bit(argv[i]));
+    const tarvik::CommandLine commandLine = tarvik::ParseCommandLine(arguments);
+    if (!commandLine.unknownOptions.isEmpty()) {
+        for (const QString& option : commandLine.unknownOptions)
+            std::fprintf(stderr, "tarvik-decoder: unknown option or missing value: %s\n", qPrintable(option));
+        std::fprintf(stderr, "%s", qPrintable(tarvik::WindowUsage()));
+        return 2;
+    }
+    if (commandLine.help) {
+        std::fprintf(stdout, "%s", qPrintable(tarvik::WindowUsage()));
+        return 0;
+    }
+    return -1;
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
+    if (const int status = AnswerWithoutWindow(argc, argv); status >= 0) return status;
+
     QApplication app(argc, argv);
     QApplication::setOrganizationName(QStringLiteral("Tarvik"));
     QApplication::setApplicationName(QStringLiteral("tarvik-decoder"));
     // Lets the desktop match the window to its menu entry and icon.
     QGuiApplication::setDesktopFileName(QStringLiteral(TARVIK_APP_ID));
 
-    const tarvik::CommandLine commandLine = tarvik::ParseCommandLine(QApplication::arguments().mid(1));
-    for (const QString& option : commandLine.unknownOptions)
-        std::fprintf(stderr, "tarvik-decoder: unknown option %s ignored\n", qPrintable(option));
+#ifdef _WIN32
+    const QStringList arguments = QApplication::arguments().mid(1);
+#else
+    // From argv itself: a file name that is not UTF-8 must reach the reader byte for byte.
+    QStringList arguments;
+    for (int i = 1; i < argc; ++i) arguments.push_back(tarvik::FromFsPath(std::filesystem::path(argv[i])));
+#endif
+    const tarvik::CommandLine commandLine = tarvik::ParseCommandLine(arguments);
 
     std::unique_ptr<tarvik::Form1> form = tarvik::StartUp(tarvik::DefaultFolders());
     form->show();

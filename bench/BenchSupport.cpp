@@ -151,6 +151,15 @@ void ReleaseFreedMemory() {
 #endif
 }
 
+std::int64_t HeapInUseBytes() {
+#ifdef __GLIBC__
+    const struct mallinfo2 info = mallinfo2();
+    return static_cast<std::int64_t>(info.uordblks + info.hblkhd);
+#else
+    return 0;
+#endif
+}
+
 FloorResult ReadDeframe(const std::string& path) {
     std::uint64_t sum = 0;
     FloorResult r = Deframe(path, [&](const unsigned char* frame, std::size_t length) {

@@ -43,6 +43,10 @@ FloorResult ReadLines(const std::string& path);
 // fresh process would instead of finding them ready.
 void ReleaseFreedMemory();
 
+// Bytes the heap holds for the program: unlike the resident set, not moved by the pages the
+// kernel takes back from a busy machine's processes. 0 where it cannot be read.
+std::int64_t HeapInUseBytes();
+
 using Clock = std::chrono::steady_clock;
 
 inline double SecondsSince(Clock::time_point start) {

@@ -210,12 +210,40 @@ void BM_ChartZoomRedraw(benchmark::State& state) {
     });
     Report(state, op);
     state.counters["rows"] = static_cast<double>(w[kFull].form->chartPanel()->chart()->rowCount());
+// "Open Kiss File" on the same capture again and again, as a station does while it watches a pass
+// grow: the heap may grow by what the reload adds to the stores that only grow (the reception map
+// and its pane), not by the capture's size each time. Reported per reload, after a few reloads
+// that let the allocator settle.
+void BM_WindowReload(benchmark::State& state) {
+    const std::int64_t n = state.range(0);
+    constexpr int kSettle = 5, kReloads = 30;
+    const QString path = QString::fromStdString(KissPath(n));
+    for (auto _ : state) {
+        Window w = OpenWindow("window_reload");
+        auto reload = [&] {
+            w.dialogs->queueFiles({path});
+            w.form->OpenCaptureCommand(CaptureKind::Kiss);
+            QApplication::processEvents();
+        };
+        for (int k = 0; k < kSettle; ++k) reload();
+        const std::int64_t before = HeapInUseBytes();
+        const std::size_t mapBefore = w.form->state().decoder.receptionMap.size();
+        const double seconds = TimeOnce([&] {
+            for (int k = 0; k < kReloads; ++k) reload();
+        });
+        state.SetIterationTime(seconds / kReloads);
+        state.counters["heap_growth_kB_per_reload"] = static_cast<double>(HeapInUseBytes() - before) / 1024.0 / kReloads;
+        // The pane shows each map cell as one UTF-16 character.
+        state.counters["map_growth_kB_per_reload"] =
+            static_cast<double>(w.form->state().decoder.receptionMap.size() - mapBefore) * 2 / 1024.0 / kReloads;
+    }
 }
 
 TARVIK_BENCH(BM_WindowLoad)->Arg(50000);
 TARVIK_BENCH(BM_ChannelClick)->Arg(50000);
 TARVIK_BENCH(BM_FieldStrengthChart)->Arg(100000);
 TARVIK_BENCH(BM_ChartZoomRedraw)->Arg(225101);
+BENCHMARK(BM_WindowReload)->Arg(25000)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -12,6 +12,7 @@
 #include <map>
 #include <ostream>
 #include <sstream>
+#include <utility>
 
 #include "app/QtLocale.h"
 #include "decode/Decoder.h"
@@ -29,7 +30,9 @@ namespace {
 const char* const kUsage =
     "usage: tarvik-decode [--satnogs] [--csv PATH] [--hexdump PATH] [--beacons PATH] [--packets PATH]\n"
     "                     [--locale NAME] [--continuum FILE]... [--samples PATH] [--tlm PATH [--record N]]\n"
-    "                     [--downloads DIR [--images ID]] FILE...\n"
+    "                     [--downloads DIR [--images ID]]\n"
+    "                     [--submit URL --norad ID --callsign CALL --latitude DEG --longitude DEG\n"
+    "                      [--queue FILE] [--submit-wait SECONDS]] FILE...\n"
     "\n"
     "Decodes Tarvik KISS captures (or Satnogs frame logs with --satnogs) as one open command.\n"
     "  --satnogs        the files are Satnogs CSV frame logs\n"
@@ -43,221 +46,236 @@ const char* const kUsage =
     "  --tlm PATH       write the TLM file of one record (--record N, default 1)\n"
     "  --downloads DIR  assemble every download into DIR/files and append to DIR/files.txt\n"
     "  --images ID      with --downloads: cut the pictures of download ID into DIR/images\n"
+    "  --submit URL     forward the satellite's frames to this telemetry server, as station CALL\n"
+    "                   at latitude and longitude DEG for the satellite of catalogue number ID\n"
+    "  --queue FILE     the queue of frames to send (default submit-queue.txt)\n"
+    "  --submit-wait SECONDS  retry failed sends for up to this long (default 60)\n"
     "  PATH may be - for standard output.\n";
-
-struct Options {
-    bool satnogs = false;
-    std::string csv, hexdump, beacons, packets, locale, samples, tlm, record, downloads, images;
-    std::vector<std::string> continuum;
-    bool localeSet = false;
-    std::vector<std::string> files;
-};
 
 std::string Lower(std::string s) {
     std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
     return s;
 }
 
-}  // namespace
+CliParse UsageError(std::ostream& err, const std::string& message) {
+    err << "tarvik-decode: " << message << "\n" << kUsage;
+    CliParse stop;
+    stop.exitStatus = 2;
+    return stop;
+}
 
-int RunCli(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
-    Options opt;
-    auto usageError = [&](const std::string& message) {
-        err << "tarvik-decode: " << message << "\n" << kUsage;
-        return 2;
-    };
-    std::map<std::string, std::string*> withValue = {
-        {"--csv", &opt.csv}, {"--hexdump", &opt.hexdump}, {"--beacons", &opt.beacons},
-        {"--packets", &opt.packets}, {"--locale", &opt.locale}, {"--samples", &opt.samples},
-        {"--tlm", &opt.tlm}, {"--record", &opt.record}, {"--downloads", &opt.downloads}, {"--images", &opt.images}};
-    bool onlyFiles = false;
-    for (std::size_t i = 0; i < args.size(); ++i) {
-        const std::string& a = args[i];
-        if (onlyFiles || a.empty() || a[0] != '-' || a == "-") {
-            opt.files.push_back(a);
-        } else if (a == "--") {
-            onlyFiles = true;
-        } else if (a == "--help" || a == "-h") {
-            out << kUsage;
-            return 0;
-        } else if (a == "--satnogs") {
-            opt.satnogs = true;
-        } else if (a == "--continuum") {
-            if (i + 1 >= args.size()) return usageError(a + " needs a value");
-            opt.continuum.push_back(args[++i]);
-        } else if (auto it = withValue.find(a); it != withValue.end()) {
-            if (i + 1 >= args.size()) return usageError(a + " needs a value");
-            *it->second = args[++i];
-            if (a == "--locale") opt.localeSet = true;
-        } else {
-            return usageError("unknown option " + a);
-        }
-    }
-    if (opt.files.empty() && opt.continuum.empty()) return usageError("no input file");
-    std::int64_t recordNumber = 1;
-    if (!opt.record.empty()) {
+// Checks what the loop over the arguments cannot: the inputs, the record number, --images.
+CliParse CompleteOptions(CliParse parse, const std::string& record, const SubmitTexts& submit, std::ostream& err) {
+    CliOptions& opt = parse.options;
+    if (const std::string problem = CompleteSubmitOptions(submit, opt.satnogs, opt.submit); !problem.empty())
+        return UsageError(err, problem);
+    if (opt.files.empty() && opt.continuum.empty()) return UsageError(err, "no input file");
+    if (!record.empty()) {
         char* end = nullptr;
-        recordNumber = std::strtoll(opt.record.c_str(), &end, 10);
-        if (*end != '\0' || recordNumber < 1) return usageError("--record needs a record number from 1");
+        opt.recordNumber = std::strtoll(record.c_str(), &end, 10);
+        if (*end != '\0' || opt.recordNumber < 1) return UsageError(err, "--record needs a record number from 1");
     }
-    if (!opt.images.empty() && opt.downloads.empty()) return usageError("--images needs --downloads");
+    if (!opt.images.empty() && opt.downloads.empty()) return UsageError(err, "--images needs --downloads");
     // A download identifier is five digits; accept it without its leading zeros too.
     if (!opt.images.empty() && opt.images.size() < 5 &&
         opt.images.find_first_not_of("0123456789") == std::string::npos)
         opt.images.insert(0, 5 - opt.images.size(), '0');
+    parse.run = true;
+    return parse;
+}
 
-    const NumberLocale locale = MakeNumberLocale(opt.localeSet ? QLocale(QString::fromStdString(opt.locale)) : QLocale::system());
+bool IsSubmitOption(const std::string& a) {
+    return a == "--submit" || a == "--norad" || a == "--callsign" || a == "--latitude" || a == "--longitude" ||
+           a == "--queue" || a == "--submit-wait";
+}
 
-    // One open command: the queue holds full paths, sorted without regard to case.
-    std::vector<std::string> queue;
-    for (const auto& f : opt.files) {
-        std::error_code ec;
-        auto abs = std::filesystem::absolute(f, ec);
-        queue.push_back(ec ? f : abs.string());
-    }
-    std::stable_sort(queue.begin(), queue.end(),
-                     [](const std::string& a, const std::string& b) { return Lower(a) < Lower(b); });
-
+// Everything one run of the decoder shares between its steps.
+struct CliRun {
+    CliRun(const CliOptions& options, std::ostream& output, std::ostream& errors, NumberLocale numbers)
+        : opt(options), out(output), err(errors), locale(std::move(numbers)) {}
+    const CliOptions& opt;
+    std::ostream& out;
+    std::ostream& err;
+    NumberLocale locale;
     int status = 0;
+    std::vector<std::string> queue;  // the captures in the order they are read
+    bool standardOutputFailed = false;
     DecoderState state;
-    LoadHooks hooks;
-    hooks.error = [&](const std::string& text) {
-        err << "tarvik-decode: " << text << "\n";
-        status = 1;
-    };
-    ResetForOpen(state, !opt.satnogs);
-    if (opt.satnogs) state.hexDump.Clear();  // a fresh Satnogs load: record lines only
-    for (const auto& path : queue) {
-        const std::int64_t before = state.framesDecoded;
-        const bool read = opt.satnogs ? DecodeLogFile(state, path, hooks) : DecodeKissFile(state, path, hooks);
-        // A file that can be read but holds nothing for us is worth a word: usually the wrong file.
-        if (read && state.framesDecoded == before)
-            err << "tarvik-decode: warning: " << path
-                << (opt.satnogs ? ": no line holds a frame of the satellite\n" : ": no KISS frame found\n");
-    }
-
-    // Every field-strength file is merged before anything is written.
     ContinuumSamples samples;
-    for (const auto& path : opt.continuum) {
-        const std::size_t entriesBefore = samples.entries.size();
-        auto result = ReadFieldStrengthFile(samples, path);
-        // "YYYY-MM-DD HH:MM:SS" at the start of an entry: what the chart can place on its axis.
-        auto hasDateTime = [](const std::string& e) {
-            static const char* kShape = "dddd-dd-dd dd:dd:dd";
-            if (e.size() < 19) return false;
-            for (int i = 0; i < 19; ++i) {
-                const char c = e[static_cast<std::size_t>(i)];
-                if (kShape[i] == 'd' ? !std::isdigit(static_cast<unsigned char>(c)) : c != kShape[i]) return false;
-            }
-            return true;
-        };
-        const bool anyDateTime = result.replaced > 0 ||
-            std::any_of(samples.entries.begin() + static_cast<std::ptrdiff_t>(entriesBefore), samples.entries.end(), hasDateTime);
-        if (!result.ok) {
-            err << "tarvik-decode: cannot read " << result.error << "\n";
-            status = 1;
-        } else if (result.lines - result.skipped == 0) {
-            err << "tarvik-decode: warning: " << path << ": no line holds a timestamp and a level\n";
-        } else if (!anyDateTime) {
-            err << "tarvik-decode: warning: " << path << ": no line starts with a date and time\n";
-        }
-    }
+    std::vector<std::string> imageLines;
+    CliSubmitter* submitter = nullptr;  // set when frames are forwarded
+};
 
-    // Every input, to keep an export from ever being written over one of them.
-    std::vector<std::string> inputs = queue;
-    inputs.insert(inputs.end(), opt.continuum.begin(), opt.continuum.end());
-    auto isInput = [&](const std::string& path) -> const std::string* {
-        namespace fs = std::filesystem;
+void Fail(CliRun& run, const std::string& message) {
+    run.err << "tarvik-decode: " << message << "\n";
+    run.status = 1;
+}
+
+// One open command: the files sorted by full path without regard to case. Each keeps the path it
+// was given, which the system takes even where the full path would be too long for it.
+std::vector<std::string> SortedQueue(const std::vector<std::string>& files) {
+    std::vector<std::pair<std::string, std::string>> keyed;
+    for (const auto& f : files) {
         std::error_code ec;
-        const fs::path target = fs::weakly_canonical(path, ec);
-        for (const auto& in : inputs) {
-            std::error_code ec2;
-            if (fs::exists(path, ec2) && fs::exists(in, ec2) && fs::equivalent(path, in, ec2)) return &in;
-            if (!ec && target == fs::weakly_canonical(in, ec2) && !ec2) return &in;
-        }
-        return nullptr;
-    };
+        const auto abs = std::filesystem::absolute(f, ec);
+        keyed.emplace_back(Lower(ec ? f : abs.string()), f);
+    }
+    std::stable_sort(keyed.begin(), keyed.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    std::vector<std::string> queue;
+    for (auto& entry : keyed) queue.push_back(std::move(entry.second));
+    return queue;
+}
 
-    auto writeOutput = [&](const std::string& path, const std::function<void(std::ostream&)>& write) {
-        if (path.empty()) return;
-        if (path == "-") {
-            write(out);
-            return;
-        }
-        if (const std::string* input = isInput(path)) {
-            err << "tarvik-decode: not writing " << path << ": it is the input file " << *input << "\n";
-            status = 1;
-            return;
-        }
-        const WriteResult result = WriteFileSafely(path, write);
-        if (!result.ok) {
-            err << "tarvik-decode: cannot write " << result.Message() << "\n";
-            status = 1;
-        }
+void DecodeCaptures(CliRun& run) {
+    const bool satnogs = run.opt.satnogs;
+    LoadHooks hooks;
+    hooks.error = [&](const std::string& text) { Fail(run, text); };
+    hooks.warning = [&](const std::string& text) { run.err << "tarvik-decode: warning: " << text << "\n"; };
+    ResetForOpen(run.state, !satnogs);
+    if (satnogs) run.state.hexDump.Clear();  // a fresh Satnogs load: record lines only
+    for (const auto& path : run.queue) {
+        if (run.submitter) run.submitter->StartFile(run.state.pass.rxTime);
+        const std::int64_t before = run.state.framesDecoded;
+        const bool read = satnogs ? DecodeLogFile(run.state, path, hooks) : DecodeKissFile(run.state, path, hooks);
+        // A file that can be read but holds nothing for us is worth a word: usually the wrong file.
+        if (read && run.state.framesDecoded == before)
+            run.err << "tarvik-decode: warning: " << path
+                    << (satnogs ? ": no line holds a frame of the satellite\n" : ": no KISS frame found\n");
+    }
+}
+
+// "YYYY-MM-DD HH:MM:SS" at the start of an entry: what the chart can place on its axis.
+bool StartsWithDateTime(const std::string& e) {
+    static const char* kShape = "dddd-dd-dd dd:dd:dd";
+    if (e.size() < 19) return false;
+    for (int i = 0; i < 19; ++i) {
+        const char c = e[static_cast<std::size_t>(i)];
+        if (kShape[i] == 'd' ? !std::isdigit(static_cast<unsigned char>(c)) : c != kShape[i]) return false;
+    }
+    return true;
+}
+
+void MergeFieldStrengthFile(CliRun& run, const std::string& path) {
+    const std::size_t entriesBefore = run.samples.entries.size();
+    auto result = ReadFieldStrengthFile(run.samples, path);
+    const auto& entries = run.samples.entries;
+    const bool anyDateTime = result.replaced > 0 ||
+        std::any_of(entries.begin() + static_cast<std::ptrdiff_t>(entriesBefore), entries.end(), StartsWithDateTime);
+    if (result.ok && result.tooLong > 0)
+        run.err << "tarvik-decode: warning: " << path << ": " << TooLongText(result.tooLong) << "\n";
+    if (result.noSample) {
+        Fail(run, "refusing " + result.error);
+    } else if (!result.ok) {
+        Fail(run, "cannot read " + result.error);
+    } else if (!anyDateTime) {
+        run.err << "tarvik-decode: warning: " << path << ": no line starts with a date and time\n";
+    }
+}
+
+// The input that path names, to keep an export from ever being written over one of them.
+const std::string* InputAt(const CliRun& run, const std::string& path) {
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    const fs::path target = fs::weakly_canonical(path, ec);
+    auto same = [&](const std::string& in) {
+        std::error_code ec2;
+        if (fs::exists(path, ec2) && fs::exists(in, ec2) && fs::equivalent(path, in, ec2)) return true;
+        return !ec && target == fs::weakly_canonical(in, ec2) && !ec2;
     };
-    writeOutput(opt.csv, [&](std::ostream& s) { WriteCsv(s, state.records, locale.decimalSeparator); });
-    writeOutput(opt.hexdump, [&](std::ostream& s) { state.hexDump.Write(s); });
-    writeOutput(opt.beacons, [&](std::ostream& s) { s << state.beaconLog; });
-    writeOutput(opt.packets, [&](std::ostream& s) {
+    for (const auto& in : run.queue)
+        if (same(in)) return &in;
+    for (const auto& in : run.opt.continuum)
+        if (same(in)) return &in;
+    return nullptr;
+}
+
+// Standard output is an output like any file: a full disk or a closed pipe is an error.
+void CheckStandardOutput(CliRun& run) {
+    errno = 0;
+    run.out.flush();
+    if (run.out || run.standardOutputFailed) return;
+    run.standardOutputFailed = true;
+    Fail(run, std::string("cannot write standard output: ") + (errno != 0 ? std::strerror(errno) : "write error"));
+}
+
+void WriteOutput(CliRun& run, const std::string& path, const std::function<void(std::ostream&)>& write) {
+    if (path.empty()) return;
+    if (path == "-") {
+        write(run.out);
+        CheckStandardOutput(run);
+        return;
+    }
+    // What went to standard output so far must come before what a target naming it receives.
+    CheckStandardOutput(run);
+    if (const std::string* input = InputAt(run, path)) {
+        Fail(run, "not writing " + path + ": it is the input file " + *input);
+        return;
+    }
+    const WriteResult result = WriteFileSafely(path, write);
+    if (!result.ok) Fail(run, "cannot write " + result.Message());
+}
+
+void WriteTlmExport(CliRun& run) {
+    const std::int64_t number = run.opt.recordNumber;
+    const RecordStore& records = run.state.records;
+    TlmTexts texts;
+    const bool haveRecord = number <= records.RecordCount();
+    for (int c = 0; c < kChannelCount; ++c) {
+        const auto i = static_cast<std::size_t>(c);
+        texts.captions[i] = Channel(c).caption;
+        texts.units[i] = Channel(c).unit;
+        if (haveRecord) texts.values[i] = FormatChannelValue(c, records.Record(number).value[i], run.locale);
+    }
+    if (!haveRecord && records.RecordCount() > 0) {
+        Fail(run, "there is no record " + std::to_string(number) + " (" + std::to_string(records.RecordCount()) +
+                      " records); " + run.opt.tlm + " was not written");
+        return;
+    }
+    WriteOutput(run, run.opt.tlm, [&](std::ostream& s) { WriteTlm(s, texts); });
+}
+
+void WriteExports(CliRun& run) {
+    const CliOptions& opt = run.opt;
+    const DecoderState& state = run.state;
+    WriteOutput(run, opt.csv, [&](std::ostream& s) { WriteCsv(s, state.records, run.locale.decimalSeparator); });
+    WriteOutput(run, opt.hexdump, [&](std::ostream& s) { state.hexDump.Write(s); });
+    WriteOutput(run, opt.beacons, [&](std::ostream& s) { s << state.beaconLog; });
+    WriteOutput(run, opt.packets, [&](std::ostream& s) {
         for (std::size_t i = 0; i < state.imagePacketLog.size(); ++i) s << state.imagePacketLog.Line(i) << "\r\n";
     });
+    WriteOutput(run, opt.samples, [&](std::ostream& s) { WriteContinuumSamples(s, run.samples); });
+    if (!opt.tlm.empty()) WriteTlmExport(run);
+}
 
-    writeOutput(opt.samples, [&](std::ostream& s) { WriteContinuumSamples(s, samples); });
-    if (!opt.tlm.empty()) {
-        TlmTexts texts;
-        const bool haveRecord = recordNumber <= state.records.RecordCount();
-        for (int c = 0; c < kChannelCount; ++c) {
-            texts.captions[static_cast<std::size_t>(c)] = Channel(c).caption;
-            texts.units[static_cast<std::size_t>(c)] = Channel(c).unit;
-            if (haveRecord)
-                texts.values[static_cast<std::size_t>(c)] =
-                    FormatChannelValue(c, state.records.Record(recordNumber).value[static_cast<std::size_t>(c)], locale);
-        }
-        if (!haveRecord && state.records.RecordCount() > 0) {
-            err << "tarvik-decode: there is no record " << recordNumber << " (" << state.records.RecordCount()
-                << " records); " << opt.tlm << " was not written\n";
-            status = 1;
-        } else {
-            writeOutput(opt.tlm, [&](std::ostream& s) { WriteTlm(s, texts); });
-        }
+void CutPictures(CliRun& run, const std::filesystem::path& work) {
+    const std::string& id = run.opt.images;
+    if (!std::binary_search(run.state.downloadList.begin(), run.state.downloadList.end(), id)) {
+        // Assembling it would replace a file of an earlier run with an empty one.
+        Fail(run, "download " + id + " is not in these captures");
+        return;
     }
-
-    std::vector<std::string> imageLines;
-    if (!opt.downloads.empty()) {
-        std::error_code ec;
-        const std::filesystem::path work = std::filesystem::absolute(opt.downloads, ec);
-        const AssembleAllResult all = AssembleAllDownloads(state, ec ? std::filesystem::path(opt.downloads) : work);
-        for (const auto& d : all.downloads) {
-            if (!d.written) {
-                err << "tarvik-decode: " << d.resultLine << "\n";
-                status = 1;
-            }
-        }
-        if (!all.indexError.empty()) {
-            err << "tarvik-decode: cannot write " << all.indexError << "\n";
-            status = 1;
-        }
-        if (!opt.images.empty() &&
-            !std::binary_search(state.downloadList.begin(), state.downloadList.end(), opt.images)) {
-            // Assembling it would replace a file of an earlier run with an empty one.
-            err << "tarvik-decode: download " << opt.images << " is not in these captures\n";
-            status = 1;
-        } else if (!opt.images.empty()) {
-            const DownloadResult one = AssembleDownload(state, opt.images, work);
-            if (!one.written) {
-                err << "tarvik-decode: " << one.resultLine << "\n";
-                status = 1;
-            } else {
-                const ExtractResult pictures = ExtractJpegs(opt.images, work);
-                imageLines = pictures.lines;
-                for (const auto& e : pictures.errors) {
-                    err << "tarvik-decode: cannot write " << e << "\n";
-                    status = 1;
-                }
-            }
-        }
+    const DownloadResult one = AssembleDownload(run.state, id, work);
+    if (!one.written) {
+        Fail(run, one.resultLine);
+        return;
     }
+    const ExtractResult pictures = ExtractJpegs(id, work);
+    run.imageLines = pictures.lines;
+    for (const auto& e : pictures.errors) Fail(run, "cannot write " + e);
+}
 
+void AssembleDownloads(CliRun& run) {
+    const std::filesystem::path work = run.opt.downloads;
+    const AssembleAllResult all = AssembleAllDownloads(run.state, work);
+    for (const auto& d : all.downloads)
+        if (!d.written) Fail(run, d.resultLine);
+    if (!all.indexError.empty()) Fail(run, "cannot write " + all.indexError);
+    if (!run.opt.images.empty()) CutPictures(run, work);
+}
+
+void PrintSummary(CliRun& run) {
+    const DecoderState& state = run.state;
+    std::ostream& out = run.out;
     out << "frames: " << state.framesDecoded << "\n";
     out << "records: " << state.records.RecordCount() << "\n";
     out << "reception summary: " << state.receptionSummary << "\n";
@@ -266,9 +284,81 @@ int RunCli(const std::vector<std::string>& args, std::ostream& out, std::ostream
     for (std::size_t i = 0; i < state.packetStore.size(); ++i)
         ++packetsPerDownload[ZeroFill(state.packetStore.GroundIndex(i), 5)];
     for (const auto& id : state.downloadList) out << "download " << id << ": " << packetsPerDownload[id] << " packets\n";
-    for (const auto& line : imageLines) out << line << "\n";
-    out.flush();
-    return status;
+    for (const auto& line : run.imageLines) out << line << "\n";
+    CheckStandardOutput(run);
+}
+
+}  // namespace
+
+CliParse ParseCliArgs(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
+    CliParse parse;
+    CliOptions& opt = parse.options;
+    std::string record;
+    SubmitTexts submit;
+    const std::map<std::string, std::string*> withValue = {
+        {"--submit", &submit.station.url}, {"--norad", &submit.station.noradId},
+        {"--callsign", &submit.station.callsign}, {"--latitude", &submit.station.latitude},
+        {"--longitude", &submit.station.longitude}, {"--queue", &submit.queue}, {"--submit-wait", &submit.wait},
+        {"--csv", &opt.csv}, {"--hexdump", &opt.hexdump}, {"--beacons", &opt.beacons},
+        {"--packets", &opt.packets}, {"--locale", &opt.locale}, {"--samples", &opt.samples},
+        {"--tlm", &opt.tlm}, {"--record", &record}, {"--downloads", &opt.downloads}, {"--images", &opt.images}};
+    bool onlyFiles = false;
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        const std::string& a = args[i];
+        const bool takesValue = a == "--continuum" || withValue.count(a) > 0;
+        if (onlyFiles || a.empty() || a[0] != '-' || a == "-") {
+            opt.files.push_back(a);
+        } else if (a == "--") {
+            onlyFiles = true;
+        } else if (a == "--help" || a == "-h") {
+            out << kUsage;
+            return parse;
+        } else if (a == "--satnogs") {
+            opt.satnogs = true;
+        } else if (!takesValue) {
+            return UsageError(err, "unknown option " + a);
+        } else if (i + 1 >= args.size()) {
+            return UsageError(err, a + " needs a value");
+        } else if (a == "--continuum") {
+            opt.continuum.push_back(args[++i]);
+        } else {
+            *withValue.at(a) = args[++i];
+            opt.localeSet = opt.localeSet || a == "--locale";
+            submit.any = submit.any || IsSubmitOption(a);
+        }
+    }
+    return CompleteOptions(parse, record, submit, err);
+}
+
+int RunCliOptions(const CliOptions& options, std::ostream& out, std::ostream& err) {
+    const QLocale qtLocale = options.localeSet ? QLocale(QString::fromStdString(options.locale)) : QLocale::system();
+    CliRun run(options, out, err, MakeNumberLocale(qtLocale));
+    run.queue = SortedQueue(options.files);
+    CliSubmitter submitter;
+    if (options.submit.enabled) {
+        if (const std::string problem = submitter.Start(options.submit, run.state, err); !problem.empty())
+            Fail(run, problem);
+        else
+            run.submitter = &submitter;
+    }
+    DecodeCaptures(run);
+    // Every field-strength file is merged before anything is written.
+    for (const auto& path : options.continuum) MergeFieldStrengthFile(run, path);
+    if (run.status == 0) {
+        WriteExports(run);
+        if (!options.downloads.empty()) AssembleDownloads(run);
+    } else {
+        // Exports of a partial read would replace good files with incomplete ones.
+        run.err << "tarvik-decode: no file written: an input could not be read\n";
+    }
+    PrintSummary(run);
+    if (!submitter.Finish(out, err)) run.status = 1;
+    return run.status;
+}
+
+int RunCli(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
+    const CliParse parse = ParseCliArgs(args, out, err);
+    return parse.run ? RunCliOptions(parse.options, out, err) : parse.exitStatus;
 }
 
 }  // namespace tarvik

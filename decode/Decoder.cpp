@@ -90,9 +90,9 @@ void HandleMetadata(DecoderState& state) {
         const std::string_view piece = text.substr(start, semi == std::string_view::npos ? std::string_view::npos : semi - start);
         switch (part) {
             case 0: pass.rxTime.assign(piece); break;
-            case 1: pass.satAz = ReadNumber(piece); break;
-            case 2: pass.satEl = ReadNumber(piece); break;
-            case 3: pass.satIllum = ReadNumber(piece); break;
+            case 1: pass.satAz = ReadNumber(piece).value_or(pass.satAz); break;
+            case 2: pass.satEl = ReadNumber(piece).value_or(pass.satEl); break;
+            case 3: pass.satIllum = ReadNumber(piece).value_or(pass.satIllum); break;
             default: break;
         }
         ++part;
@@ -202,16 +202,22 @@ void DecodeFrame(DecoderState& state, FrameMode mode) {
         return;
     }
     if (!fromSatellite) return;
-    if (last >= 20 && HasMarker(fb, "TAR")) {
+    const bool beacon = last >= 20 && HasMarker(fb, "TAR");
+    if (beacon) {
         state.beaconLog += state.pass.rxTime;
         state.beaconLog += ": ";
         state.beaconLog += TextView(fb, 18, last);
         state.beaconLog += "\r\n";
     }
     const bool tv7 = last >= 26 && HasMarker(fb, "TV7");
-    if (tv7 && fb.pos[25] == 3) HandleDownloadPacket(state, fb.length - 2);
+    const bool download = tv7 && fb.pos[25] == 3;
+    const bool telemetry = tv7 && fb.length < 100 && last >= 82 && fb.pos[26] == 56;
+    if (download) HandleDownloadPacket(state, fb.length - 2);
     // A telemetry frame is longer than 15 positions, so the label holds its route.
-    if (tv7 && fb.length < 100 && last >= 82 && fb.pos[26] == 56) HandleTelemetry(state, mode, state.routeLabel);
+    if (telemetry) HandleTelemetry(state, mode, state.routeLabel);
+    if ((beacon || download || telemetry) && state.onSatelliteFrame && fb.length <= kFrameBufferSize)
+        state.onSatelliteFrame(std::span<const std::uint8_t>(&fb.pos[2], static_cast<std::size_t>(fb.length - 2)),
+                               state.pass.rxTime);
 }
 
 }  // namespace tarvik

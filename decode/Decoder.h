@@ -1,6 +1,8 @@
 #pragma once
 // Frame classification and the stores the decoder fills.
 #include <cstdint>
+#include <functional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -47,6 +49,11 @@ struct DecoderState {
     std::uint64_t imagePacketLogGeneration = 0;
 
     std::int64_t framesDecoded = 0;  // frames handed to DecodeFrame since start-up
+
+    // Told of every frame of the satellite decoded in KISS mode (beacon, download packet,
+    // telemetry): its AX.25 bytes (no KISS command byte) and the receive time it carries. Empty
+    // unless a front end forwards frames; frames longer than the buffer are not told.
+    std::function<void(std::span<const std::uint8_t> ax25, const std::string& rxTime)> onSatelliteFrame;
 };
 
 inline constexpr char kReceivedCell = '#';

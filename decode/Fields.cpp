@@ -3,7 +3,9 @@
 #include <charconv>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <string>
 
 namespace tarvik {
 
@@ -157,7 +159,7 @@ std::optional<DateTime> UnixToDate(double seconds) {
     return dt;
 }
 
-double ReadNumber(std::string_view text) {
+std::optional<double> ReadNumber(std::string_view text) {
     std::size_t i = 0;
     while (i < text.size() && (text[i] == ' ' || text[i] == '\t')) ++i;
     const std::size_t start = i;
@@ -168,7 +170,7 @@ double ReadNumber(std::string_view text) {
         ++i;
         while (i < text.size() && text[i] >= '0' && text[i] <= '9') { ++i; digits = true; }
     }
-    if (!digits) return 0;
+    if (!digits) return 0.0;
     std::size_t end = i;
     if (i < text.size() && (text[i] == 'e' || text[i] == 'E')) {
         std::size_t j = i + 1;
@@ -183,12 +185,47 @@ double ReadNumber(std::string_view text) {
     double value = 0;
     auto res = std::from_chars(number.data(), number.data() + number.size(), value);
     if (res.ec == std::errc::result_out_of_range) {
-        // Overflow reads as infinity; underflow as zero.
+        // from_chars says the same for both ends of the range; only overflow fails to convert.
         std::string copy(number);
         value = std::strtod(copy.c_str(), nullptr);
+        if (std::isinf(value)) return std::nullopt;
     }
     return value;
 }
+
+namespace {
+// Adds one to the last digit of a decimal text, skipping the decimal point, growing at the front.
+void IncrementDecimal(std::string& digits) {
+    for (std::size_t i = digits.size(); i-- > 0;) {
+        if (digits[i] == '.') continue;
+        if (digits[i] != '9') {
+            ++digits[i];
+            return;
+        }
+        digits[i] = '0';
+    }
+    digits.insert(digits.begin(), '1');
+}
+
+// From 1e13 (above 2^43) a double has at most nine binary fraction digits, so twenty decimals
+// hold its exact value and the third one alone decides the rounding: ties away from zero.
+void AppendLargeFixed2(std::string& out, double value, char sep) {
+    if (!std::isfinite(value)) {
+        out += value < 0 ? "-inf" : "inf";
+        return;
+    }
+    char buf[400];
+    std::snprintf(buf, sizeof buf, "%.20f", std::fabs(value));
+    std::string text(buf);
+    const std::size_t dot = text.find('.');
+    const bool roundUp = text[dot + 3] >= '5';
+    text.resize(dot + 3);
+    if (roundUp) IncrementDecimal(text);
+    text[text.find('.')] = sep;
+    if (value < 0) out.push_back('-');
+    out += text;
+}
+}  // namespace
 
 void AppendFixed2(std::string& out, double value, char sep) {
     if (std::isnan(value)) { out += "NaN"; return; }
@@ -203,12 +240,7 @@ void AppendFixed2(std::string& out, double value, char sep) {
         const double d = (p - f) - 0.5;
         cents = static_cast<std::uint64_t>(f) + ((d + e) >= 0 ? 1 : 0);
     } else {
-        // Huge values have no fraction worth rounding in a double's digits; print them exactly.
-        char buf[400];
-        std::snprintf(buf, sizeof buf, "%.2f", value);
-        std::string s(buf);
-        if (auto dot = s.find('.'); dot != std::string::npos) s[dot] = sep;
-        out += s;
+        AppendLargeFixed2(out, value, sep);
         return;
     }
     if (negative && cents != 0) out.push_back('-');
@@ -236,9 +268,30 @@ std::int64_t RoundHalfEven(double value) {
 }
 
 std::string ShortestNumberText(double value) {
+    if (value == 0) return "0";
     char buf[64];
-    auto res = std::to_chars(buf, buf + sizeof buf, value);
-    return std::string(buf, res.ptr);
+    if (!std::isfinite(value)) return std::string(buf, std::to_chars(buf, buf + sizeof buf, value).ptr);
+    // "[-]d[.ddd]e[+-]xx": the shortest digits and their exponent.
+    const char* end = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::scientific).ptr;
+    const std::string_view text(buf, static_cast<std::size_t>(end - buf));
+    const std::size_t e = text.find('e');
+    std::string digits;
+    for (char c : text.substr(0, e))
+        if (c >= '0' && c <= '9') digits.push_back(c);
+    const int exponent = std::atoi(std::string(text.substr(e + 1)).c_str());
+    std::string out = value < 0 ? "-" : "";
+    const double magnitude = std::fabs(value);
+    if (magnitude >= 1e-5 && magnitude < 1e15) {
+        if (exponent < 0) return out + "0." + std::string(static_cast<std::size_t>(-exponent - 1), '0') + digits;
+        const auto whole = static_cast<std::size_t>(exponent) + 1;
+        if (digits.size() <= whole) return out + digits + std::string(whole - digits.size(), '0');
+        return out + digits.substr(0, whole) + "." + digits.substr(whole);
+    }
+    out += digits.substr(0, 1);
+    if (digits.size() > 1) out += "." + digits.substr(1);
+    char exp[16];
+    std::snprintf(exp, sizeof exp, "E%c%02d", exponent < 0 ? '-' : '+', std::abs(exponent));
+    return out + exp;
 }
 
 std::string ZeroFill(std::int64_t value, int digits) {

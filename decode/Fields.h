@@ -57,9 +57,11 @@ std::string PadRight(std::string text, int width);
 std::string FormatUptime(std::int64_t seconds);
 std::optional<DateTime> UnixToDate(double seconds);
 
-// The common number rule: "." as decimal point, reading stops at the first character that cannot
-// continue the number, a text without a number reads as 0.
-double ReadNumber(std::string_view text);
+// The common number rule, as decided: leading blanks and tabs are skipped, "." is the decimal
+// point, an exponent is read ("1e3" is 1000), reading stops at the first character that cannot
+// continue the number, and a text without a number reads as 0. A number too large for a double
+// does not convert (nullopt): the caller leaves its target as it was. One too small reads as 0.
+std::optional<double> ReadNumber(std::string_view text);
 
 // "0.00": the exact binary value rounded to two decimals, exact ties away from zero, never
 // "-0.00", the locale's decimal separator, no grouping.
@@ -67,7 +69,9 @@ std::string FormatFixed2(double value, char decimalSeparator);
 void AppendFixed2(std::string& out, double value, char decimalSeparator);
 // Conversion to a whole number, halves to the even neighbour.
 std::int64_t RoundHalfEven(double value);
-// Shortest text that reads back as the same double, with "." as decimal point.
+// The program's own number text: the shortest digits that read back as the same double, "." as
+// decimal point, written plainly for 1e-5 <= |x| < 1e15 ("100000", "0.0001", "-96.5"), otherwise
+// as d.ddd, "E", a sign and at least two exponent digits ("1E+15", "1.5E-07"); zero is "0".
 std::string ShortestNumberText(double value);
 // Zero-filled to at least `digits` digits ("000", "00000"), growing when longer.
 std::string ZeroFill(std::int64_t value, int digits);

@@ -232,4 +232,16 @@ std::optional<ImagePage> ShowImagePage(std::int64_t value, std::int64_t maximum)
     return page;
 }
 
+std::int64_t ImageSelectorMaximum(std::int64_t lines) { return std::max<std::int64_t>(1, lines - kImageBoxCount); }
+
+ImagePage ListImagePage(std::int64_t value, std::int64_t lines) {
+    ImagePage page;
+    for (int k = 0; k < kImageBoxCount; ++k) {
+        const std::int64_t number = value + k;
+        page.pictures[static_cast<std::size_t>(k)] = number >= 1 && number <= lines - 1 ? number : 0;
+    }
+    page.label = std::to_string(value) + "/" + std::to_string(lines);
+    return page;
+}
+
 }  // namespace tarvik

@@ -85,4 +85,12 @@ struct ImagePage {
 // the last list line (maximum - 8 < value): then the boxes and the label stay as they are.
 std::optional<ImagePage> ShowImagePage(std::int64_t value, std::int64_t maximum);
 
+// The browser over an extracted image list of `lines` lines, whose pictures are 1 .. lines - 1.
+// The selector runs from 1 to max(1, lines - 8), so that every picture can be reached and no value
+// shows an empty page.
+std::int64_t ImageSelectorMaximum(std::int64_t lines);
+// Pictures value .. value + 7 in box order, 0 for a box past the list's last picture (the box is
+// cleared); the label is value "/" lines.
+ImagePage ListImagePage(std::int64_t value, std::int64_t lines);
+
 }  // namespace tarvik

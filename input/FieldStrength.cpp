@@ -6,6 +6,7 @@
 #include <system_error>
 
 #include "decode/Fields.h"
+#include "input/LineReader.h"
 
 namespace fs = std::filesystem;
 
@@ -37,7 +38,7 @@ void UnindexShortSecond(ContinuumSamples& samples, std::size_t position) {
 }
 
 template <typename OnLine>
-void ForEachLine(std::string_view text, OnLine&& onLine) {
+void ForEachLineOfText(std::string_view text, OnLine&& onLine) {
     std::size_t start = 0;
     while (start < text.size()) {
         std::size_t end = text.find('\n', start);
@@ -65,6 +66,69 @@ FieldStrengthReadResult Failure(const fs::path& path, int error) {
     return result;
 }
 
+bool IsBlank(char c) { return c == ' ' || c == '\t'; }
+bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+
+std::string_view SkipBlanks(std::string_view text) {
+    while (!text.empty() && IsBlank(text.front())) text.remove_prefix(1);
+    return text;
+}
+
+bool StartsWithDate(std::string_view field) {
+    static constexpr char kShape[] = "dddd-dd-dd";  // '-': any one character but a digit
+    field = SkipBlanks(field);
+    if (field.size() < sizeof kShape - 1) return false;
+    for (std::size_t i = 0; i + 1 < sizeof kShape; ++i)
+        if ((kShape[i] == 'd') != IsDigit(field[i])) return false;
+    return true;
+}
+
+bool StartsWithNumber(std::string_view field) {
+    field = SkipBlanks(field);
+    if (!field.empty() && (field.front() == '+' || field.front() == '-')) field.remove_prefix(1);
+    if (!field.empty() && field.front() == '.') field.remove_prefix(1);
+    return !field.empty() && IsDigit(field.front());
+}
+
+// Reads from the stream's position until a sample line turns up; stops at the first one.
+bool HasSampleLine(std::istream& in) {
+    bool found = false;
+    ForEachLine(in, [&](std::string_view line) { found = found || IsSampleLine(line); }, {}, [&] { return found; });
+    return found;
+}
+
+FieldStrengthReadResult NoSample(const fs::path& path) {
+    FieldStrengthReadResult refused;
+    refused.noSample = true;
+    refused.error = path.string() + ": no line starts with a date followed by a level";
+    return refused;
+}
+
+// A pipe is read once: the lines before its first sample line wait until one turns up, and are
+// merged then; a pipe with too many of them is taken for one without any.
+LineScan MergePipe(ContinuumSamples& samples, std::istream& in, FieldStrengthReadResult& result, bool& found) {
+    constexpr std::size_t kMostWaiting = 16u << 20;
+    std::vector<std::string> waiting;
+    std::size_t waitingBytes = 0;
+    bool gaveUp = false;
+    auto merge = [&](std::string_view line) { Count(result, MergeFieldStrengthLine(samples, line)); };
+    const LineScan scan = ForEachLine(in, [&](std::string_view line) {
+        if (!found && !IsSampleLine(line)) {
+            waitingBytes += line.size() + sizeof(std::string);
+            gaveUp = waitingBytes > kMostWaiting;
+            waiting.emplace_back(line);
+            return;
+        }
+        if (!found) {
+            found = true;
+            for (const std::string& earlier : waiting) merge(earlier);
+            std::vector<std::string>().swap(waiting);
+        }
+        merge(line);
+    }, {}, [&] { return gaveUp; });
+    return scan;
+}
+
 // Room for the lines of a file at once, so the indexes do not rehash while it is merged. Bounded:
 // a file of empty lines must not reserve gigabytes.
 void Reserve(ContinuumSamples& samples, std::int64_t lines) {
@@ -87,6 +151,15 @@ std::optional<std::size_t> EntryIndex::Find(const std::vector<std::string>& entr
     return table_.Find(key, [&](std::size_t p) { return KeyOf(entries[p]); });
 }
 
+bool IsSampleLine(std::string_view line) {
+    // The same field separators as the merge.
+    const std::size_t first = line.find_first_of(",;");
+    if (first == std::string_view::npos) return false;
+    std::string_view level = line.substr(first + 1);
+    level = level.substr(0, std::min(level.find_first_of(",;"), level.size()));
+    return StartsWithDate(line.substr(0, first)) && StartsWithNumber(level);
+}
+
 MergeOutcome MergeFieldStrengthLine(ContinuumSamples& samples, std::string_view line) {
     // "," counts as a field separator like ";", so a decimal comma splits the level.
     const std::size_t first = line.find_first_of(",;");
@@ -97,12 +170,14 @@ MergeOutcome MergeFieldStrengthLine(ContinuumSamples& samples, std::string_view 
 
     if (const auto found = samples.byTimestamp.Find(samples.entries, timestamp)) {
         std::string& entry = samples.entries[*found];
-        const double level = ReadNumber(value);
-        if (!(ReadNumber(std::string_view(entry).substr(timestamp.size() + 1)) < level)) return MergeOutcome::Kept;
+        // A level that does not convert, on either side, leaves the sample as it was.
+        const std::optional<double> level = ReadNumber(value);
+        const std::optional<double> held = SampleLevel(entry);
+        if (!level || !held || !(*held < *level)) return MergeOutcome::Kept;
         const bool shortKey = HasShortTimestamp(timestamp);
         if (shortKey) UnindexShortSecond(samples, *found);
         // Written back with "." whatever the user's locale, so it reads back as the same number.
-        entry.assign(timestamp).append(";").append(ShortestNumberText(level));
+        entry.assign(timestamp).append(";").append(ShortestNumberText(*level));
         if (shortKey) IndexSecond(samples, *found, timestamp);
         return MergeOutcome::Replaced;
     }
@@ -121,61 +196,63 @@ FieldStrengthReadResult MergeFieldStrengthText(ContinuumSamples& samples, std::s
                                                const ProgressHook& progress) {
     FieldStrengthReadResult result;
     result.ok = true;
-    ForEachLine(text, [&](std::string_view) { ++result.lines; });
+    ForEachLineOfText(text, [&](std::string_view) { ++result.lines; });
     Reserve(samples, result.lines);
     std::int64_t j = 0;
-    ForEachLine(text, [&](std::string_view line) {
+    ForEachLineOfText(text, [&](std::string_view line) {
         if (progress) progress(++j, result.lines);
         Count(result, MergeFieldStrengthLine(samples, line));
     });
     return result;
 }
 
+namespace {
+// Progress over the bytes of a regular file; none for a pipe, whose size is unknown.
+BlockHook ProgressOverBytes(const ProgressHook& progress, std::uint64_t size) {
+    if (!progress || size == 0) return {};
+    return [&progress, size](std::uint64_t bytes) {
+        progress(static_cast<std::int64_t>(std::min(bytes, size)), static_cast<std::int64_t>(size));
+    };
+}
+}  // namespace
+
 FieldStrengthReadResult ReadFieldStrengthFile(ContinuumSamples& samples, const fs::path& path,
                                               const ProgressHook& progress) {
     std::error_code ec;
     if (fs::is_directory(path, ec)) return Failure(path, EISDIR);
-
     errno = 0;
     std::ifstream in(path, std::ios::binary);
     if (!in) return Failure(path, errno);
 
-    // First pass: the number of lines, for the progress range.
+    // A regular file's size gives the progress range and a guess at its number of lines, kept
+    // small: a file of one huge line must not reserve room for millions.
+    const std::uint64_t size = fs::is_regular_file(path, ec) ? fs::file_size(path, ec) : 0;
+    const bool seekable = !ec && fs::is_regular_file(path, ec);
     FieldStrengthReadResult result;
-    {
-        char buffer[1 << 16];
-        char last = '\n';
-        while (in.read(buffer, sizeof buffer) || in.gcount() > 0) {
-            const std::streamsize n = in.gcount();
-            for (std::streamsize i = 0; i < n; ++i)
-                if (buffer[i] == '\n') ++result.lines;
-            last = buffer[n - 1];
-        }
+    bool found = false;
+    LineScan scan;
+    if (seekable) {
+        // Junk or a capture picked by mistake would otherwise be charted as levels.
+        found = HasSampleLine(in);
         if (in.bad()) return Failure(path, errno);
-        if (last != '\n') ++result.lines;
+        if (!found) return NoSample(path);
+        in.clear();
+        in.seekg(0);
+        if (!in) return Failure(path, errno);
+        Reserve(samples, std::min<std::int64_t>(static_cast<std::int64_t>(size / 24), 1 << 16));
+        errno = 0;
+        scan = ForEachLine(
+            in, [&](std::string_view line) { Count(result, MergeFieldStrengthLine(samples, line)); },
+            ProgressOverBytes(progress, size));
+    } else {
+        errno = 0;
+        scan = MergePipe(samples, in, result, found);
+        if (scan.ok && !found) return NoSample(path);
     }
-
-    // Second pass: merge line by line.
-    Reserve(samples, result.lines);
-    in.clear();
-    in.seekg(0);
-    if (!in) return Failure(path, errno);
-    std::string line;
-    std::int64_t j = 0;
-    while (std::getline(in, line)) {
-        if (!line.empty() && line.back() == '\r') line.pop_back();
-        if (progress) progress(++j, result.lines);
-        Count(result, MergeFieldStrengthLine(samples, line));
-    }
-    if (in.bad()) {
-        FieldStrengthReadResult failed = Failure(path, errno);
-        failed.lines = result.lines;
-        failed.added = result.added;
-        failed.replaced = result.replaced;
-        failed.skipped = result.skipped;
-        return failed;
-    }
-    result.ok = true;
+    result.lines = scan.lines;
+    result.tooLong = scan.tooLong;
+    result.ok = scan.ok;
+    if (!scan.ok) result.error = Failure(path, errno).error;
     return result;
 }
 

@@ -65,7 +65,14 @@ struct FieldStrengthReadResult {
     std::int64_t added = 0;      // new entries
     std::int64_t replaced = 0;   // entries that took a larger value
     std::int64_t skipped = 0;    // lines without a second field
+    std::int64_t tooLong = 0;    // lines longer than 1 MiB, skipped whole (counted in lines)
+    bool noSample = false;       // read, but no line is a sample line (see IsSampleLine); nothing merged
 };
+
+// A line that gives a sample: its first field begins, after blanks, with a date (four digits, a
+// separator, two digits, a separator, two digits, as 2018-03-07) and its second field begins,
+// after blanks, with a number. A file without one such line is not a field-strength recording.
+bool IsSampleLine(std::string_view line);
 
 // Merges one line (without its line end) into the samples. Returns false when the line has no
 // second field and was skipped.
@@ -76,7 +83,11 @@ MergeOutcome MergeFieldStrengthLine(ContinuumSamples& samples, std::string_view 
 FieldStrengthReadResult MergeFieldStrengthText(ContinuumSamples& samples, std::string_view text,
                                                const ProgressHook& progress = {});
 
-// Reads a field-strength file: once to count its lines (the progress range), once to merge them.
+// Reads a field-strength file a block at a time, so memory stays bounded whatever its size.
+// A file without a single sample line merges nothing and fails with noSample set: a regular file
+// is looked through for one first; a pipe, read once, keeps the lines before its first sample
+// line waiting (at most 16 MiB of them, else it counts as having none). Progress runs over the
+// bytes of a regular file.
 FieldStrengthReadResult ReadFieldStrengthFile(ContinuumSamples& samples, const std::filesystem::path& path,
                                               const ProgressHook& progress = {});
 

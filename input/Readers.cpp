@@ -8,6 +8,8 @@
 #include <fstream>
 #include <vector>
 
+#include "input/LineReader.h"
+
 namespace tarvik {
 
 namespace {
@@ -173,6 +175,23 @@ bool DecodeKissFile(DecoderState& state, const std::string& path, const LoadHook
     return ok;
 }
 
+void DecodeLogLine(DecoderState& state, std::string_view line) {
+    static const std::string_view header = kSatelliteHeaderHex;
+    FrameBuffer& fb = state.frame;
+    state.pass.rxTime.assign(line.substr(0, 19));
+    state.pass.rxTime += " UTC";
+    const std::string_view hex = line.size() > 20 ? line.substr(20) : std::string_view();
+    if (hex.substr(0, header.size()) != header) return;
+    const std::int64_t length = RoundHalfEven(static_cast<double>(hex.size()) / 2.0);
+    fb.length = length;
+    const std::int64_t stored = std::min<std::int64_t>(length, kFrameBufferSize - 1);
+    for (std::int64_t k = 1; k <= stored; ++k) {
+        const std::size_t at = static_cast<std::size_t>(2 * k - 2);
+        fb.Store(k + 1, static_cast<std::uint8_t>(ParseHexByte(hex.substr(at, 2))));
+    }
+    DecodeFrame(state, FrameMode::Log);
+}
+
 void DecodeLogText(DecoderState& state, std::string_view text) {
     // Lines end with CR LF or LF; the text after the last line end is a line only when not empty.
     std::vector<std::string_view> lines;
@@ -185,24 +204,29 @@ void DecodeLogText(DecoderState& state, std::string_view text) {
         if (nl == std::string_view::npos) break;
         start = nl + 1;
     }
-    static const std::string_view header = kSatelliteHeaderHex;
-    FrameBuffer& fb = state.frame;
-    for (auto it = lines.rbegin(); it != lines.rend(); ++it) {
-        const std::string_view line = *it;
-        state.pass.rxTime.assign(line.substr(0, 19));
-        state.pass.rxTime += " UTC";
-        const std::string_view hex = line.size() > 20 ? line.substr(20) : std::string_view();
-        if (hex.substr(0, header.size()) != header) continue;
-        const std::int64_t length = RoundHalfEven(static_cast<double>(hex.size()) / 2.0);
-        fb.length = length;
-        const std::int64_t stored = std::min<std::int64_t>(length, kFrameBufferSize - 1);
-        for (std::int64_t k = 1; k <= stored; ++k) {
-            const std::size_t at = static_cast<std::size_t>(2 * k - 2);
-            fb.Store(k + 1, static_cast<std::uint8_t>(ParseHexByte(hex.substr(at, 2))));
-        }
-        DecodeFrame(state, FrameMode::Log);
-    }
+    for (auto it = lines.rbegin(); it != lines.rend(); ++it) DecodeLogLine(state, *it);
 }
+
+namespace {
+
+// A pipe cannot be read from its end: its text is gathered first.
+LineScan DecodeLogStream(DecoderState& state, std::istream& in) {
+    std::vector<std::string> lines;
+    const LineScan scan = ForEachLine(in, [&](std::string_view line) { lines.emplace_back(line); });
+    for (auto it = lines.rbegin(); it != lines.rend(); ++it) DecodeLogLine(state, *it);
+    return scan;
+}
+
+// The log is decoded last line first; a regular file is read from its end, a block at a time.
+LineScan DecodeLogLines(DecoderState& state, std::istream& in, const std::string& path, Pump& pump) {
+    std::error_code ec;
+    const std::uint64_t size = std::filesystem::file_size(path, ec);
+    if (ec || !std::filesystem::is_regular_file(path, ec)) return DecodeLogStream(state, in);
+    return ForEachLineBackwards(
+        in, size, [&](std::string_view line) { DecodeLogLine(state, line); }, [&](std::uint64_t) { pump.MaybeRun(); });
+}
+
+}  // namespace
 
 bool DecodeLogFile(DecoderState& state, const std::string& path, const LoadHooks& hooks) {
     Pump pump(hooks);
@@ -210,24 +234,21 @@ bool DecodeLogFile(DecoderState& state, const std::string& path, const LoadHooks
     std::ifstream in;
     bool ok = OpenInput(path, in, hooks);
     if (ok) {
-        std::string text;
-        std::error_code ec;
-        const auto size = std::filesystem::file_size(path, ec);
-        if (!ec) text.reserve(static_cast<std::size_t>(size));
-        std::vector<char> buffer(1 << 20);
-        while (in) {
-            in.read(buffer.data(), static_cast<std::streamsize>(buffer.size()));
-            text.append(buffer.data(), static_cast<std::size_t>(in.gcount()));
-        }
-        if (in.bad()) {
+        const LineScan scan = DecodeLogLines(state, in, path, pump);
+        if (!scan.ok) {
             if (hooks.error) hooks.error(OpenError(path, "a read error stopped the file before its end"));
             ok = false;
-        } else {
-            DecodeLogText(state, text);
+        } else if (scan.tooLong > 0 && hooks.warning) {
+            hooks.warning(path + ": " + TooLongText(scan.tooLong));
         }
     }
     if (hooks.refreshAfterLoad) hooks.refreshAfterLoad();
     return ok;
+}
+
+std::string TooLongText(std::int64_t lines) {
+    return lines == 1 ? "a line longer than 1 MiB was skipped"
+                      : std::to_string(lines) + " lines longer than 1 MiB were skipped";
 }
 
 }  // namespace tarvik

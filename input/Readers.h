@@ -19,6 +19,8 @@ struct LoadHooks {
     // Called when the file cannot be opened or read (the reader then decodes nothing and still
     // refreshes); text names the file and the system's reason.
     std::function<void(const std::string& text)> error;
+    // Called when the file was read but part of it skipped (lines too long); text names the file.
+    std::function<void(const std::string& text)> warning;
 };
 
 // KISS reader state while one file is fed to it: a deframer fed byte by byte, no I/O inside.
@@ -42,6 +44,10 @@ bool DecodeKissFile(DecoderState& state, const std::string& path, const LoadHook
 bool DecodeLogFile(DecoderState& state, const std::string& path, const LoadHooks& hooks = {});
 // The Satnogs log decoding over text already in memory (tests and fuzzing).
 void DecodeLogText(DecoderState& state, std::string_view text);
+// One line of a Satnogs log, without its line end.
+void DecodeLogLine(DecoderState& state, std::string_view line);
+// "a line longer than 1 MiB was skipped", "3 lines longer than 1 MiB were skipped".
+std::string TooLongText(std::int64_t lines);
 
 // The satellite's AX.25 header as a Satnogs log writes it.
 inline constexpr const char* kSatelliteHeaderHex = "86A2404040406092ACA2B4B040E103F0";

@@ -1,5 +1,6 @@
 #include "ui/Dialogs.h"
 
+#include <QDialog>
 #include <QFileDialog>
 #include <QMessageBox>
 
@@ -19,6 +20,13 @@ void QtDialogs::message(QWidget* parent, const QString& title, const QString& te
     QMessageBox::information(parent, title, text, QMessageBox::Ok);
 }
 
+bool QtDialogs::confirm(QWidget* parent, const QString& title, const QString& text) {
+    return QMessageBox::question(parent, title, text, QMessageBox::Yes | QMessageBox::No, QMessageBox::No) ==
+           QMessageBox::Yes;
+}
+
+bool QtDialogs::run(QDialog& dialog) { return dialog.exec() == QDialog::Accepted; }
+
 QStringList QueuedDialogs::getOpenFileNames(QWidget*, const QString& caption, const QString& folder,
                                             const QString& filter) {
     requests_.push_back({caption, folder, filter});
@@ -36,6 +44,23 @@ QString QueuedDialogs::getOpenFileName(QWidget* parent, const QString& caption, 
 
 void QueuedDialogs::message(QWidget*, const QString& title, const QString& text) {
     messages_.push_back(title.isEmpty() ? text : title + QStringLiteral(": ") + text);
+}
+
+bool QueuedDialogs::confirm(QWidget*, const QString& title, const QString& text) {
+    questions_.push_back(title.isEmpty() ? text : title + QStringLiteral(": ") + text);
+    if (confirmAnswers_.empty()) return false;
+    const bool yes = confirmAnswers_.front();
+    confirmAnswers_.pop_front();
+    return yes;
+}
+
+bool QueuedDialogs::run(QDialog& dialog) {
+    if (dialogActions_.empty()) return false;
+    const auto action = std::move(dialogActions_.front());
+    dialogActions_.pop_front();
+    dialog.setResult(QDialog::Rejected);
+    action(dialog);
+    return dialog.result() == QDialog::Accepted;
 }
 
 }  // namespace tarvik

@@ -5,9 +5,11 @@
 #include <QStringList>
 
 #include <deque>
+#include <functional>
 #include <optional>
 #include <vector>
 
+class QDialog;
 class QWidget;
 
 namespace tarvik {
@@ -25,6 +27,10 @@ public:
                                     const QString& filter) = 0;
     // A modal message with an OK button.
     virtual void message(QWidget* parent, const QString& title, const QString& text) = 0;
+    // A modal question with Yes and No; true for Yes.
+    virtual bool confirm(QWidget* parent, const QString& title, const QString& text) = 0;
+    // Runs a dialog of the program's own modally; true when it was accepted.
+    virtual bool run(QDialog& dialog) = 0;
 };
 
 // Qt's own file dialog and message box.
@@ -35,6 +41,8 @@ public:
     QString getOpenFileName(QWidget* parent, const QString& caption, const QString& folder,
                             const QString& filter) override;
     void message(QWidget* parent, const QString& title, const QString& text) override;
+    bool confirm(QWidget* parent, const QString& title, const QString& text) override;
+    bool run(QDialog& dialog) override;
 };
 
 // Answers queued in advance; a dialog with no queued answer is cancelled. Records what was asked.
@@ -48,21 +56,32 @@ public:
 
     void queueFiles(QStringList paths) { fileAnswers_.push_back(std::move(paths)); }
     void queueCancel() { fileAnswers_.push_back(QStringList{}); }
+    // The answer to the next question; an unanswered question is answered No.
+    void queueConfirm(bool yes) { confirmAnswers_.push_back(yes); }
+    // What the user does in the next dialog run; an unhandled dialog is cancelled.
+    void queueDialog(std::function<void(QDialog&)> action) { dialogActions_.push_back(std::move(action)); }
 
     QStringList getOpenFileNames(QWidget* parent, const QString& caption, const QString& folder,
                                  const QString& filter) override;
     QString getOpenFileName(QWidget* parent, const QString& caption, const QString& folder,
                             const QString& filter) override;
     void message(QWidget* parent, const QString& title, const QString& text) override;
+    bool confirm(QWidget* parent, const QString& title, const QString& text) override;
+    bool run(QDialog& dialog) override;
 
     const std::vector<Request>& requests() const { return requests_; }
+    const QStringList& questions() const { return questions_; }
     const QStringList& messages() const { return messages_; }
+    void clearMessages() { messages_.clear(); }
     std::size_t pendingAnswers() const { return fileAnswers_.size(); }
 
 private:
     std::deque<QStringList> fileAnswers_;
     std::vector<Request> requests_;
     QStringList messages_;
+    std::deque<bool> confirmAnswers_;
+    std::deque<std::function<void(QDialog&)>> dialogActions_;
+    QStringList questions_;
 };
 
 }  // namespace tarvik

@@ -7,6 +7,10 @@
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScrollBar>
+#include <QTextDocument>
+
+#include <algorithm>
 
 #include "downloads/Downloads.h"
 #include "ui/Dialogs.h"
@@ -34,6 +38,7 @@ DownloadPanel::DownloadPanel(WindowState& state, QWidget* parent)
       state_(state),
       packetLog_(MakeList<StoreListView>(this, "List2")),
       downloadList_(MakeList<QListWidget>(this, "List5")),
+      assembleAllButton_(new QPushButton(QStringLiteral("auto"), this)),
       assemblyResult_(new QLabel(this)),
       storedPacketCount_(new QLabel(this)),
       downloadCount_(new QLabel(this)),
@@ -41,17 +46,20 @@ DownloadPanel::DownloadPanel(WindowState& state, QWidget* parent)
       packetLogModel_(new LineStoreModel(
           [this] { return state_.decoder.imagePacketLog.size(); },
           [this](std::size_t line) { return QString::fromLatin1(state_.decoder.imagePacketLog.Line(line)); }, this)),
-      receptionFeed_(receptionMap_, &ReceptionMapText) {
+      receptionFeed_(receptionMap_) {
     setObjectName(QStringLiteral("DownloadPanel"));
     packetLog_->setModel(packetLogModel_);
     PlaceOnTab(packetLog_, 120, 480, 9015, 1530);
-    PlaceOnTab(downloadList_, 9240, 480, 1095, 1530);
+    PlaceOnTab(downloadList_, 9240, 480, 1095, 1110);
+    assembleAllButton_->setObjectName(QStringLiteral("Command2"));
+    assembleAllButton_->setToolTip(QStringLiteral("Assemble every download of the list"));
+    PlaceOnTab(assembleAllButton_, 9240, 1650, 1095, 330);
 
     assemblyResult_->setObjectName(QStringLiteral("Label9"));
     QPalette blue = assemblyResult_->palette();
     blue.setColor(QPalette::WindowText, QColor(0, 0, 255));
     assemblyResult_->setPalette(blue);
-    PlaceOnTab(assemblyResult_, 120, 2040, 7215, 255);
+    PlaceOnTab(assemblyResult_, 120, 2040, 7815, 255);
 
     storedPacketCount_->setObjectName(QStringLiteral("Label4"));
     storedPacketCount_->setAlignment(Qt::AlignRight | Qt::AlignTop);
@@ -71,18 +79,24 @@ DownloadPanel::DownloadPanel(WindowState& state, QWidget* parent)
     grey.setColor(QPalette::Text, QColor(128, 128, 128));
     receptionMap_->setPalette(grey);
     PlaceOnTab(receptionMap_, 120, 2400, 10215, 1845);
+    receptionFeed_.SetCellsPerRow(MapCellsPerRow(receptionMap_));
 
+    connect(assembleAllButton_, &QPushButton::clicked, this, &DownloadPanel::AssembleAllDownloads);
     connect(downloadList_, &QListWidget::itemDoubleClicked, this,
             [this](QListWidgetItem* item) { AssembleDownload(item->text()); });
 }
 
 void DownloadPanel::AttachSharedControls(QLineEdit* downloadIdBox, QProgressBar* progressBar,
-                                         QPushButton* assembleAllButton, QLabel* assembledPacketCount) {
+                                         QLabel* assembledPacketCount) {
     downloadIdBox_ = downloadIdBox;
     progressBar_ = progressBar;
-    assembleAllButton_ = assembleAllButton;
     assembledPacketCount_ = assembledPacketCount;
-    connect(assembleAllButton_, &QPushButton::clicked, this, &DownloadPanel::AssembleAllDownloads);
+}
+
+int DownloadPanel::MapCellsPerRow(const QPlainTextEdit* pane) {
+    const int text = pane->width() - 2 * pane->frameWidth() - pane->verticalScrollBar()->sizeHint().width() -
+                     2 * static_cast<int>(pane->document()->documentMargin()) - 1;
+    return std::max(1, text / QFontMetrics(pane->font()).horizontalAdvance(QChar(0x2588)));
 }
 
 void DownloadPanel::Sync(const WindowState& state) {
@@ -92,7 +106,7 @@ void DownloadPanel::Sync(const WindowState& state) {
     storedPacketCount_->setText(QString::number(decoder.packetStore.size()));
     downloadCount_->setText(QString::number(decoder.downloadList.size()));
     // The map is never emptied; it only grows.
-    receptionFeed_.Sync(decoder.receptionMap, 0);
+    receptionFeed_.Sync(decoder.receptionMap);
 }
 
 void DownloadPanel::SyncDownloadList(const WindowState& state) {
@@ -114,7 +128,7 @@ void DownloadPanel::SyncDownloadList(const WindowState& state) {
 }
 
 void DownloadPanel::AssembleDownload(const QString& id) {
-    assemblyResult_->setText(QString());
+    ShowResult(QString());
     DownloadResult result;
     {
         ProgressFeed progress(progressBar_);
@@ -126,7 +140,13 @@ void DownloadPanel::AssembleDownload(const QString& id) {
     if (downloadIdBox_) downloadIdBox_->setText(id);
     if (assembledPacketCount_) assembledPacketCount_->setText(QString::number(result.packets.size()));
     // A file that could not be written shows why instead of its size.
-    assemblyResult_->setText(FromNativeText(result.resultLine));
+    ShowResult(FromNativeText(result.resultLine));
+}
+
+void DownloadPanel::ShowResult(const QString& line) {
+    // A long path or the reason of a failed write runs past the label's end: the tip shows it all.
+    assemblyResult_->setText(line);
+    assemblyResult_->setToolTip(line);
 }
 
 void DownloadPanel::AssembleAllDownloads() {
@@ -144,7 +164,7 @@ void DownloadPanel::AssembleAllDownloads() {
     const DownloadResult& last = all.downloads.back();
     if (downloadIdBox_) downloadIdBox_->setText(QString::fromLatin1(last.id));
     if (assembledPacketCount_) assembledPacketCount_->setText(QString::number(last.packets.size()));
-    assemblyResult_->setText(FromNativeText(last.resultLine));
+    ShowResult(FromNativeText(last.resultLine));
 
     // Label9 shows only the last download; a failure before it must not go unseen.
     QStringList failures;

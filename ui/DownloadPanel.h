@@ -4,9 +4,9 @@
 // reception map (Text8).
 //
 // Download reassembly: AssembleDownload (double-click of List5) and AssembleAllDownloads (Command2
-// "auto"). The controls they write outside this tab are lent through AttachSharedControls: Text6
-// (Images tab), ProgressBar1 and the hidden Command2 and Label7 of the window; the files go under
-// WindowState::workFolder.
+// "auto", beside the download list). The controls they write outside this tab are lent through
+// AttachSharedControls: Text6 (Images tab), ProgressBar1 and the hidden Label7 of the window; the
+// files go under WindowState::workFolder.
 #include <QWidget>
 
 #include <cstddef>
@@ -35,13 +35,13 @@ class DownloadPanel : public QWidget {
 public:
     explicit DownloadPanel(WindowState& state, QWidget* parent = nullptr);
 
-    void AttachSharedControls(QLineEdit* downloadIdBox, QProgressBar* progressBar, QPushButton* assembleAllButton,
-                              QLabel* assembledPacketCount);
+    void AttachSharedControls(QLineEdit* downloadIdBox, QProgressBar* progressBar, QLabel* assembledPacketCount);
     // Where the message boxes of the "auto" command go.
     void SetDialogs(Dialogs* dialogs) { dialogs_ = dialogs; }
 
     QListView* packetLog() const { return packetLog_; }
     QListWidget* downloadList() const { return downloadList_; }
+    QPushButton* assembleAllButton() const { return assembleAllButton_; }
     QLabel* storedPacketCount() const { return storedPacketCount_; }
     QLabel* downloadCount() const { return downloadCount_; }
     QLabel* assemblyResult() const { return assemblyResult_; }
@@ -55,23 +55,26 @@ public:
     void AssembleAllDownloads();
 
 private:
+    // Cells of the reception map that fill one line of its pane.
+    static int MapCellsPerRow(const QPlainTextEdit* pane);
     void SyncDownloadList(const WindowState& state);
+    void ShowResult(const QString& line);
 
     WindowState& state_;
     QListView* packetLog_;  // a view over the decoder's packet log
     QListWidget* downloadList_;
+    QPushButton* assembleAllButton_;
     QLabel* assemblyResult_;
     QLabel* storedPacketCount_;
     QLabel* downloadCount_;
     QPlainTextEdit* receptionMap_;
     LineStoreModel* packetLogModel_;
-    TextPaneFeed receptionFeed_;
+    ReceptionMapFeed receptionFeed_;
     std::size_t shownDownloads_ = 0;
 
     // Lent by the window (see AttachSharedControls).
     QLineEdit* downloadIdBox_ = nullptr;
     QProgressBar* progressBar_ = nullptr;
-    QPushButton* assembleAllButton_ = nullptr;
     QLabel* assembledPacketCount_ = nullptr;
     Dialogs* dialogs_ = nullptr;
 };

@@ -43,7 +43,8 @@ FieldStrengthPanel::FieldStrengthPanel(WindowState& state, QWidget* parent)
 
     barsCheck_->setObjectName(QStringLiteral("Check3"));
     barsCheck_->setChecked(true);
-    PlaceOnTab(barsCheck_, 9960, 3960, 375, 255);
+    // Wide enough for its box and its letter in any style.
+    PlaceOnTab(barsCheck_, 9720, 3960, 615, 255);
 
     connect(completePassCheck_, &QCheckBox::clicked, this, &FieldStrengthPanel::DrawFieldStrengthChart);
     connect(barsCheck_, &QCheckBox::clicked, this, &FieldStrengthPanel::DrawFieldStrengthChart);

@@ -18,11 +18,14 @@
 #include "ui/Dialogs.h"
 #include "ui/DownloadPanel.h"
 #include "ui/FieldStrengthPanel.h"
+#include "ui/FrameForwarding.h"
 #include "ui/HexdumpPanel.h"
 #include "ui/ImagesPanel.h"
 #include "ui/InfoDialog.h"
 #include "ui/Layout.h"
+#include "ui/PaneFeeds.h"
 #include "ui/RecordView.h"
+#include "ui/SelectorKeys.h"
 #include "ui/TelemetryPanel.h"
 
 namespace tarvik {
@@ -122,6 +125,7 @@ void Form1::BuildClientArea() {
     recordSelector_->setSingleStep(1);
     recordSelector_->setPageStep(1);
     recordSelector_->setEnabled(false);
+    TakeSelectorKeys(recordSelector_);
     PlaceTw(recordSelector_, 9240, 9240, 1335, 375);
 
     progressBar_ = new QProgressBar(client_);
@@ -130,10 +134,7 @@ void Form1::BuildClientArea() {
     PlaceTw(progressBar_, 120, 9720, 10455, 255);
     progressBar_->hide();
 
-    // Beyond the client area. Command2 is reached through the focus order only.
-    assembleAllButton_ = new QPushButton(QStringLiteral("auto"), client_);
-    assembleAllButton_->setObjectName(QStringLiteral("Command2"));
-    PlaceTw(assembleAllButton_, kHiddenLeft, 120, 735, 375);
+    // Beyond the client area.
     assembledPacketCount_ = new QLabel(client_);
     assembledPacketCount_->setObjectName(QStringLiteral("Label7"));
     PlaceTw(assembledPacketCount_, kHiddenLeft, 600, 735, 255);
@@ -144,7 +145,7 @@ void Form1::BuildClientArea() {
     snapshotCanvas_->setObjectName(QStringLiteral("Picture2"));
     snapshotCanvas_->hide();
 
-    download_->AttachSharedControls(images_->downloadIdBox(), progressBar_, assembleAllButton_, assembledPacketCount_);
+    download_->AttachSharedControls(images_->downloadIdBox(), progressBar_, assembledPacketCount_);
     download_->SetDialogs(dialogs_.get());
     recordView_ = new RecordView(state_, telemetry_, hexdump_->recordLabel(), chartPanel_, recordSelector_,
                                  recordCounter_, this);
@@ -163,6 +164,7 @@ void Form1::BuildMenus() {
     openKissAction_ = addAction(file, "Open Kiss File", "MenuFileOpen");
     openSatnogsAction_ = addAction(file, "Open CSV (Satnogs)", "MnuOpenServerlog");
     openContinuumAction_ = addAction(file, "Open Continuum File", "MnuContFile");
+    clearContinuumAction_ = addAction(file, "Clear field strength", "MnuClearContinuum");
     BuildRecentMenu(file);
     QAction* exit = addAction(file, "Exit", "MenuFileExit");
 
@@ -171,6 +173,10 @@ void Form1::BuildMenus() {
     QAction* csv = addAction(tlm, "Write CSV File", "WriteCSVFile");
     QAction* tlmFile = addAction(tlm, "Write TLM File", "WriteTLMFile");
 
+    QMenu* downloads = menuBar()->addMenu(QStringLiteral("Downloads"));
+    downloads->setObjectName(QStringLiteral("MnuDownloads"));
+    QAction* assembleAll = addAction(downloads, "Assemble all downloads (auto)", "MnuAssembleAll");
+
     // A menu-bar entry that is itself the command.
     QAction* info = menuBar()->addAction(QStringLiteral("Info"));
     info->setObjectName(QStringLiteral("MnuInfo"));
@@ -178,10 +184,17 @@ void Form1::BuildMenus() {
     connect(openKissAction_, &QAction::triggered, this, [this] { OpenCaptureCommand(CaptureKind::Kiss); });
     connect(openSatnogsAction_, &QAction::triggered, this, [this] { OpenCaptureCommand(CaptureKind::Satnogs); });
     connect(openContinuumAction_, &QAction::triggered, this, &Form1::OpenContinuumFile);
+    connect(clearContinuumAction_, &QAction::triggered, this, &Form1::ClearFieldStrength);
+    connect(assembleAll, &QAction::triggered, download_, &DownloadPanel::AssembleAllDownloads);
     connect(exit, &QAction::triggered, this, &Form1::Exit);
     connect(csv, &QAction::triggered, this, &Form1::WriteCsvFile);
     connect(tlmFile, &QAction::triggered, this, &Form1::WriteTlmFile);
     connect(info, &QAction::triggered, this, &Form1::ShowInfo);
+
+    forwarding_ = std::make_unique<FrameForwarding>(this, *dialogs_);
+    forwarding_->AddMenu(menuBar(), [this] {
+        return loadingKind_ == CaptureKind::Kiss ? state_.fileQueue : QStringList();
+    });
 }
 
 void Form1::ResetChannelCaptions() { telemetry_->ResetChannelCaptions(); }
@@ -197,7 +210,7 @@ void Form1::SyncPanes() {
     // While a KISS file is read the two labels follow the decoder (route of the last frame,
     // receive time of the last metadata frame); the record view writes them afterwards.
     if (state_.loading && loadingKind_ == CaptureKind::Kiss && decoder.framesDecoded != framesShown_) {
-        hexdump_->recordLabel()->setText(QString::fromLatin1(decoder.routeLabel));
+        hexdump_->recordLabel()->setText(PrintableLatin1(decoder.routeLabel));
         telemetry_->rxTimeLabel()->setText(QString::fromLatin1(decoder.rxTimeLabel));
     }
     framesShown_ = decoder.framesDecoded;

@@ -12,7 +12,8 @@
 // Where the commands live:
 //   Form1Commands.cpp   OpenContinuumFile (MnuContFile), WriteCsvFile (WriteCSVFile),
 //                       WriteTlmFile (WriteTLMFile), TakeSnapshot (Command1 "S")
-//   DownloadPanel.cpp   AssembleDownload (List5 double-click), AssembleAllDownloads (Command2)
+//   DownloadPanel.cpp   AssembleDownload (List5 double-click), AssembleAllDownloads (Command2,
+//                       MnuAssembleAll)
 //   ImagesPanel.cpp     ExtractJpegs (Command3), ShowImagePage (HScroll3)
 //   FieldStrengthPanel.cpp  DrawFieldStrengthChart (Check2, Check3, HScroll2)
 #include <QMainWindow>
@@ -42,6 +43,7 @@ namespace tarvik {
 class BeaconPanel;
 class ChannelChartPanel;
 class DownloadPanel;
+class FrameForwarding;
 class FieldStrengthPanel;
 class HexdumpPanel;
 class ImagesPanel;
@@ -72,6 +74,8 @@ public:
     ImagesPanel* imagesPanel() const { return images_; }
     ChannelChartPanel* chartPanel() const { return chartPanel_; }
     RecordView* recordView() const { return recordView_; }
+    // Forwarding of received frames: settings, sender, the "Forwarding" menu.
+    FrameForwarding* forwarding() const { return forwarding_.get(); }
     QTabWidget* tabs() const { return tabs_; }
     QWidget* clientArea() const { return client_; }
     QPushButton* snapshotButton() const { return snapshotButton_; }
@@ -82,10 +86,11 @@ public:
     void ResetChannelCaptions();
     void SetSnapshotButtonVisible(bool visible);
 
-    // "Open Kiss File" / "Open CSV (Satnogs)": reset, dialog, read the file queue.
+    // "Open Kiss File" / "Open CSV (Satnogs)": dialog, then reset and read the chosen files. A
+    // cancelled dialog changes nothing.
     void OpenCaptureCommand(CaptureKind kind);
     // The same command with the selection given instead of asked for (files named on the command
-    // line); an empty list reads the queue as it stands, like a cancelled dialog.
+    // line); an empty list changes nothing, like a cancelled dialog.
     void OpenCaptureFiles(CaptureKind kind, const QStringList& paths);
     // The file queue's order: ascending without regard to case (ties by exact text).
     static QStringList SortedFileQueue(QStringList paths);
@@ -105,6 +110,8 @@ public:
     // Merges a field-strength file into the samples and redraws the field-strength chart. A file
     // that cannot be read gets a message box and leaves CurrentInputPath and the StatusLine alone.
     bool ReadContinuumFile(const QString& path);
+    // "Clear field strength": forgets every sample and empties the field-strength chart.
+    void ClearFieldStrength();
     void WriteCsvFile();
     void WriteTlmFile();
     // "S": a BMP picture of the client area in ImagePath, then the converter started on it.
@@ -140,6 +147,9 @@ private:
     void BuildMenus();
     void ResetForOpenCommand(CaptureKind kind);
     void ReadQueue(CaptureKind kind);
+    // A load that found no record, beacon or download packet: usually the wrong file.
+    bool FoundNothing() const;
+    void ReportNothingFound();
     void PumpEvents();
     void ShowWaitCursor();
     void SetOpenCommandsEnabled(bool enabled);
@@ -170,7 +180,6 @@ private:
     QScrollBar* recordSelector_ = nullptr;
     QProgressBar* progressBar_ = nullptr;
     // Beyond the client area: never seen.
-    QPushButton* assembleAllButton_ = nullptr;
     QLabel* assembledPacketCount_ = nullptr;
     QLineEdit* receptionSummary_ = nullptr;
     QLabel* snapshotCanvas_ = nullptr;
@@ -178,6 +187,7 @@ private:
     QAction* openKissAction_ = nullptr;
     QAction* openSatnogsAction_ = nullptr;
     QAction* openContinuumAction_ = nullptr;
+    QAction* clearContinuumAction_ = nullptr;
     QMenu* recentMenu_ = nullptr;
     std::vector<QAction*> recentActions_;  // kRecentSelectionCount entries, hidden when unused
 
@@ -187,6 +197,8 @@ private:
     bool centred_ = false;
     CaptureKind loadingKind_ = CaptureKind::Kiss;
     std::int64_t framesShown_ = 0;
+    // Last: it goes before the controls and dialogs it uses.
+    std::unique_ptr<FrameForwarding> forwarding_;
 };
 
 }  // namespace tarvik

@@ -59,8 +59,9 @@ bool Form1::ReadContinuumFile(const QString& path) {
                                        });
     }
     if (!result.ok) {
-        dialogs_->message(this, QString::fromLatin1(kProgramTitle),
-                          QStringLiteral("The field-strength file cannot be read:\n") + FromNativeText(result.error));
+        const QString why = result.noSample ? QStringLiteral("The file holds no field-strength sample:\n")
+                                            : QStringLiteral("The field-strength file cannot be read:\n");
+        dialogs_->message(this, QString::fromLatin1(kProgramTitle), why + FromNativeText(result.error));
         // A read that broke off may have merged part of the file; the chart shows what is there.
         if (result.added > 0 || result.replaced > 0) fieldStrength_->DrawFieldStrengthChart();
         return false;
@@ -69,6 +70,11 @@ bool Form1::ReadContinuumFile(const QString& path) {
     statusLine_->setText(QDir::toNativeSeparators(path));
     fieldStrength_->DrawFieldStrengthChart();
     return true;
+}
+
+void Form1::ClearFieldStrength() {
+    state_.continuumSamples = ContinuumSamples{};
+    fieldStrength_->DrawFieldStrengthChart();
 }
 
 void Form1::WriteCsvFile() {

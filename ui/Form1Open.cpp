@@ -3,6 +3,8 @@
 #include <QAction>
 #include <QApplication>
 #include <QFile>
+#include <QFileInfo>
+#include <QLabel>
 #include <QLineEdit>
 
 #include <algorithm>
@@ -10,6 +12,8 @@
 #include "input/Readers.h"
 #include "ui/Dialogs.h"
 #include "ui/Form1.h"
+#include "ui/HexdumpPanel.h"
+#include "ui/ProgressFeed.h"
 #include "ui/RecordView.h"
 #include "ui/TelemetryPanel.h"
 
@@ -39,34 +43,46 @@ void Form1::SetOpenCommandsEnabled(bool enabled) {
     openKissAction_->setEnabled(enabled);
     openSatnogsAction_->setEnabled(enabled);
     openContinuumAction_->setEnabled(enabled);
+    clearContinuumAction_->setEnabled(enabled);
 }
 
 void Form1::ResetForOpenCommand(CaptureKind kind) {
     telemetry_->ResetChannelCaptions();
     telemetry_->ClearValues();
+    // Both labels would otherwise name the previous pass until the first record of this one.
+    telemetry_->rxTimeLabel()->clear();
+    hexdump_->recordLabel()->clear();
     ResetForOpen(state_.decoder, kind == CaptureKind::Kiss);
     SyncPanes();
 }
 
 void Form1::OpenCaptureCommand(CaptureKind kind) {
     if (state_.loading) return;
-    ResetForOpenCommand(kind);
     const QString caption = kind == CaptureKind::Kiss ? QStringLiteral("Open Kiss File") : QStringLiteral("Open CSV (Satnogs)");
     const OpenCommand command = kind == CaptureKind::Kiss ? OpenCommand::Kiss : OpenCommand::Satnogs;
     const QStringList chosen = dialogs_->getOpenFileNames(this, caption, StartFolder(command), DialogFilter(kind));
-    // A cancelled dialog keeps the last selection, which is then read again.
-    if (!chosen.isEmpty()) {
-        state_.fileQueue = SortedFileQueue(chosen);
-        Remember({command, state_.fileQueue});
-    }
-    ReadQueue(kind);
+    if (!chosen.isEmpty()) Remember({command, SortedFileQueue(chosen)});
+    OpenCaptureFiles(kind, chosen);
 }
 
 void Form1::OpenCaptureFiles(CaptureKind kind, const QStringList& paths) {
-    if (state_.loading) return;
+    // A cancelled dialog must not cost the user the pass on show.
+    if (state_.loading || paths.isEmpty()) return;
     ResetForOpenCommand(kind);
-    if (!paths.isEmpty()) state_.fileQueue = SortedFileQueue(paths);
+    state_.fileQueue = SortedFileQueue(paths);
     ReadQueue(kind);
+    if (!exitRequested_ && FoundNothing()) ReportNothingFound();
+}
+
+bool Form1::FoundNothing() const {
+    const DecoderState& decoder = state_.decoder;
+    return decoder.records.RecordCount() == 0 && decoder.beaconLog.empty() && decoder.imagePacketLog.empty();
+}
+
+void Form1::ReportNothingFound() {
+    QStringList names;
+    for (const QString& path : state_.fileQueue) names.push_back(QFileInfo(path).fileName());
+    statusLine_->setText(QStringLiteral("no Tarvik frames in ") + names.join(QStringLiteral(", ")));
 }
 
 void Form1::ShowWaitCursor() {
@@ -81,6 +97,19 @@ void Form1::PumpEvents() {
     if (exitRequested_) throw LoadAborted{};
 }
 
+namespace {
+// After a load that did not read everything, the status line says so: the panes alone would look
+// like a whole pass.
+void SayWhatWasNotRead(QLineEdit* statusLine, int failed, qsizetype files, const QStringList& warnings) {
+    if (failed > 0)
+        statusLine->setText(QStringLiteral("Not every file was read: %1 of %2 could not be read, the panes show the rest")
+                                .arg(failed)
+                                .arg(files));
+    else if (!warnings.isEmpty())
+        statusLine->setText(warnings.join(QStringLiteral("; ")));
+}
+}  // namespace
+
 void Form1::ReadQueue(CaptureKind kind) {
     if (state_.fileQueue.isEmpty()) return;
     state_.loading = true;
@@ -90,28 +119,33 @@ void Form1::ReadQueue(CaptureKind kind) {
     LoadHooks hooks;
     hooks.letEventsRun = [this] { PumpEvents(); };
     hooks.status = [this](const std::string& path) {
-        statusLine_->setText(QFile::decodeName(QByteArray::fromStdString(path)));
+        statusLine_->setText(FromFsPath(path));
     };
     hooks.refreshAfterLoad = [this] {
         SyncPanes();
         recordView_->RefreshAfterLoad();
     };
-    hooks.error = [this](const std::string& text) {
-        dialogs_->message(this, QString::fromLatin1(kProgramTitle), QString::fromLocal8Bit(text));
+    int failed = 0;
+    QStringList warnings;
+    hooks.error = [this, &failed](const std::string& text) {
+        ++failed;
+        dialogs_->message(this, QString::fromLatin1(kProgramTitle), FromNativeText(text));
     };
+    hooks.warning = [&warnings](const std::string& text) { warnings.push_back(FromNativeText(text)); };
 
     const QStringList queue = state_.fileQueue;
     try {
         for (const QString& path : queue) {
             state_.currentInputPath = path;
             ShowWaitCursor();
-            const std::string file = QFile::encodeName(path).toStdString();
+            const std::string file = ToFsPath(path).string();
             if (kind == CaptureKind::Kiss)
                 DecodeKissFile(state_.decoder, file, hooks);
             else
                 DecodeLogFile(state_.decoder, file, hooks);
             if (exitRequested_) break;
         }
+        SayWhatWasNotRead(statusLine_, failed, queue.size(), warnings);
     } catch (const LoadAborted&) {
     }
 

@@ -11,10 +11,12 @@
 #include <QPixmap>
 #include <QPushButton>
 #include <QScrollBar>
+#include <QSignalBlocker>
 
 #include "downloads/Downloads.h"
 #include "ui/Layout.h"
 #include "ui/ProgressFeed.h"
+#include "ui/SelectorKeys.h"
 #include "ui/WindowState.h"
 
 namespace tarvik {
@@ -64,6 +66,7 @@ ImagesPanel::ImagesPanel(WindowState& state, QWidget* parent)
     imageSelector_->setValue(1);
     imageSelector_->setSingleStep(1);
     imageSelector_->setPageStep(1);
+    TakeSelectorKeys(imageSelector_);
     PlaceOnTab(imageSelector_, 9000, 3840, 1335, 375);
 
     connect(processButton_, &QPushButton::clicked, this, &ImagesPanel::ExtractJpegs);
@@ -80,27 +83,44 @@ void ImagesPanel::ExtractJpegs() {
     for (const std::string& line : result.lines) lines.push_back(QString::fromLatin1(line));
     imageList_->addItems(lines);
 
-    // The first line sets the maximum to 1, which pulls the selector back to 1 (its change runs
-    // the browser, which shows nothing at that maximum); then the maximum becomes the line count.
-    imageSelector_->setMaximum(1);
-    imageSelector_->setMaximum(static_cast<int>(std::min<std::size_t>(result.lines.size(), INT_MAX)));
+    listLines_ = static_cast<std::int64_t>(result.lines.size());
+    {
+        // One page drawn for the new list, not one for each step of the selector's range.
+        const QSignalBlocker quiet(imageSelector_);
+        imageSelector_->setMaximum(static_cast<int>(std::min<std::int64_t>(ImageSelectorMaximum(listLines_), INT_MAX)));
+        imageSelector_->setValue(1);
+    }
     ShowImagePage();
 }
 
 void ImagesPanel::ShowImagePage() {
-    const std::optional<ImagePage> page = tarvik::ShowImagePage(imageSelector_->value(), imageSelector_->maximum());
-    if (!page) return;
-    const std::filesystem::path folder = ToFsPath(state_.workFolder);
-    for (int k = 0; k < kImageBoxCount; ++k) {
-        const std::int64_t number = page->pictures[static_cast<std::size_t>(k)];
-        // Read afresh every time: a picture file of the same name is rewritten by each extraction.
-        QImageReader reader(FromFsPath(ImageFilePath(folder, number)));
-        const QImage picture = reader.read();
-        // A missing or broken picture leaves the box as it was.
-        if (picture.isNull()) continue;
-        imageBoxes_[static_cast<std::size_t>(k)]->setPixmap(QPixmap::fromImage(picture));
+    const std::int64_t value = imageSelector_->value();
+    std::optional<ImagePage> page;
+    if (listLines_ >= 0) {
+        page = ListImagePage(value, listLines_);
+        // A box past the list's end would otherwise keep a picture of an older download.
+        for (int k = 0; k < kImageBoxCount; ++k)
+            if (page->pictures[static_cast<std::size_t>(k)] == 0) imageBoxes_[static_cast<std::size_t>(k)]->clear();
+    } else {
+        page = tarvik::ShowImagePage(value, imageSelector_->maximum());
     }
+    if (!page) return;
+    for (int k = 0; k < kImageBoxCount; ++k)
+        if (const std::int64_t number = page->pictures[static_cast<std::size_t>(k)]; number > 0) ShowPicture(k, number);
     pageLabel_->setText(QString::fromLatin1(page->label));
+}
+
+void ImagesPanel::ShowPicture(int box, std::int64_t number) {
+    // Read afresh every time: a picture file of the same name is rewritten by each extraction.
+    QImageReader reader(FromFsPath(ImageFilePath(ToFsPath(state_.workFolder), number)));
+    const QImage picture = reader.read();
+    QLabel* shown = imageBoxes_[static_cast<std::size_t>(box)];
+    // A missing or broken picture leaves the box as it was, unless it would show another list's.
+    if (picture.isNull()) {
+        if (listLines_ >= 0) shown->clear();
+        return;
+    }
+    shown->setPixmap(QPixmap::fromImage(picture));
 }
 
 }  // namespace tarvik

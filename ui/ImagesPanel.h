@@ -8,6 +8,7 @@
 #include <QWidget>
 
 #include <array>
+#include <cstdint>
 
 class QLabel;
 class QLineEdit;
@@ -34,10 +35,13 @@ public:
 
     // Cuts the JPEG pictures out of files/<Text6>.bin into images/ and fills List4.
     void ExtractJpegs();
-    // Shows eight pictures from the selector's value on.
+    // Shows eight pictures from the selector's value on: those of the current image list once
+    // there is one, the picture files already in images/ before the first extraction.
     void ShowImagePage();
 
 private:
+    void ShowPicture(int box, std::int64_t number);
+
     WindowState& state_;
     QPushButton* processButton_;
     QListWidget* imageList_;
@@ -45,6 +49,7 @@ private:
     std::array<QLabel*, 8> imageBoxes_{};
     QLabel* pageLabel_;
     QScrollBar* imageSelector_;
+    std::int64_t listLines_ = -1;  // lines of the current image list; -1 before the first extraction
 };
 
 }  // namespace tarvik

@@ -124,9 +124,9 @@ InfoDialog::InfoDialog(QWidget* parent) : QDialog(parent) {
     version->setAlignment(Qt::AlignCenter);
 
     AddLabel(this, "LabelHomepageCaption", QStringLiteral("Homepage:"), 120, 2880, 855, 255);
-    MakeLink(AddLabel(this, "LabelHomepage", QStringLiteral("https://tarvik.example.org"), 1080, 2880, 1815, 255));
+    MakeLink(AddLabel(this, "LabelHomepage", QStringLiteral("https://tarvik.example.org"), 1080, 2880, 2655, 255));
     AddLabel(this, "LabelMailCaption", QStringLiteral("e-mail:"), 120, 3120, 615, 255);
-    MakeLink(AddLabel(this, "LabelMail", QStringLiteral("qt7rv@example.org"), 1080, 3120, 1815, 255));
+    MakeLink(AddLabel(this, "LabelMail", QStringLiteral("qt7rv@example.org"), 1080, 3120, 2655, 255));
 
     QLabel* disclaimer = AddLabel(this, "LabelDisclaimer", QString::fromLatin1(kDisclaimer), 120, 3840, 8895, 1335);
     disclaimer->setWordWrap(true);

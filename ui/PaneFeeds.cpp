@@ -6,6 +6,13 @@
 
 namespace tarvik {
 
+QString PrintableLatin1(std::string_view text) {
+    QString shown = QString::fromLatin1(text.data(), static_cast<qsizetype>(text.size()));
+    for (QChar& c : shown)
+        if (c.unicode() < 0x20 || (c.unicode() >= 0x7F && c.unicode() < 0xA0)) c = QLatin1Char('.');
+    return shown;
+}
+
 QString TextPaneFeed::Text(const char* data, std::size_t size) const {
     if (convert_) return convert_(data, size);
     QString text = QString::fromLatin1(data, static_cast<qsizetype>(size));
@@ -33,6 +40,34 @@ void TextPaneFeed::Sync(const std::string& text, std::uint64_t generation) {
     cursor.movePosition(QTextCursor::End);
     cursor.insertText(Text(text.data() + shown_, usable - shown_));
     shown_ = usable;
+    if (followEnd) bar->setValue(bar->maximum());
+}
+
+ReceptionMapFeed::ReceptionMapFeed(QPlainTextEdit* pane) : pane_(pane) { pane_->setUndoRedoEnabled(false); }
+
+QString ReceptionMapFeed::Rows(const std::string& map, std::size_t from) const {
+    QString rows;
+    rows.reserve(static_cast<qsizetype>(map.size() - from + (map.size() - from) / cellsPerRow_ + 1));
+    for (std::size_t cell = from; cell < map.size(); ++cell) {
+        if (cell > 0 && cell % cellsPerRow_ == 0) rows.push_back(QLatin1Char('\n'));
+        rows.push_back(map[cell] == kReceivedCell ? QChar(0x2588) : QChar(QLatin1Char(map[cell])));
+    }
+    return rows;
+}
+
+void ReceptionMapFeed::Sync(const std::string& map) {
+    if (map.size() < shown_) {
+        pane_->setPlainText(Rows(map, 0));
+        shown_ = map.size();
+        return;
+    }
+    if (map.size() == shown_) return;
+    QScrollBar* bar = pane_->verticalScrollBar();
+    const bool followEnd = bar->value() == bar->maximum();
+    QTextCursor cursor(pane_->document());
+    cursor.movePosition(QTextCursor::End);
+    cursor.insertText(Rows(map, shown_));
+    shown_ = map.size();
     if (followEnd) bar->setValue(bar->maximum());
 }
 

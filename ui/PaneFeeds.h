@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "decode/Decoder.h"
@@ -38,5 +39,29 @@ private:
 
 // The reception map's Latin-1 text with each received cell as U+2588.
 QString ReceptionMapText(const char* data, std::size_t size);
+
+// The reception map in its pane, one paragraph per row of cells. A pane lays out only the
+// paragraphs it shows; the map as one ever-growing paragraph was laid out whole after every load,
+// some 40 bytes a cell, and grew the window by far more than the map itself. The pane keeps no
+// undo history: the map is only ever appended to.
+class ReceptionMapFeed {
+public:
+    explicit ReceptionMapFeed(QPlainTextEdit* pane);
+    // Set before the first Sync, once the pane has its size and font.
+    void SetCellsPerRow(int cells) { cellsPerRow_ = static_cast<std::size_t>(cells < 1 ? 1 : cells); }
+    // A map shorter than what is shown is shown anew.
+    void Sync(const std::string& map);
+
+private:
+    QString Rows(const std::string& map, std::size_t from) const;
+
+    QPlainTextEdit* pane_;
+    std::size_t cellsPerRow_ = 1;
+    std::size_t shown_ = 0;
+};
+
+// Latin-1 text of a frame (a route, a callsign) for a one-line label: control characters, which
+// a font draws as boxes or not at all, become ".".
+QString PrintableLatin1(std::string_view text);
 
 }  // namespace tarvik

@@ -13,6 +13,8 @@ class QProgressBar;
 namespace tarvik {
 
 // A path as the window holds it (QString) for the core, and a core path or path text back.
+// Lossless on Linux, where a file name is any bytes: a byte that is not part of valid UTF-8 travels
+// in the QString as the lone surrogate U+DC80..U+DCFF and goes back to the system as itself.
 std::filesystem::path ToFsPath(const QString& path);
 QString FromFsPath(const std::filesystem::path& path);
 // Texts of the core that may hold a path (result lines, error messages): native 8-bit.

@@ -14,6 +14,7 @@
 #include "decode/Fields.h"
 #include "ui/ChannelChartPanel.h"
 #include "ui/ChartWidget.h"
+#include "ui/PaneFeeds.h"
 #include "ui/TelemetryPanel.h"
 #include "ui/WindowState.h"
 
@@ -46,8 +47,6 @@ RecordView::RecordView(WindowState& state, TelemetryPanel* telemetry, QLabel* re
     // The counter doubles as the box to type a record number into; Enter jumps there.
     counter_->setReadOnly(false);
     connect(counter_, &QLineEdit::returnPressed, this, &RecordView::JumpToTypedRecord);
-    // Page Up/Down and Home/End move the selector once it has the keyboard focus.
-    selector_->setFocusPolicy(Qt::StrongFocus);
     // A click on the chart shows the record under the pointer (rows are records, from 1).
     connect(chartPanel_->chart(), &ChartWidget::rowClicked, this, [this](int row) {
         if (row < RecordCount()) selector_->setValue(row + 1);
@@ -103,12 +102,9 @@ void RecordView::RefreshAfterLoad() {
     SetCounter(selector_->value());
     // A value above the new maximum drops to it, and the change handler shows that record.
     selector_->setMaximum(count);
-    selector_->setPageStep(PageStep(count));
     SelectChannel(31);
     SelectorChanged(selector_->value());
 }
-
-int RecordView::PageStep(int records) { return std::max(10, records / 100); }
 
 void RecordView::JumpToTypedRecord() {
     // "123", "#123" and the counter's own "#123 / 500" all name record 123.
@@ -135,7 +131,7 @@ void RecordView::ShowRecord(int n) {
     for (int c = 0; c < kChannelCount; ++c)
         telemetry_->valueBox(c)->setText(QString::fromLatin1(FormatChannelValue(c, record.value[static_cast<std::size_t>(c)], state_.locale)));
     telemetry_->rxTimeLabel()->setText(QString::fromLatin1(record.rxTime));
-    recordLabel_->setText(QLatin1Char('#') + QString::number(n) + QStringLiteral(": ") + QString::fromLatin1(record.route));
+    recordLabel_->setText(QLatin1Char('#') + QString::number(n) + QStringLiteral(": ") + PrintableLatin1(record.route));
 }
 
 void RecordView::SelectChannel(int i) {

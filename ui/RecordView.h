@@ -41,8 +41,6 @@ public:
     // The chart's label of a row: the record's time of day, its date while the rows on show span
     // days, its number when it has no receive time.
     static QString RecordLabel(const RecordStore& store, const ChartWidget& chart, int row);
-    // Records a Page Up or Page Down on the selector moves: a hundredth of them, at least 10.
-    static int PageStep(int records);
 
 private:
     void SelectorChanged(int value);

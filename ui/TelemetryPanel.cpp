@@ -87,6 +87,7 @@ TelemetryPanel::TelemetryPanel(QWidget* parent) : QWidget(parent) {
 
     for (int c = 35; c < kChannelCount; ++c) {
         option(c)->setText(QString::fromUtf8(kDerived[c - 35].caption));
+        option(c)->setToolTip(option(c)->text());
         unitLabel(c)->setText(QString::fromUtf8(kDerived[c - 35].unit));
     }
 }
@@ -95,6 +96,8 @@ void TelemetryPanel::ResetChannelCaptions() {
     for (int c = 0; c < 35; ++c) {
         const ChannelInfo& info = Channel(c);
         option(c)->setText(QString::fromLatin1(info.caption));
+        // Captions such as "number reboots" are wider than their place in the grid.
+        option(c)->setToolTip(option(c)->text());
         unitLabel(c)->setText(QString::fromLatin1(info.unit));
     }
 }

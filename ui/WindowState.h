@@ -13,11 +13,11 @@ namespace tarvik {
 struct WindowState {
     DecoderState decoder;
     NumberLocale locale;
-    // Every field-strength sample read during the run, merged; never cleared.
+    // Every field-strength sample read since start-up or the last "Clear field strength", merged.
     ContinuumSamples continuumSamples;
 
     // Paths of the last confirmed selection of a capture open command, sorted without regard to
-    // case. A cancelled dialog leaves it as it was, so the command reads these files again.
+    // case.
     QStringList fileQueue;
     // The file opened last by any open command; the exports and the snapshot name their files
     // after it.

@@ -3,6 +3,14 @@
 // every file that existed before exactly as it was, and write nothing that the row does not allow.
 #include <gtest/gtest.h>
 
+#ifdef __linux__
+#include <sys/wait.h>
+#include <unistd.h>
+#endif
+
+#include <cstdlib>
+#include <fstream>
+
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -64,12 +72,40 @@ struct Row {
     std::vector<std::string> mayCreate = {};
     // Extra checks on the finished run.
     std::function<void(const fs::path& dir, const Outcome& run)> check = {};
+    // Files that existed before and that the row may change or remove (prefix match).
+    std::vector<std::string> mayChange = {};
 };
 
 // Test names show the row's name rather than its bytes.
 void PrintTo(const Row& row, std::ostream* os) { *os << row.name; }
 
 const std::string k50MB(50u << 20, '0');
+
+// Existing exports of an earlier run, which a failed run must leave as they are.
+std::string WithEarlierExports(const fs::path& d) {
+    for (const char* name : {"pass.csv", "pass.hex", "pass.bcn", "pass.tlm", "pass.smp"})
+        WriteBytes(d / name, std::string("earlier ") + name + "\r\n");
+    return "--csv " + Quote(d / "pass.csv") + " --hexdump " + Quote(d / "pass.hex") + " --beacons " +
+           Quote(d / "pass.bcn") + " --tlm " + Quote(d / "pass.tlm") + " --samples " + Quote(d / "pass.smp");
+}
+
+// A log that standard output is appended to, and the target naming that stream.
+Row AppendedThroughAStream(const char* name, const char* target, const char* redirect) {
+    return {name,
+            [=](const fs::path& d) {
+                WriteBytes(d / "log.txt", "earlier line\r\n");
+                return std::string("--csv ") + target + " " + Quote(kCliData / "mini.kss") + " " + redirect + " " +
+                       Quote(d / "log.txt");
+            },
+            {}, 0, {},
+            [](const fs::path& d, const Outcome&) {
+                const std::string log = ReadBytes(d / "log.txt");
+                EXPECT_EQ(log.rfind("earlier line\r\n", 0), 0u) << log;
+                EXPECT_NE(log.find(ReadBytes(kCliData / "kss.csv")), std::string::npos) << log;
+                EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(d / "log.txt")));
+            },
+            {"log.txt"}};
+}
 
 const Row kRows[] = {
     // Inputs that cannot be read at all.
@@ -93,13 +129,13 @@ const Row kRows[] = {
      {"empty.csv"}, -1},
     {"EmptyFieldStrengthFile",
      [](const fs::path& d) { WriteBytes(d / "empty_fs.csv", ""); return "--continuum " + Quote(d / "empty_fs.csv"); },
-     {"empty_fs.csv"}, -1},
+     {"empty_fs.csv"}, 1},
     {"BinaryJunkAsSatnogsLog",
      [](const fs::path& d) { WriteBytes(d / "junk.csv", Junk(64 << 10, 1)); return "--satnogs " + Quote(d / "junk.csv"); },
      {"junk.csv"}, -1},
     {"BinaryJunkAsFieldStrengthFile",
      [](const fs::path& d) { WriteBytes(d / "junk_fs.csv", Junk(64 << 10, 2)); return "--continuum " + Quote(d / "junk_fs.csv"); },
-     {"junk_fs.csv"}, -1},
+     {"junk_fs.csv"}, 1},
     {"KissCaptureOfOnlyFends",
      [](const fs::path& d) { WriteBytes(d / "fends.kss", std::string(4096, '\xC0')); return Quote(d / "fends.kss"); },
      {"fends.kss"}, -1},
@@ -110,7 +146,7 @@ const Row kRows[] = {
      {"line.csv"}, -1},
     {"FiftyMegabyteLineAsFieldStrengthFile",
      [](const fs::path& d) { WriteBytes(d / "line_fs.csv", k50MB); return "--continuum " + Quote(d / "line_fs.csv"); },
-     {"line_fs.csv"}, -1},
+     {"line_fs.csv"}, 1},
     // A damaged line costs at most that line: the log's other frames are decoded and exported whole.
     {"NulBytesInsideALogLine",
      [](const fs::path& d) {
@@ -124,6 +160,105 @@ const Row kRows[] = {
          const std::string csv = ReadBytes(d / "nul_out.csv");
          EXPECT_EQ(csv.substr(csv.size() - 2), "\r\n");
      }},
+    // A number too large for a double does not convert: Sat_AZ keeps the value it had, never "inf".
+    {"MetadataWithAFourHundredDigitAzimuth",
+     [](const fs::path& d) {
+         std::string capture = ReadBytes(kCliData / "mini.kss");
+         capture.replace(capture.find("181.5"), 5, std::string(400, '9'));
+         WriteBytes(d / "az.kss", "\xC0\x09" "CQ asy: 2026-11-03 10:14:00.000 UTC;42.25;1;2\xC0" + capture);
+         return "--csv " + Quote(d / "az.csv") + " " + Quote(d / "az.kss");
+     },
+     {}, 0, {"az.csv"},
+     [](const fs::path& d, const Outcome&) {
+         std::string expected = ReadBytes(kCliData / "kss.csv");
+         expected.replace(expected.find("181.50"), 6, "42.25");
+         EXPECT_EQ(ReadBytes(d / "az.csv"), expected);
+     }},
+    // A run in which an input fails writes no file at all: the exports of an earlier run stay.
+    {"FailingInputWithExistingExports",
+     [](const fs::path& d) { return WithEarlierExports(d) + " " + Quote(kCliData / "mini.kss") + " " + Quote(d / "typo.kss"); },
+     {"typo.kss"}, 1},
+    {"FailingFieldStrengthFileWithExistingExports",
+     [](const fs::path& d) {
+         return WithEarlierExports(d) + " --continuum " + Quote(d / "typo_fs.csv") + " " + Quote(kCliData / "mini.kss");
+     },
+     {"typo_fs.csv"}, 1},
+    // A field-strength file from a pipe is read once, so it is read whole.
+    {"FieldStrengthFileFromAPipe",
+     [](const fs::path& d) {
+         WriteBytes(d / "fs.csv", "2018-03-07 21:45:09,-97.5\r\n2018-03-07 21:45:10,-96.5\r\n");
+         return "--continuum /dev/stdin --samples " + Quote(d / "s.smp") + " < " + Quote(d / "fs.csv");
+     },
+     {}, 0, {"s.smp"},
+     [](const fs::path& d, const Outcome&) {
+         EXPECT_EQ(ReadBytes(d / "s.smp"), "2018-03-07 21:45:09;-97.5\r\n2018-03-07 21:45:10;-96.5\r\n");
+     }},
+    // Read once, a pipe's lines before its first sample line wait for it and are merged in order.
+    {"FieldStrengthFileWithAHeaderFromAPipe",
+     [](const fs::path& d) {
+         WriteBytes(d / "fs.csv", "time,level\r\n2018-03-07 21:45:09,-97.5\r\n");
+         return "--continuum /dev/stdin --samples " + Quote(d / "s.smp") + " < " + Quote(d / "fs.csv");
+     },
+     {}, 0, {"s.smp"},
+     [](const fs::path& d, const Outcome&) {
+         EXPECT_EQ(ReadBytes(d / "s.smp"), "time;level\r\n2018-03-07 21:45:09;-97.5\r\n");
+     }},
+    {"JunkFieldStrengthFileFromAPipe",
+     [](const fs::path& d) {
+         WriteBytes(d / "junk_fs.csv", Junk(64 << 10, 3));
+         return "--continuum /dev/stdin --samples " + Quote(d / "s.smp") + " < " + Quote(d / "junk_fs.csv");
+     },
+     {"/dev/stdin"}, 1},
+    // Standard output is an output: a full disk is an error, not a cut CSV and exit 0.
+    {"CsvToStandardOutputOnAFullDisk",
+     [](const fs::path&) { return "--csv - " + Quote(kCliData / "mini.kss") + " > /dev/full"; },
+     {"standard output"}, 1},
+    {"SummaryToStandardOutputOnAFullDisk",
+     [](const fs::path&) { return Quote(kCliData / "mini.kss") + " > /dev/full"; }, {"standard output"}, 1},
+    // A target naming standard output or error is written through that stream, never renamed
+    // over the file the stream goes to.
+    AppendedThroughAStream("DevStdoutAppendedToALog", "/dev/stdout", ">>"),
+    AppendedThroughAStream("DevFdOneAppendedToALog", "/dev/fd/1", ">>"),
+    AppendedThroughAStream("ProcSelfFdOneAppendedToALog", "/proc/self/fd/1", ">>"),
+    AppendedThroughAStream("DevFdThreeAppendedToALog", "/dev/fd/3", "3>>"),
+    // A killed export on a file system without unnamed files left its temporary file behind: the
+    // next export of the same target removes it, and touches no other file.
+    {"RerunAfterAKilledExport",
+     [](const fs::path& d) {
+         WriteBytes(d / ".out.csv.0123456789abcdef.tmp", "half a CSV");
+         WriteBytes(d / ".other.csv.0123456789abcdef.tmp", "someone else's");
+         return "--csv " + Quote(d / "out.csv") + " " + Quote(kCliData / "mini.kss");
+     },
+     {}, 0, {"out.csv"},
+     [](const fs::path& d, const Outcome&) {
+         EXPECT_FALSE(fs::exists(d / ".out.csv.0123456789abcdef.tmp"));
+         EXPECT_EQ(ReadBytes(d / "out.csv"), ReadBytes(kCliData / "kss.csv"));
+     },
+     {".out.csv."}},
+    // A target that is a link to nothing is refused, not replaced by a plain file.
+    {"ExportThroughADanglingLink",
+     [](const fs::path& d) {
+         fs::create_symlink(d / "nowhere" / "out.csv", d / "out.csv");
+         return "--csv " + Quote(d / "out.csv") + " " + Quote(kCliData / "mini.kss");
+     },
+     {"out.csv"}, 1, {},
+     [](const fs::path& d, const Outcome&) { EXPECT_TRUE(fs::is_symlink(fs::symlink_status(d / "out.csv"))); }},
+    // Lines longer than 1 MiB are skipped with one warning per file; the other lines count.
+    {"OverlongLinesInASatnogsLog",
+     [](const fs::path& d) {
+         const std::string log = ReadBytes(kCliData / "mini_satnogs.csv");
+         WriteBytes(d / "long.csv", std::string(3 << 20, 'x') + "\n" + log + std::string(2 << 20, 'y') + "\r\n");
+         return "--satnogs " + Quote(d / "long.csv");
+     },
+     {"long.csv: 2 lines longer than 1 MiB were skipped"}, 0, {},
+     [](const fs::path&, const Outcome& run) { EXPECT_EQ(run.out.find("records: 0\n"), std::string::npos) << run.out; }},
+    {"OverlongLineInAFieldStrengthFile",
+     [](const fs::path& d) {
+         WriteBytes(d / "long_fs.csv", "2018-03-07 21:45:09,-97.5\r\n" + std::string(3 << 20, '1') + "\r\n");
+         return "--continuum " + Quote(d / "long_fs.csv") + " --samples " + Quote(d / "s.smp");
+     },
+     {"long_fs.csv: a line longer than 1 MiB was skipped"}, 0, {"s.smp"},
+     [](const fs::path& d, const Outcome&) { EXPECT_EQ(ReadBytes(d / "s.smp"), "2018-03-07 21:45:09;-97.5\r\n"); }},
     // Exports that cannot be written: nothing is created, and the decoding itself still reports.
     {"ExportIntoAMissingFolder",
      [](const fs::path& d) { return "--csv " + Quote(d / "nofolder" / "out.csv") + " " + Quote(kCliData / "mini.kss"); },
@@ -221,7 +356,13 @@ TEST_P(ErrorTable, NamesTheFileAndLosesNothing) {
             << "standard error does not name " << name << ":\n" << run.err;
 
     const auto after = Snapshot(dir);
+    auto mayChange = [&](const std::string& name) {
+        for (const std::string& prefix : row.mayChange)
+            if (name.rfind(prefix, 0) == 0) return true;
+        return false;
+    };
     for (const auto& [name, bytes] : before) {
+        if (mayChange(name)) continue;
         auto it = after.find(name);
         ASSERT_NE(it, after.end()) << name << " was removed";
         EXPECT_TRUE(it->second == bytes) << name << " was changed";
@@ -239,3 +380,113 @@ INSTANTIATE_TEST_SUITE_P(Rows, ErrorTable, ::testing::ValuesIn(kRows),
                          [](const ::testing::TestParamInfo<Row>& info) { return std::string(info.param.name); });
 
 }  // namespace
+
+#ifdef __linux__
+// Faults that need the shell around the run: a small full file system, a deep folder, the
+// memory of a child process.
+namespace {
+
+class ShellRun : public ::testing::Test {
+protected:
+    void SetUp() override {
+        dir = fs::temp_directory_path() / ("tarvik-shell-" + std::to_string(::getpid()) + "-" +
+                                           ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        Sh("rm -rf " + Quote(dir));
+        fs::create_directories(dir);
+    }
+    // rm copes with folders too deep for a full path, which remove_all does not.
+    void TearDown() override { Sh("rm -rf " + Quote(dir)); }
+    static int Sh(const std::string& command) {
+        const int status = std::system(command.c_str());
+        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    }
+    static std::string Exe() { return Quote(TARVIK_DECODE_EXE); }
+    fs::path dir;
+};
+
+// The largest memory the decoder held at once, in KiB, or -1. GNU time takes it from the rusage of
+// its own child: a process forked from this test would count the test's pages too.
+long PeakKib(const fs::path& folder, const std::string& arguments) {
+    const fs::path figure = folder / "peak.txt";
+    const std::string command = "/usr/bin/time -f %M -o " + Quote(figure) + " " + Quote(TARVIK_DECODE_EXE) + " " +
+                                arguments + " >/dev/null 2>&1";
+    if (std::system(command.c_str()) != 0) return -1;
+    return std::atol(ReadBytes(figure).c_str());
+}
+
+}  // namespace
+
+// A full disk while files.txt grows: the line is appended whole or not at all. A 12 KiB file
+// system holds the old index (one page) and the first download (two pages) and nothing more.
+TEST_F(ShellRun, FullDiskWhileAppendingToTheDownloadIndexLeavesItAsItWas) {
+    if (!fs::exists(kSamplePass)) GTEST_SKIP() << "no sample pass";
+    const fs::path work = dir / "work";
+    fs::create_directories(work);
+    const std::string index = std::string(4074, 'x') + "\r\n";
+    WriteBytes(dir / "index.txt", index);
+    WriteBytes(dir / "full.sh", "mount -t tmpfs -o size=12k tmpfs work || exit 77\n"
+                                "mkdir work/files && cp index.txt work/files.txt\n" +
+                                    Exe() + " --downloads work " + Quote(kSamplePass) + " >/dev/null 2>err\n"
+                                    "echo $? >status\n"
+                                    "cp work/files.txt after.txt\n"
+                                    "umount work\n");
+    const int status = Sh("cd " + Quote(dir) + " && unshare -m sh full.sh 2>/dev/null");
+    if (status != 0 || !fs::exists(dir / "status"))
+        GTEST_SKIP() << "cannot mount a small tmpfs here (needs unshare and mount rights)";
+    EXPECT_EQ(ReadBytes(dir / "status"), "1\n");
+    EXPECT_NE(ReadBytes(dir / "err").find("files.txt"), std::string::npos) << ReadBytes(dir / "err");
+    const std::string after = ReadBytes(dir / "after.txt");
+    EXPECT_TRUE(after == index) << "files.txt is " << after.size() << " bytes, was " << index.size();
+}
+
+// A relative path is opened as given: its folder's full path may be longer than the system takes.
+TEST_F(ShellRun, RelativePathInsideAFolderDeeperThanTheLongestFullPath) {
+    // 24 folders of 200 characters: 4,800 characters below the scratch folder. bash, not sh: it
+    // falls back to the relative name where the full path is too long for chdir.
+    WriteBytes(dir / "deep.sh", "for i in $(seq 24); do mkdir " + std::string(200, 'd') + " && cd " + std::string(200, 'd') +
+                                    " || exit 1; done\n"
+                                    "cp " + Quote(kCliData / "mini.kss") + " pass.kss || exit 1\n" +
+                                    Exe() + " --locale C --csv out.csv pass.kss >/dev/null 2>" + Quote(dir / "err") +
+                                    " || exit 1\n"
+                                    "cp out.csv " + Quote(dir / "out.csv") + "\n");
+    ASSERT_EQ(Sh("cd " + Quote(dir) + " && bash deep.sh"), 0) << ReadBytes(dir / "err");
+    EXPECT_EQ(ReadBytes(dir / "out.csv"), ReadBytes(kCliData / "kss.csv"));
+}
+
+// Memory stays bounded whatever the size of a Satnogs log or a field-strength file: a 128 MiB
+// log of other stations' frames and a 128 MiB one-line field-strength file take no more than a
+// small file does, give or take the blocks they are read in.
+TEST_F(ShellRun, BigInputsAreReadInBoundedMemory) {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "a sanitizer's shadow and quarantine memory say nothing about the program's own";
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+    GTEST_SKIP() << "a sanitizer's shadow and quarantine memory say nothing about the program's own";
+#endif
+#endif
+    const std::string line = "2026-11-03 10:15:02," + std::string(80, 'A') + "\r\n";
+    {
+        std::ofstream log(dir / "big.csv", std::ios::binary);
+        std::string block;
+        for (int i = 0; i < 10000; ++i) block += line;
+        while (log.tellp() < (128 << 20)) log << block;
+        std::ofstream fs(dir / "big_fs.csv", std::ios::binary);
+        fs << "2018-03-07 21:45:09,-97.5\r\n";  // a recording, whose second line is 128 MiB long
+        const std::string digits(1 << 20, '7');
+        for (int i = 0; i < 128; ++i) fs << digits;
+    }
+    WriteBytes(dir / "small.csv", line);
+    WriteBytes(dir / "small_fs.csv", "2018-03-07 21:45:09,-97.5\r\n");
+    if (!fs::exists("/usr/bin/time")) GTEST_SKIP() << "GNU time is not installed";
+    auto run = [&](const char* log, const char* fs) {
+        return PeakKib(dir, "--satnogs " + Quote(dir / log) + " --continuum " + Quote(dir / fs));
+    };
+    const long small = run("small.csv", "small_fs.csv");
+    const long big = run("big.csv", "big_fs.csv");
+    ASSERT_GT(small, 0);
+    ASSERT_GT(big, 0);
+    RecordProperty("peak_kib_small", std::to_string(small));
+    RecordProperty("peak_kib_big", std::to_string(big));
+    EXPECT_LT(big - small, 16 * 1024) << "peak " << big << " KiB against " << small << " KiB for small files";
+}
+#endif

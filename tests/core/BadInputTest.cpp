@@ -131,24 +131,25 @@ TEST(BadInput, NulBytesCostAtMostTheirOwnLine) {
     EXPECT_EQ(s.records.Record(4).rxTime.substr(0, 19), "2018-03-07 21:45:01");
 }
 
-TEST(BadInput, FieldStrengthJunkIsMergedWithoutLoss) {
+TEST(BadInput, FieldStrengthJunkIsRefusedAndSampleLinesWithNulBytesMergeWithoutLoss) {
     ScratchFolder dir;
     struct Case {
         const char* name;
         std::string bytes;
+        bool refused;
     };
     const Case cases[] = {
-        {"binary junk", Junk(64 << 10, 3)},
-        {"one 50 MB line without a separator", std::string(50u << 20, '0')},
-        {"NUL bytes in the timestamp and the level", std::string("2018-03-07\0 21:45:09,-9\0" "7.5\r\n", 29)},
+        {"binary junk", Junk(64 << 10, 3), true},
+        {"one 50 MB line without a separator", std::string(50u << 20, '0'), true},
+        {"NUL bytes in the timestamp and the level", std::string("2018-03-07\0 21:45:09,-9\0" "7.5\r\n", 29), false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         WriteBytes(dir / "fs.csv", c.bytes);
         ContinuumSamples samples;
         const FieldStrengthReadResult r = ReadFieldStrengthFile(samples, dir / "fs.csv");
-        EXPECT_TRUE(r.ok) << r.error;
-        EXPECT_GE(r.lines, 1);
+        EXPECT_EQ(r.ok, !c.refused) << r.error;
+        EXPECT_EQ(r.noSample, c.refused);
         EXPECT_EQ(static_cast<std::int64_t>(samples.entries.size()), r.added);
         EXPECT_LE(r.added + r.skipped + r.replaced, r.lines);
         for (const std::string& entry : samples.entries) (void)SampleLevel(entry);

@@ -42,6 +42,9 @@ TEST(DecodeFrame, MetadataTexts) {
         {"asy: 12:00 UTC", "12:00 UTC", 1, 2, 3, "12:00 UTC"},
         {"t UTC;12,5", "t UTC", 12, 2, 3, "t UTC"},
         {"Asy: x UTC;5", "Asy: x UTC", 5, 2, 3, "Asy: x UTC"},  // the cut is case-sensitive
+        // Numbers too large for a double do not convert: the values stay as they were.
+        {"t UTC;" + std::string(400, '9') + ";1e400;-1e400", "t UTC", 1, 2, 3, "t UTC"},
+        {"t UTC; 5;\t6;1e1", "t UTC", 5, 6, 10, "t UTC"},
     };
     for (const auto& c : cases) {
         DecoderState s;
@@ -158,4 +161,22 @@ TEST(DecodeFrame, LogModeRanges) {
     // Payload: all but the last two frame bytes.
     ASSERT_EQ(s.packetStore.size(), 1u);
     EXPECT_EQ(s.packetStore[0].size(), 12u + (97 - 30) * 2);
+}
+
+TEST(DecodeFrame, TellsTheForwarderOfEverySatelliteFrameWithItsReceiveTime) {
+    const Bytes beacon = Ax25("IVQZX", 1, TextBytes("TAR hello"));
+    const Bytes packet = Ax25("IVQZX", 0, PacketInfo(3, 12, {0xC0, 0xDB}));  // escaped in the capture
+    const Bytes telemetry = Ax25("IVQZX", 0, TelemetryInfo());
+    DecoderState s;
+    ResetForOpen(s, true);
+    std::vector<std::pair<std::string, std::string>> told;
+    s.onSatelliteFrame = [&](std::span<const std::uint8_t> ax25, const std::string& rxTime) {
+        told.emplace_back(Hex(Bytes(ax25.begin(), ax25.end())), rxTime);
+    };
+    FeedAll(s, Concat({Kiss(beacon), Metadata(kMeta), Kiss(beacon), Kiss(Ax25("DL1ABC", 0, TextBytes("TAR other"))),
+                       Kiss(Ax25("IVQZX", 0, TextBytes("chat"))), Kiss(packet), Metadata("no time"), Kiss(telemetry)}));
+    const std::string time = "2019-01-02 03:04:05.678 UTC";
+    const std::vector<std::pair<std::string, std::string>> expected = {
+        {Hex(beacon), ""}, {Hex(beacon), time}, {Hex(packet), time}, {Hex(telemetry), ""}};
+    EXPECT_EQ(told, expected);
 }

@@ -59,6 +59,14 @@ TEST(FieldStrength, MergesKeepTheLargerValueInPlace) {
         // The value written back uses "." whatever the user's locale, so it reads back unchanged.
         {"written back with a point", "a,-98\r\n", "a,-96.5,x\r\n", {"a;-96.5"}},
         {"decimal comma compares by its whole part", "a,-97\r\n", "a;-97,9\r\n", {"a;-97"}},
+        // Written back in the program's own number text, never "1e+05" or "-0".
+        {"large written plainly", "a,-1\r\n", "a,1e5\r\n", {"a;100000"}},
+        {"small written plainly", "a,-1\r\n", "a,1e-4\r\n", {"a;0.0001"}},
+        {"negative zero written as 0", "a,-1\r\n", "a,-0.0\r\n", {"a;0"}},
+        {"huge written with an exponent", "a,-1\r\n", "a,12345678901234567168\r\n", {"a;1.2345678901234567E+19"}},
+        // A level too large for a double does not convert and leaves the sample as it was.
+        {"too large a new level keeps", "a,-97\r\n", "a,1e400\r\n", {"a;-97"}},
+        {"too large a held level keeps", "a,1e400\r\n", "a,5\r\n", {"a;1e400"}},
     };
     for (const Case& c : cases) EXPECT_EQ(Merge({c.first, c.second}), c.entries) << c.name;
 }
@@ -85,7 +93,7 @@ TEST(FieldStrength, LineEnds) {
     }
 }
 
-TEST(FieldStrength, ReadsAFileTwiceWithProgress) {
+TEST(FieldStrength, ReadsAFileOnceWithProgressOverItsBytes) {
     ScratchFolder dir;
     WriteBytes(dir / "pass.csv", "2018-03-07 21:45:09,-97.5\r\n\r\n2018-03-07 21:45:10,-96\r\n2018-03-07 21:45:09,-90");
     tarvik::ContinuumSamples samples;
@@ -98,7 +106,8 @@ TEST(FieldStrength, ReadsAFileTwiceWithProgress) {
     EXPECT_EQ(result.replaced, 1);
     EXPECT_EQ(result.skipped, 1);
     EXPECT_EQ(samples.entries, (Entries{"2018-03-07 21:45:09;-90", "2018-03-07 21:45:10;-96"}));
-    EXPECT_EQ(calls, (std::vector<std::pair<std::int64_t, std::int64_t>>{{1, 4}, {2, 4}, {3, 4}, {4, 4}}));
+    const std::int64_t size = static_cast<std::int64_t>(fs::file_size(dir / "pass.csv"));
+    EXPECT_EQ(calls, (std::vector<std::pair<std::int64_t, std::int64_t>>{{size, size}}));
 }
 
 TEST(FieldStrength, FilesThatCannotBeReadMergeNothing) {
@@ -109,8 +118,9 @@ TEST(FieldStrength, FilesThatCannotBeReadMergeNothing) {
     tarvik::MergeFieldStrengthText(samples, "a,1\r\n");
 
     const auto empty = tarvik::ReadFieldStrengthFile(samples, dir / "empty.csv");
-    EXPECT_TRUE(empty.ok);
-    EXPECT_EQ(empty.lines, 0);
+    EXPECT_FALSE(empty.ok);
+    EXPECT_TRUE(empty.noSample);
+    EXPECT_EQ(empty.error, (dir / "empty.csv").string() + ": no line starts with a date followed by a level");
 
     const auto missing = tarvik::ReadFieldStrengthFile(samples, dir / "missing.csv");
     EXPECT_FALSE(missing.ok);
@@ -121,6 +131,44 @@ TEST(FieldStrength, FilesThatCannotBeReadMergeNothing) {
     EXPECT_EQ(folder.error, (dir / "folder.csv").string() + ": Is a directory");
 
     EXPECT_EQ(samples.entries, (Entries{"a;1"}));
+}
+
+TEST(FieldStrength, ASampleLineBeginsWithADateAndALevel) {
+    struct Case {
+        const char* line;
+        bool sample;
+    };
+    const Case cases[] = {
+        {"2018-03-07 21:45:09,-97.5", true},
+        {"  2018/03/07;  +3", true},
+        {"\t2018.03.07 junk,.5,x", true},
+        {"2018-03-07,-x", false},        // no number in the level
+        {"2018-03-07 21:45:09", false},  // no second field
+        {"time,level", false},           // a header
+        {"18-03-07 21:45:09,-97", false},
+        {"20180307,-97", false},
+        {"x2018-03-07,-97", false},
+        {"", false},
+    };
+    for (const Case& c : cases) EXPECT_EQ(tarvik::IsSampleLine(c.line), c.sample) << c.line;
+}
+
+TEST(FieldStrength, AFileWithoutASampleLineMergesNothingButOneSampleLineLetsItAllIn) {
+    ScratchFolder dir;
+    WriteBytes(dir / "junk.csv", "KISS\xC0\x00junk,more\r\nnot,a sample\r\n");
+    WriteBytes(dir / "header.csv", "time,level\r\n2018-03-07 21:45:09,-97\r\n");
+    tarvik::ContinuumSamples samples;
+
+    const auto junk = tarvik::ReadFieldStrengthFile(samples, dir / "junk.csv");
+    EXPECT_FALSE(junk.ok);
+    EXPECT_TRUE(junk.noSample);
+    EXPECT_NE(junk.error.find("junk.csv"), std::string::npos);
+    EXPECT_TRUE(samples.entries.empty());
+
+    const auto header = tarvik::ReadFieldStrengthFile(samples, dir / "header.csv");
+    ASSERT_TRUE(header.ok) << header.error;
+    EXPECT_FALSE(header.noSample);
+    EXPECT_EQ(samples.entries, (Entries{"time;level", "2018-03-07 21:45:09;-97"}));
 }
 
 TEST(FieldStrength, SampleOfTheSameSecond) {

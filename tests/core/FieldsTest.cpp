@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <optional>
+#include <string>
 #include <limits>
 
 #include "decode/Fields.h"
@@ -90,7 +92,7 @@ TEST(TextHelpers, UnixToDate) {
 }
 
 TEST(NumberTexts, FixedTwoDecimals) {
-    struct { double v; const char* text; } cases[] = {
+    struct { double v; std::string text; } cases[] = {
         {181.125, "181.13"},   // exact tie: away from zero
         {-181.125, "-181.13"},
         {1.005, "1.00"},       // binary value lies below the tie
@@ -105,10 +107,17 @@ TEST(NumberTexts, FixedTwoDecimals) {
         {4294967295.0, "4294967295.00"},
         {0.125, "0.13"},
         {2.675, "2.67"},       // 2.67499999... in binary
+        // From 1e13 up the same rule: exact binary value, ties away from zero.
+        {10000000000000.125, "10000000000000.13"},
+        {-10000000000000.125, "-10000000000000.13"},
+        {17592186044415.625, "17592186044415.63"},
+        {19999999999999.99609375, "20000000000000.00"},  // a carry through every digit
+        {99999999999999.984375, "99999999999999.98"},
+        {1e15, "1000000000000000.00"},
+        {1e22, "10000000000000000000000.00"},  // exact in binary
     };
     for (auto& c : cases) EXPECT_EQ(FormatFixed2(c.v, '.'), c.text) << c.v;
     EXPECT_EQ(FormatFixed2(-12.5, ','), "-12,50");
-    EXPECT_EQ(FormatFixed2(1e15, '.'), "1000000000000000.00");
 }
 
 TEST(NumberTexts, WholeNumbersHalfToEven) {
@@ -119,10 +128,23 @@ TEST(NumberTexts, WholeNumbersHalfToEven) {
 }
 
 TEST(NumberTexts, ReadNumberRule) {
-    struct { const char* text; double v; } cases[] = {
+    const std::optional<double> kDoesNotConvert;
+    struct { std::string text; std::optional<double> v; } cases[] = {
         {"181.5", 181.5}, {"12,5", 12}, {"87", 87}, {"", 0}, {"abc", 0}, {" -97.5x", -97.5},
-        {"-", 0}, {".5", 0.5}, {"1e3", 1000}, {"1e", 1}, {"+4", 4}};
+        {"-", 0}, {".5", 0.5}, {"1e3", 1000}, {"1e", 1}, {"+4", 4},
+        {" 5", 5}, {"\t\t7", 7}, {"1e-400", 0},
+        {"1e400", kDoesNotConvert}, {"-1e400", kDoesNotConvert}, {std::string(400, '9'), kDoesNotConvert}};
     for (auto& c : cases) EXPECT_EQ(ReadNumber(c.text), c.v) << c.text;
-    EXPECT_EQ(ShortestNumberText(-96.5), "-96.5");
-    EXPECT_EQ(ShortestNumberText(-97), "-97");
+}
+
+TEST(NumberTexts, ShortestTextReadsBackAsTheSameNumber) {
+    struct { double v; const char* text; } cases[] = {
+        {-96.5, "-96.5"}, {-97, "-97"}, {-96, "-96"}, {100000, "100000"}, {0.0001, "0.0001"},
+        {1e-5, "0.00001"}, {0.0, "0"}, {-0.0, "0"}, {999999999999999, "999999999999999"},
+        {1e15, "1E+15"}, {12345678901234567168.0, "1.2345678901234567E+19"}, {1.5e-7, "1.5E-07"},
+        {-2.5e-6, "-2.5E-06"}, {1e300, "1E+300"}, {0.1, "0.1"}, {123.456, "123.456"}};
+    for (auto& c : cases) {
+        EXPECT_EQ(ShortestNumberText(c.v), c.text) << c.v;
+        EXPECT_EQ(ReadNumber(ShortestNumberText(c.v)), c.v) << c.text;
+    }
 }

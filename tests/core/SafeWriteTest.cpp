@@ -4,7 +4,10 @@
 
 #ifndef _WIN32
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
+
+#include <csignal>
 #endif
 
 #include <stdexcept>
@@ -153,3 +156,32 @@ TEST(SafeWrite, AppendAddsToTheEnd) {
     EXPECT_FALSE(failed.ok);
     EXPECT_EQ(failed.reason, "No such file or directory");
 }
+
+#ifdef __linux__
+// An export killed in the middle of its write leaves the old file and no temporary file, not even
+// a hidden one; the next export of the same target succeeds and leaves nothing either.
+TEST(SafeWrite, KilledWriteLeavesNothingBehind) {
+    ScratchFolder dir;
+    const fs::path target = dir / "out.csv";
+    WriteBytes(target, "old content\r\n");
+    const pid_t child = ::fork();
+    if (child == 0) {
+        tarvik::WriteFileSafely(target, [](std::ostream& out) {
+            out << std::string(1 << 20, 'x');
+            out.flush();
+            ::raise(SIGKILL);
+        });
+        ::_exit(0);
+    }
+    ASSERT_GT(child, 0);
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFSIGNALED(status));
+    EXPECT_EQ(ReadBytes(target), "old content\r\n");
+    EXPECT_EQ(Leftovers(dir.path(), {"out.csv"}), std::vector<std::string>{});
+
+    ASSERT_TRUE(tarvik::WriteFileSafely(target, Text("new\r\n")).ok);
+    EXPECT_EQ(ReadBytes(target), "new\r\n");
+    EXPECT_EQ(Leftovers(dir.path(), {"out.csv"}), std::vector<std::string>{});
+}
+#endif

@@ -1,11 +1,17 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
+#include <QProcessEnvironment>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+
+#ifndef _WIN32
+#include <sys/stat.h>
+#endif
 
 #include "app/Config.h"
 #include "app/Folders.h"
@@ -65,6 +71,39 @@ void WriteFile(const QString& path, const QByteArray& bytes) {
     ASSERT_TRUE(file.open(QIODevice::WriteOnly)) << path.toStdString();
     file.write(bytes);
 }
+
+// conf.ini of any kind or size: a pipe must not hang the start, a device or a huge file must not
+// take the memory; only the first 64 KiB of a regular file count.
+TEST(ConfigFile, ReadsOnlyTheStartOfARegularFile) {
+    QTemporaryDir dir;
+    const QString small = dir.filePath(QStringLiteral("small.ini"));
+    WriteFile(small, "SCREENSHOT=YES\r\n");
+    EXPECT_EQ(ReadConfigFile(small), QStringLiteral("SCREENSHOT=YES\r\n"));
+
+    // The start of a huge file counts; the line cut at 64 KiB and everything after it do not.
+    QByteArray huge = "SCREENSHOT=YES\n" + QByteArray(kLargestConfigFile - 20, '#') + "\nIMAGE_PATH=/cut/\n";
+    huge += "IMAGE_PATH=/beyond/\n" + QByteArray(1 << 20, '#');
+    const QString big = dir.filePath(QStringLiteral("big.ini"));
+    WriteFile(big, huge);
+    const std::optional<QString> text = ReadConfigFile(big);
+    ASSERT_TRUE(text);
+    EXPECT_LE(text->size(), kLargestConfigFile);
+    const AppConfig config = LoadConfig(*text);
+    EXPECT_EQ(config.screenshot, true);
+    EXPECT_EQ(config.imagePath, std::nullopt);
+}
+
+#ifndef _WIN32
+TEST(ConfigFile, IgnoresPipesAndDevices) {
+    QTemporaryDir dir;
+    const QString fifo = dir.filePath(QStringLiteral("fifo.ini"));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    EXPECT_EQ(ReadConfigFile(fifo), std::nullopt);
+    const QString zero = dir.filePath(QStringLiteral("zero.ini"));
+    ASSERT_TRUE(QFile::link(QStringLiteral("/dev/zero"), zero));
+    EXPECT_EQ(ReadConfigFile(zero), std::nullopt);
+}
+#endif
 
 TEST(StartUp, DefaultsWithoutConfIniAndCreatesWorkFolders) {
     QTemporaryDir program;
@@ -133,6 +172,52 @@ TEST(CommandLine, SortsFilesByKind) {
     EXPECT_EQ(cl.satnogsFiles, (QStringList{QStringLiteral("s1.csv"), QStringLiteral("s2.csv")}));
     EXPECT_EQ(cl.continuumFiles, QStringList{QStringLiteral("f.csv")});
     EXPECT_EQ(cl.screenshotPath, QStringLiteral("/tmp/x.png"));
+}
+
+TEST(CommandLine, HelpAndOptionsWithoutTheirValue) {
+    EXPECT_TRUE(ParseCommandLine({QStringLiteral("a.kss"), QStringLiteral("--help")}).help);
+    EXPECT_TRUE(ParseCommandLine({QStringLiteral("-h")}).help);
+    EXPECT_FALSE(ParseCommandLine({QStringLiteral("a.kss")}).help);
+    EXPECT_EQ(ParseCommandLine({QStringLiteral("--bogus"), QStringLiteral("a.kss")}).unknownOptions,
+              QStringList{QStringLiteral("--bogus")});
+    EXPECT_EQ(ParseCommandLine({QStringLiteral("--screenshot")}).unknownOptions, QStringList{QStringLiteral("--screenshot")});
+}
+
+// The window program itself: neither case needs a display, so no window may open.
+TEST(CommandLine, TheWindowProgramAnswersHelpAndRefusesUnknownOptions) {
+    struct Case {
+        QStringList arguments;
+        int status;
+        bool usageOnStdout;
+        bool usageOnStderr;
+    };
+    const Case cases[] = {
+        {{QStringLiteral("--help")}, 0, true, false},
+        {{QStringLiteral("samples.kss"), QStringLiteral("--bogus")}, 2, false, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.arguments.join(QLatin1Char(' ')).toStdString());
+        QProcess program;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.remove(QStringLiteral("DISPLAY"));
+        environment.remove(QStringLiteral("WAYLAND_DISPLAY"));
+        environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("minimal"));
+        program.setProcessEnvironment(environment);
+        program.start(QStringLiteral(TARVIK_DECODER_EXE), c.arguments);
+        ASSERT_TRUE(program.waitForFinished(60000));
+        EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(program.exitCode(), c.status);
+        const QString out = QString::fromLocal8Bit(program.readAllStandardOutput());
+        const QString err = QString::fromLocal8Bit(program.readAllStandardError());
+        EXPECT_EQ(out.contains(QStringLiteral("usage: tarvik-decoder")), c.usageOnStdout) << out.toStdString();
+        EXPECT_EQ(err.contains(QStringLiteral("usage: tarvik-decoder")), c.usageOnStderr) << err.toStdString();
+        if (c.usageOnStdout) {
+            for (const char* option : {"--satnogs", "--continuum"}) EXPECT_TRUE(out.contains(QLatin1String(option)));
+        }
+        if (c.usageOnStderr) {
+            EXPECT_TRUE(err.contains(QStringLiteral("--bogus")));
+        }
+    }
 }
 
 }  // namespace

@@ -1,9 +1,11 @@
 // The Data Download and Images tabs on the sample pass: assembly by double-click and by "auto",
 // picture extraction and the eight-box browser.
 #include <QBuffer>
+#include <QCoreApplication>
 #include <QFile>
 #include <QImage>
 #include <QImageWriter>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -85,12 +87,16 @@ TEST(DataDownload, AutoAssemblesEveryDownloadAndAppendsToTheIndex) {
     auto* command2 = s.w.Find<QPushButton>(QStringLiteral("Command2"));
     ASSERT_NE(command2, nullptr);
     EXPECT_EQ(command2->text(), QStringLiteral("auto"));
-    // Out of sight, but reached with the Tab key.
-    EXPECT_TRUE(command2->focusPolicy() & Qt::TabFocus);
-    EXPECT_GE(command2->geometry().left(), s.w.form->clientArea()->width());
+    // Seen on the Data Download tab, right under the download list.
+    auto* list5 = s.w.Find<QListWidget>(QStringLiteral("List5"));
+    EXPECT_EQ(command2->parentWidget(), list5->parentWidget());
+    EXPECT_FALSE(command2->isHidden());
+    EXPECT_EQ(command2->x(), list5->x());
+    EXPECT_GE(command2->y(), list5->geometry().bottom());
+    EXPECT_EQ(command2->geometry().right(), list5->geometry().right());
 
     command2->click();
-    command2->click();
+    s.w.Trigger("MnuAssembleAll");
     const QString a = s.WorkFile(QStringLiteral("files/01203.bin"));
     const QString b = s.WorkFile(QStringLiteral("files/01204.bin"));
     const QString lineA = a + QStringLiteral("  (4787 bytes) - image data");
@@ -194,11 +200,14 @@ TEST(Images, ProcessImagesOnTheSampleDownload) {
     EXPECT_EQ(ReadAll(s.WorkFile(QStringLiteral("images/tarvik_img_1.jpg"))),
               ReadAll(QString::fromStdString(SamplePath("tarvik_pass_download_01203.jpg"))));
     auto* selector = s.w.Find<QScrollBar>(QStringLiteral("HScroll3"));
-    EXPECT_EQ(selector->maximum(), 2);
+    EXPECT_EQ(selector->maximum(), 1);
     EXPECT_EQ(selector->value(), 1);
-    // Fewer than nine lines: the browser shows nothing.
-    EXPECT_EQ(s.Label("Label8"), QString());
-    for (int k = 0; k < 8; ++k)
+    // The download's one picture is seen in the first box.
+    EXPECT_EQ(s.Label("Label8"), QStringLiteral("1/2"));
+    const QImage sent(QString::fromStdString(SamplePath("tarvik_pass_download_01203.jpg")));
+    ASSERT_FALSE(sent.isNull());
+    EXPECT_EQ(s.w.Find<QLabel>(QStringLiteral("Image1_0"))->pixmap().size(), sent.size());
+    for (int k = 1; k < 8; ++k)
         EXPECT_TRUE(s.w.Find<QLabel>(QStringLiteral("Image1_%1").arg(k))->pixmap().isNull()) << k;
 }
 
@@ -209,7 +218,7 @@ TEST(Images, BoxesShowTheirPicturesInTheTwoRowOrder) {
     iw.Process(QStringLiteral("77777"));
 
     ASSERT_EQ(iw.List4Count(), 21);
-    EXPECT_EQ(iw.Selector()->maximum(), 21);
+    EXPECT_EQ(iw.Selector()->maximum(), 13);
     EXPECT_EQ(iw.Selector()->value(), 1);
     EXPECT_EQ(iw.Label8(), QStringLiteral("1/21"));
     for (int k = 0; k < 8; ++k) {
@@ -230,27 +239,51 @@ TEST(Images, BoxesShowTheirPicturesInTheTwoRowOrder) {
         }
     }
 
-    // The last page that the selector reaches: 13 shows 13 to 20; beyond it nothing changes.
-    iw.Selector()->setValue(13);
-    EXPECT_EQ(iw.Label8(), QStringLiteral("13/21"));
-    for (int k = 0; k < 8; ++k) EXPECT_TRUE(ShowsPicture(iw.Box(k), 13 + k)) << k;
+    // The last page that the selector reaches shows the last eight pictures, 13 to 20.
     iw.Selector()->setValue(14);
+    EXPECT_EQ(iw.Selector()->value(), 13);
     EXPECT_EQ(iw.Label8(), QStringLiteral("13/21"));
     for (int k = 0; k < 8; ++k) EXPECT_TRUE(ShowsPicture(iw.Box(k), 13 + k)) << k;
 }
 
-TEST(Images, NothingIsShownBelowNineLines) {
+TEST(Images, AFewPicturesFillTheFirstBoxesAndClearTheRestOfAnOlderDownload) {
     struct Case {
         int pictures;
-        QString label8;
+        const char* label8;
     };
-    for (const Case& c : {Case{7, QString()}, Case{8, QStringLiteral("1/9")}}) {
+    for (const Case& c : {Case{2, "1/3"}, Case{7, "1/8"}, Case{8, "1/9"}}) {
+        SCOPED_TRACE(c.pictures);
         ImagesWindow iw;
+        iw.WriteDownload(QStringLiteral("00020"), 20);
+        iw.Process(QStringLiteral("00020"));
+        ASSERT_TRUE(ShowsPicture(iw.Box(7), 8));
+
         iw.WriteDownload(QStringLiteral("00042"), c.pictures);
         iw.Process(QStringLiteral("00042"));
         EXPECT_EQ(iw.List4Count(), c.pictures + 1);
-        EXPECT_EQ(iw.Label8(), c.label8) << c.pictures;
-        EXPECT_EQ(iw.Box(0)->pixmap().isNull(), c.label8.isEmpty()) << c.pictures;
+        EXPECT_EQ(iw.Selector()->maximum(), 1);
+        EXPECT_EQ(iw.Label8(), QString::fromLatin1(c.label8));
+        for (int k = 0; k < 8; ++k) {
+            const bool asExpected = k < c.pictures ? ShowsPicture(iw.Box(k), 1 + k) : iw.Box(k)->pixmap().isNull();
+            EXPECT_TRUE(asExpected) << "box " << k;
+        }
+    }
+}
+
+TEST(Images, TheKeyboardStepsThroughTwentyPictures) {
+    ImagesWindow iw;
+    iw.WriteDownload(QStringLiteral("77777"), 20);
+    iw.Process(QStringLiteral("77777"));
+    QScrollBar* selector = iw.Selector();
+    EXPECT_TRUE(selector->focusPolicy() & Qt::ClickFocus);
+    const std::pair<Qt::Key, int> steps[] = {
+        {Qt::Key_Right, 2}, {Qt::Key_PageUp, 12}, {Qt::Key_End, 13}, {Qt::Key_Left, 12}, {Qt::Key_Home, 1}};
+    for (const auto& [key, value] : steps) {
+        QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier);
+        QCoreApplication::sendEvent(selector, &press);
+        EXPECT_EQ(selector->value(), value) << key;
+        EXPECT_EQ(iw.Label8(), QStringLiteral("%1/21").arg(value));
+        EXPECT_TRUE(ShowsPicture(iw.Box(0), value));
     }
 }
 
@@ -261,6 +294,8 @@ TEST(Images, AMissingDownloadGivesTheOneFailedSearchLine) {
     ASSERT_EQ(list4->count(), 1);
     EXPECT_EQ(list4->item(0)->text(), QStringLiteral("001 | &H0 -> &H1"));
     EXPECT_EQ(iw.Selector()->maximum(), 1);
+    EXPECT_EQ(iw.Label8(), QStringLiteral("1/1"));
+    for (int k = 0; k < 8; ++k) EXPECT_TRUE(iw.Box(k)->pixmap().isNull()) << k;
     EXPECT_FALSE(QFile::exists(QDir(iw.work.path()).filePath(QStringLiteral("files/12345.bin"))));
 }
 

@@ -182,6 +182,41 @@ TEST(FieldStrength, AFileThatCannotBeOpenedIsNamedAndChangesNothing) {
     EXPECT_EQ(f.Chart()->rowCount(), 0);
 }
 
+TEST(FieldStrength, AFileWithoutASampleIsNamedInAMessageAndMergesNothing) {
+    FieldStrengthWindow f;
+    CaptureFolder folder;
+    const QString kss = Sample("tarvik_pass.kss");
+    f.w.OpenKiss({kss});
+    f.Open(Sample("tarvik_pass_fs2.csv"));
+    ASSERT_EQ(f.Chart()->rowCount(), 401);
+    const QString status = f.w.Text("Text4");
+
+    // A capture picked by mistake, and text that is not a recording.
+    const QString capture = folder.Write(QStringLiteral("pass.kss"), KissTelemetry({1, 2, 3}));
+    const QString text = folder.Write(QStringLiteral("notes.csv"), "time,level\r\nyesterday,-90\r\n2018-03-07 21:45:09\r\n");
+    for (const QString& path : {capture, text}) {
+        f.Open(path);
+        ASSERT_EQ(f.w.dialogs->messages().size(), 1);
+        EXPECT_TRUE(f.w.dialogs->messages()[0].contains(path)) << f.w.dialogs->messages()[0].toStdString();
+        f.w.dialogs->clearMessages();
+        EXPECT_EQ(f.w.form->state().continuumSamples.entries.size(), 401u);
+        EXPECT_EQ(f.Chart()->rowCount(), 401);
+        EXPECT_EQ(f.w.Text("Text4"), status);
+    }
+}
+
+TEST(FieldStrength, ClearFieldStrengthEmptiesTheSamplesAndTheChart) {
+    FieldStrengthWindow f;
+    f.Open(Sample("tarvik_pass_fs1.csv"));
+    ASSERT_EQ(f.Chart()->rowCount(), 721);
+    f.w.Trigger("MnuClearContinuum");
+    EXPECT_TRUE(f.w.form->state().continuumSamples.entries.empty());
+    EXPECT_EQ(f.Chart()->rowCount(), 0);
+    // Merging starts afresh: the second file alone.
+    f.Open(Sample("tarvik_pass_fs2.csv"));
+    EXPECT_EQ(f.Chart()->rowCount(), 401);
+}
+
 TEST(FieldStrength, LinesWithoutALevelAndDecimalCommas) {
     FieldStrengthWindow f;
     CaptureFolder folder;

@@ -9,6 +9,7 @@
 #include <QPlainTextEdit>
 #include <QRadioButton>
 #include <QScrollBar>
+#include <QTextDocument>
 #include <QTimer>
 
 #include <gtest/gtest.h>
@@ -147,52 +148,69 @@ TEST(OpenKissFile, QueueIsSortedWithoutRegardToCaseAndRecordsAccumulate) {
     EXPECT_TRUE(chart->autoScaling());
 }
 
-TEST(OpenKissFile, CancelReadsTheLastSelectionAgainIntoTheClearedWindow) {
+TEST(OpenCommands, ACancelledDialogChangesNothing) {
     CaptureFolder folder;
     const QString a = folder.Write(QStringLiteral("a.kss"), KissTelemetry({1, 2}));
     const QString b = folder.Write(QStringLiteral("b.kss"), KissTelemetry({3}));
-    TestWindow w;
-    w.OpenKiss({a, b});
-    ASSERT_EQ(w.Text("Text2"), QStringLiteral("#1 / 3"));
-    w.Find<QScrollBar>(QStringLiteral("HScroll1"))->setValue(3);
-    w.Find<QLineEdit>(QStringLiteral("Text1_4"))->setText(QStringLiteral("typed"));
+    for (const char* command : {"MenuFileOpen", "MnuOpenServerlog"}) {
+        SCOPED_TRACE(command);
+        TestWindow w;
+        w.OpenKiss({a, b});
+        ASSERT_EQ(w.Text("Text2"), QStringLiteral("#1 / 3"));
+        w.Find<QScrollBar>(QStringLiteral("HScroll1"))->setValue(3);
+        w.Find<QLineEdit>(QStringLiteral("Text1_4"))->setText(QStringLiteral("typed"));
+        const QStringList hexDump = ViewLines(w, "Text7");
+        const QString status = w.Text("Text4");
 
-    w.dialogs->queueCancel();
-    w.Trigger("MenuFileOpen");
-    EXPECT_EQ(w.dialogs->requests().size(), 2u);
-    EXPECT_EQ(w.form->state().decoder.records.RecordCount(), 3);
-    // Each file ends with a refresh: after a.kss (2 records) the selector dropped to 2.
-    EXPECT_EQ(w.Text("Text2"), QStringLiteral("#2 / 3"));
-    EXPECT_EQ(w.Text("Text1_0"), QStringLiteral("2"));
-    EXPECT_EQ(w.Text("Text1_4"), QStringLiteral("0"));
-    EXPECT_EQ(w.form->state().currentInputPath, b);
-
-    // The Satnogs reader over those KISS files finds no frame: a load without records.
-    w.dialogs->queueCancel();
-    w.Trigger("MnuOpenServerlog");
-    EXPECT_EQ(w.form->state().decoder.records.RecordCount(), 0);
-    EXPECT_EQ(w.Text("Text2"), QStringLiteral("#0 / 0"));
-    EXPECT_FALSE(w.Find<QScrollBar>(QStringLiteral("HScroll1"))->isEnabled());
-    EXPECT_EQ(w.Find<ChartWidget>(QStringLiteral("MSChart1"))->rowCount(), 0);
-    for (int c = 0; c < 40; ++c) EXPECT_EQ(w.Text(QStringLiteral("Text1_%1").arg(c).toLatin1().constData()), QString()) << c;
-    EXPECT_EQ(Background(w, 31), kHighlight);
-
-    // A later load with records brings the selector back.
-    w.OpenKiss({a});
-    EXPECT_EQ(w.Text("Text2"), QStringLiteral("#1 / 2"));
-    EXPECT_TRUE(w.Find<QScrollBar>(QStringLiteral("HScroll1"))->isEnabled());
+        w.dialogs->queueCancel();
+        w.Trigger(command);
+        EXPECT_EQ(w.dialogs->requests().size(), 2u);
+        EXPECT_EQ(w.form->state().decoder.records.RecordCount(), 3);
+        EXPECT_EQ(w.form->state().fileQueue, (QStringList{a, b}));
+        EXPECT_EQ(w.Text("Text2"), QStringLiteral("#3 / 3"));
+        EXPECT_EQ(w.Text("Text1_4"), QStringLiteral("typed"));
+        EXPECT_EQ(w.Text("Text4"), status);
+        EXPECT_EQ(ViewLines(w, "Text7"), hexDump);
+        EXPECT_EQ(w.Find<ChartWidget>(QStringLiteral("MSChart1"))->rowCount(), 3);
+    }
 }
 
-TEST(OpenKissFile, CancelWithEmptyQueueOnlyResets) {
+TEST(OpenCommands, ALoadWithoutAnyFrameOfTheSatelliteSaysSoNamingTheFiles) {
+    CaptureFolder folder;
+    const QString kss = folder.Write(QStringLiteral("pass.kss"), KissTelemetry({1, 2}));
+    const QString other = folder.Write(QStringLiteral("other.kss"), KissFrame({0x82, 0xA0, 0x01, 0x02}));
     TestWindow w;
-    w.Find<QLineEdit>(QStringLiteral("Text1_0"))->setText(QStringLiteral("typed"));
-    w.dialogs->queueCancel();
-    w.Trigger("MenuFileOpen");
-    EXPECT_EQ(w.Text("Text1_0"), QString());
-    EXPECT_EQ(w.Text("Text2"), QString());
-    EXPECT_FALSE(w.Find<QScrollBar>(QStringLiteral("HScroll1"))->isEnabled());
-    // The hex dump got its header even though nothing was read.
-    EXPECT_TRUE(ViewLines(w, "Text7").value(0).startsWith(QStringLiteral("     01 02")));
+    w.OpenKiss({other});
+    EXPECT_EQ(w.Text("Text4"), QStringLiteral("no Tarvik frames in other.kss"));
+    EXPECT_EQ(w.Text("Text2"), QStringLiteral("#0 / 0"));
+
+    // The Satnogs reader over KISS files finds no frame in either.
+    w.OpenSatnogs({kss, other});
+    EXPECT_EQ(w.Text("Text4"), QStringLiteral("no Tarvik frames in other.kss, pass.kss"));
+
+    // One file with records among them: no such word.
+    w.OpenKiss({kss, other});
+    EXPECT_EQ(w.Text("Text4"), kss);
+    EXPECT_TRUE(w.dialogs->messages().isEmpty());
+}
+
+TEST(OpenCommands, TheOpenCommandClearsTheReceiveTimeAndRouteLabelsOfTheLastPass) {
+    TestWindow w;
+    w.OpenKiss({QString::fromStdString(SamplePath("tarvik_pass.kss"))});
+    ASSERT_FALSE(w.Find<QLabel>(QStringLiteral("Label5"))->text().isEmpty());
+    ASSERT_FALSE(w.Find<QLabel>(QStringLiteral("Label3"))->text().isEmpty());
+
+    CaptureFolder folder;
+    const QString other = folder.Write(QStringLiteral("other.kss"), KissFrame({0x82, 0xA0, 0x01, 0x02}));
+    w.OpenSatnogs({other});
+    EXPECT_EQ(w.Find<QLabel>(QStringLiteral("Label5"))->text(), QString());
+    EXPECT_EQ(w.Find<QLabel>(QStringLiteral("Label3"))->text(), QString());
+}
+
+TEST(OpenCommands, TheRouteLabelShowsUnprintableBytesAsDots) {
+    EXPECT_EQ(PrintableLatin1(std::string("from A\x01\x1F\x7F\x85 to \xE9\xA0!", 17)),
+              QString::fromUtf8("from A.... to \xC3\xA9\xC2\xA0!"));
+    EXPECT_EQ(PrintableLatin1(std::string("A\0B", 3)), QStringLiteral("A.B"));
 }
 
 TEST(OpenSatnogs, TwoLoadsKeepBothHexDumpPartsAndKissOpenReplacesThem) {
@@ -259,12 +277,16 @@ TEST(OpenKissFile, ExitWhileEventsRunInsideTheReaderEndsTheLoadAtOnce) {
     const QString b = folder.Write(QStringLiteral("b.kss"), KissTelemetry(indices));
     TestWindow w;
     w.form->show();
-    // Runs at the reader's first event pump.
-    QTimer::singleShot(0, w.form.get(), [&] { w.Trigger("MenuFileExit"); });
+    // Runs at the reader's first event pump, in a.kss or (on a fast machine) in b.kss.
+    QString readingAtExit;
+    QTimer::singleShot(0, w.form.get(), [&] {
+        readingAtExit = w.form->state().currentInputPath;
+        w.Trigger("MenuFileExit");
+    });
     w.OpenKiss({a, b});
     if (!w.form->exitRequested()) GTEST_SKIP() << "the files were read before the first event pump";
-    EXPECT_LT(w.form->state().decoder.records.RecordCount(), frames);
-    EXPECT_EQ(w.form->state().currentInputPath, a);
+    EXPECT_LT(w.form->state().decoder.records.RecordCount(), readingAtExit == a ? frames : 2 * frames);
+    EXPECT_EQ(w.form->state().currentInputPath, readingAtExit);
     EXPECT_FALSE(w.form->isVisible());
     EXPECT_FALSE(w.form->state().loading);
     EXPECT_FALSE(w.form->state().waitCursor);
@@ -346,6 +368,24 @@ TEST(TextPaneFeed, AppendsOnlyTheNewPartAndKeepsTypedText) {
     TextPaneFeed mapFeed(&map, &ReceptionMapText);
     mapFeed.Sync("##.#", 0);
     EXPECT_EQ(map.toPlainText(), QStringLiteral("\u2588\u2588.\u2588"));
+}
+
+TEST(ReceptionMapFeed, AppendsTheMapInRowsOfCellsWithoutUndoHistory) {
+    QPlainTextEdit pane;
+    ReceptionMapFeed feed(&pane);
+    feed.SetCellsPerRow(4);
+    std::string map = "##.#.#";
+    feed.Sync(map);
+    EXPECT_EQ(pane.toPlainText(), QStringLiteral("\u2588\u2588.\u2588\n.\u2588"));
+    // The next load's cells continue the last row.
+    map += "###.#";
+    feed.Sync(map);
+    EXPECT_EQ(pane.toPlainText(), QStringLiteral("\u2588\u2588.\u2588\n.\u2588\u2588\u2588\n\u2588.\u2588"));
+    EXPECT_EQ(pane.document()->blockCount(), 3);
+    EXPECT_FALSE(pane.document()->isUndoAvailable());
+    // A map that was emptied and written anew is shown anew.
+    feed.Sync("#");
+    EXPECT_EQ(pane.toPlainText(), QStringLiteral("\u2588"));
 }
 
 }  // namespace

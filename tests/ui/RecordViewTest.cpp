@@ -92,22 +92,6 @@ void Key(QWidget* target, int key) {
     QApplication::sendEvent(target, &press);
 }
 
-TEST(RecordView, SelectorTakesPageAndEndKeys) {
-    TestWindow w;
-    Load(w, 5000);
-    auto* selector = w.Find<QScrollBar>(QStringLiteral("HScroll1"));
-    EXPECT_EQ(selector->focusPolicy() & Qt::TabFocus, Qt::TabFocus);
-    const std::pair<int, int> keys[] = {{Qt::Key_PageDown, 51}, {Qt::Key_PageDown, 101}, {Qt::Key_PageUp, 51},
-                                        {Qt::Key_End, 5000},     {Qt::Key_PageDown, 5000}, {Qt::Key_Home, 1}};
-    selector->setValue(1);
-    for (const auto& [key, value] : keys) {
-        Key(selector, key);
-        EXPECT_EQ(selector->value(), value) << QKeySequence(key).toString().toStdString();
-    }
-    EXPECT_EQ(w.Text("Text2"), QStringLiteral("#1 / 5000"));
-    EXPECT_EQ(RecordView::PageStep(20), 10);
-}
-
 TEST(RecordView, TypedRecordNumberJumpsThere) {
     TestWindow w;
     Load(w, 300);

@@ -1,5 +1,10 @@
 #include <QAction>
 #include <QCheckBox>
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QKeyEvent>
+#include <QTemporaryDir>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -15,6 +20,7 @@
 
 #include "WindowFixtures.h"
 #include "ui/ChartWidget.h"
+#include "ui/DownloadPanel.h"
 #include "ui/InfoDialog.h"
 
 namespace tarvik::test {
@@ -45,8 +51,9 @@ TEST(WindowLayout, MenusTabsAndCaptions) {
     EXPECT_EQ(w.form->windowTitle(), QStringLiteral("Tarvik Telemetry Decoder (QT7RV)"));
     const std::pair<const char*, const char*> items[] = {
         {"MenuFileOpen", "Open Kiss File"}, {"MnuOpenServerlog", "Open CSV (Satnogs)"},
-        {"MnuContFile", "Open Continuum File"}, {"MenuFileExit", "Exit"}, {"WriteCSVFile", "Write CSV File"},
-        {"WriteTLMFile", "Write TLM File"}, {"MnuInfo", "Info"}};
+        {"MnuContFile", "Open Continuum File"}, {"MnuClearContinuum", "Clear field strength"},
+        {"MenuFileExit", "Exit"}, {"WriteCSVFile", "Write CSV File"}, {"WriteTLMFile", "Write TLM File"},
+        {"MnuAssembleAll", "Assemble all downloads (auto)"}, {"MnuInfo", "Info"}};
     for (const auto& [name, text] : items) {
         auto* action = w.Find<QAction>(QString::fromLatin1(name));
         ASSERT_NE(action, nullptr) << name;
@@ -101,8 +108,69 @@ TEST(WindowLayout, ClientAreaAndHiddenControls) {
     EXPECT_EQ(w.Find<QWidget>(QStringLiteral("SSTab1"))->geometry(), QRect(8, 8, 699, 289));
     EXPECT_EQ(w.Find<QWidget>(QStringLiteral("HScroll1"))->geometry(), QRect(616, 616, 89, 25));
     // Beyond the right edge of the client area, so never seen.
-    for (const char* name : {"Command2", "Label7", "Text5"})
+    for (const char* name : {"Label7", "Text5"})
         EXPECT_GE(w.Find<QWidget>(QString::fromLatin1(name))->x(), client->width()) << name;
+}
+
+// Whole, or with the whole text in a tooltip where the control keeps its place.
+void ExpectShownWhole(const QWidget* control, const QString& text) {
+    ASSERT_NE(control, nullptr);
+    if (control->sizeHint().width() <= control->width()) return;
+    EXPECT_EQ(control->toolTip(), text) << control->objectName().toStdString() << " is cut off";
+}
+
+TEST(WindowLayout, TextsThatDoNotFitAreShownWholeOrInATooltip) {
+    QTemporaryDir work;
+    TestWindow w;
+    w.form->state().workFolder = work.path();
+    for (int c = 0; c < 40; ++c) {
+        auto* option = w.Find<QRadioButton>(QStringLiteral("Option1_%1").arg(c));
+        ExpectShownWhole(option, option->text());
+    }
+    EXPECT_EQ(w.Find<QRadioButton>(QStringLiteral("Option1_4"))->toolTip(), QStringLiteral("number reboots"));
+    auto* check3 = w.Find<QCheckBox>(QStringLiteral("Check3"));
+    EXPECT_LE(check3->sizeHint().width(), check3->width());
+
+    // The result of a write that failed, in a folder with a long name.
+    const QString deep = QDir(work.path()).filePath(QString(120, QLatin1Char('d')));
+    ASSERT_TRUE(QDir().mkpath(deep));
+    w.form->state().workFolder = deep;
+    QFile blocker(QDir(deep).filePath(QStringLiteral("files")));
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    w.OpenKiss({QString::fromStdString(SamplePath("tarvik_pass.kss"))});
+    w.form->downloadPanel()->AssembleDownload(QStringLiteral("01203"));
+    auto* label9 = w.Find<QLabel>(QStringLiteral("Label9"));
+    ASSERT_TRUE(label9->text().contains(QStringLiteral("could not be written")));
+    ExpectShownWhole(label9, label9->text());
+
+    w.Trigger("MnuInfo");
+    for (const char* name : {"LabelHomepage", "LabelMail"}) {
+        auto* address = w.form->infoDialog()->findChild<QLabel*>(QString::fromLatin1(name));
+        ASSERT_NE(address, nullptr) << name;
+        EXPECT_LE(address->sizeHint().width(), address->width()) << name;
+    }
+}
+
+TEST(WindowLayout, TheRecordSelectorTakesTheKeyboard) {
+    TestWindow w;
+    w.OpenKiss({QString::fromStdString(SamplePath("tarvik_pass.kss"))});
+    auto* selector = w.Find<QScrollBar>(QStringLiteral("HScroll1"));
+    EXPECT_TRUE(selector->focusPolicy() & Qt::ClickFocus);
+    struct Step {
+        Qt::Key key;
+        int value;
+    };
+    // From 30 of 67 records.
+    const Step steps[] = {{Qt::Key_Right, 31}, {Qt::Key_Left, 29},    {Qt::Key_Up, 31},   {Qt::Key_Down, 29},
+                          {Qt::Key_PageUp, 40}, {Qt::Key_PageDown, 20}, {Qt::Key_End, 67}, {Qt::Key_Home, 1}};
+    for (const Step& step : steps) {
+        selector->setValue(30);
+        QKeyEvent press(QEvent::KeyPress, step.key, Qt::NoModifier);
+        QCoreApplication::sendEvent(selector, &press);
+        EXPECT_EQ(selector->value(), step.value) << step.key;
+        EXPECT_EQ(w.Text("Text2"), QStringLiteral("#%1 / 67").arg(step.value));
+    }
 }
 
 TEST(AboutBox, OneModelessBoxWithVersion) {

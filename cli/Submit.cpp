@@ -1,0 +1,84 @@
+#include "cli/Submit.h"
+
+#include <QEventLoop>
+#include <QTimer>
+
+#include <charconv>
+#include <cmath>
+#include <ostream>
+
+#include "decode/Decoder.h"
+#include "forward/Forwarder.h"
+
+namespace tarvik {
+
+std::string CompleteSubmitOptions(const SubmitTexts& texts, bool satnogs, SubmitOptions& options) {
+    if (!texts.any) return {};
+    if (texts.station.url.empty()) return "the forwarding options need --submit URL";
+    if (satnogs) return "--submit forwards KISS captures only: the frames of Satnogs logs came from that database";
+    const forward::StationCheck check = forward::CheckStation(texts.station);
+    if (!check.settings) return check.problem;
+    options.station = *check.settings;
+    if (!texts.queue.empty()) options.queueFile = texts.queue;
+    if (!texts.wait.empty()) {
+        double seconds = -1;
+        const auto res = std::from_chars(texts.wait.data(), texts.wait.data() + texts.wait.size(), seconds);
+        if (res.ec != std::errc() || res.ptr != texts.wait.data() + texts.wait.size() || !(seconds >= 0) ||
+            seconds > 86400 * 7)
+            return "--submit-wait needs a number of seconds from 0";
+        options.wait = std::chrono::milliseconds(std::llround(seconds * 1000));
+    }
+    options.enabled = true;
+    return {};
+}
+
+CliSubmitter::CliSubmitter() = default;
+CliSubmitter::~CliSubmitter() = default;
+
+std::string CliSubmitter::Start(const SubmitOptions& options, DecoderState& state, std::ostream& err) {
+    auto forwarder = std::make_unique<forward::Forwarder>(options.station);
+    const forward::QueueOpenResult opened = forwarder->Open(options.queueFile);
+    for (const auto& warning : opened.warnings) err << "tarvik-decode: warning: " << warning << "\n";
+    if (!opened.ok) return opened.error;
+    QObject::connect(forwarder.get(), &forward::Forwarder::problem, forwarder.get(),
+                     [&err](const QString& text) { err << "tarvik-decode: " << text.toStdString() << "\n"; });
+    forward::Forwarder* sender = forwarder.get();
+    state.onSatelliteFrame = [this, sender](std::span<const std::uint8_t> ax25, const std::string& rxTime) {
+        if (!staleTime_.empty() && rxTime == staleTime_) {
+            sender->Submit(ax25, std::string());
+            return;
+        }
+        staleTime_.clear();
+        sender->Submit(ax25, rxTime);
+    };
+    forwarder_ = std::move(forwarder);
+    wait_ = options.wait;
+    return {};
+}
+
+void CliSubmitter::StartFile(const std::string& rxTimeBefore) { staleTime_ = rxTimeBefore; }
+
+bool CliSubmitter::Finish(std::ostream& out, std::ostream& err) {
+    if (!forwarder_) return true;
+    if (!forwarder_->Idle() && wait_.count() > 0) {
+        QEventLoop loop;
+        QTimer deadline;
+        deadline.setSingleShot(true);
+        QObject::connect(&deadline, &QTimer::timeout, &loop, &QEventLoop::quit);
+        QObject::connect(forwarder_.get(), &forward::Forwarder::countsChanged, &loop, [&] {
+            if (forwarder_->Idle()) loop.quit();
+        });
+        deadline.start(wait_);
+        loop.exec();
+    }
+    forwarder_->Stop();
+    const forward::ForwardCounts& c = forwarder_->Counts();
+    if (c.queued > 0)
+        err << "tarvik-decode: " << c.queued << " frames wait in the queue file for the next run\n";
+    out << "submitted: " << c.accepted << " accepted, " << c.rejected << " rejected, " << c.queued << " queued, "
+        << c.withoutTime << " without receive time\n";
+    out.flush();
+    return c.writeFailures == 0;
+}
+
+}  // namespace tarvik

@@ -1,0 +1,53 @@
+#pragma once
+// Forwarding from the batch decoder: the options and one run of the sender.
+#include <chrono>
+#include <iosfwd>
+#include <memory>
+#include <string>
+
+#include "forward/Sids.h"
+
+namespace tarvik {
+
+struct DecoderState;
+namespace forward {
+class Forwarder;
+}
+
+struct SubmitTexts {
+    forward::StationTexts station;
+    std::string queue, wait;
+    bool any = false;  // one of the forwarding options was given
+};
+
+struct SubmitOptions {
+    bool enabled = false;
+    forward::StationSettings station;
+    std::string queueFile = "submit-queue.txt";
+    std::chrono::milliseconds wait{60000};
+};
+
+// Checks the forwarding options; the problem for a usage error, or empty.
+std::string CompleteSubmitOptions(const SubmitTexts& texts, bool satnogs, SubmitOptions& options);
+
+class CliSubmitter {
+public:
+    CliSubmitter();
+    ~CliSubmitter();
+    // Opens the queue file and hands every satellite frame the decoder finds to the sender. A
+    // failure is returned as the message; warnings about the queue file go to err.
+    std::string Start(const SubmitOptions& options, DecoderState& state, std::ostream& err);
+    // Before each capture: the receive time left by the capture before belongs to none of this
+    // capture's frames, so frames carrying it before this capture's first time count as without.
+    void StartFile(const std::string& rxTimeBefore);
+    // Sends for up to the options' wait, leaves the rest queued and prints the "submitted:" line.
+    // False when a file of the queue could not be written.
+    bool Finish(std::ostream& out, std::ostream& err);
+
+private:
+    std::unique_ptr<forward::Forwarder> forwarder_;
+    std::chrono::milliseconds wait_{0};
+    std::string staleTime_;
+};
+
+}  // namespace tarvik

@@ -1,0 +1,102 @@
+#pragma once
+// Sends queued frames to the telemetry server without ever blocking the event loop: a few
+// requests at a time, each bounded in time and in the memory its reply may take, with a pause
+// that doubles after every failure of the server.
+#include <QLockFile>
+#include <QNetworkAccessManager>
+#include <QObject>
+#include <QTimer>
+
+#include <chrono>
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <span>
+#include <string_view>
+
+#include "forward/Sids.h"
+#include "forward/SubmitQueue.h"
+
+class QNetworkReply;
+
+namespace tarvik::forward {
+
+struct RetryPolicy {
+    std::chrono::milliseconds firstDelay{1000};    // pause after the first failure
+    std::chrono::milliseconds longestDelay{60000};  // the pause stops doubling here
+    std::chrono::milliseconds timeout{20000};      // a request still open after this has failed
+    int requestsInFlight = 4;
+    qint64 longestReply = 64 * 1024;  // a longer reply is no answer of a telemetry server
+};
+
+// The pause after `failures` failures in a row (1 or more): firstDelay doubled each time, capped.
+std::chrono::milliseconds RetryDelay(const RetryPolicy& policy, int failures);
+
+struct ForwardCounts {
+    std::int64_t accepted = 0;     // this run
+    std::int64_t rejected = 0;     // this run
+    std::int64_t queued = 0;       // waiting now, from this run or an earlier one
+    std::int64_t withoutTime = 0;  // frames not queued because they carry no receive time
+    std::int64_t repeated = 0;     // frames this queue held before
+    std::int64_t writeFailures = 0;  // times a file of the queue could not be written
+};
+
+enum class SubmitOutcome { Queued, Repeated, WithoutTime };
+
+class Forwarder : public QObject {
+    Q_OBJECT
+public:
+    explicit Forwarder(StationSettings station, RetryPolicy policy = {}, QObject* parent = nullptr);
+    ~Forwarder() override;
+
+    // Opens the queue file (its pending frames are sent first); nothing is sent before. One
+    // program at a time owns a queue: a second one is refused while the first runs.
+    QueueOpenResult Open(const std::filesystem::path& queueFile);
+
+    // Queues one frame for sending. The live receivers call this for every frame of the satellite.
+    SubmitOutcome Submit(std::span<const std::uint8_t> ax25, std::string_view rxTime);
+
+    // True when this queue held the frame before (queued, sent or rejected).
+    bool Knows(std::span<const std::uint8_t> ax25, std::string_view rxTime) const;
+
+    const ForwardCounts& Counts() const { return counts_; }
+    // Nothing waits to be sent.
+    bool Idle() const { return queue_.entries.empty(); }
+    // Requests under way are dropped (their frames stay queued) and the queue file is tidied.
+    void Stop();
+
+signals:
+    void countsChanged();
+    void problem(const QString& text);  // a file of the queue could not be written
+
+private:
+    struct Request {
+        std::uint64_t sequence = 0;
+        QByteArray head;     // the first bytes of the reply, for the rejected file
+        qint64 received = 0;
+        bool timedOut = false;
+        bool tooLong = false;
+    };
+
+    void ScheduleSend();
+    void SendWhatIsDue();
+    void Send(std::uint64_t sequence, QueuedFrame& frame);
+    void Drain(QNetworkReply* reply);
+    void Finished(QNetworkReply* reply);
+    void Failed(std::uint64_t sequence);
+    void Report(const WriteResult& result);
+
+    StationSettings station_;
+    RetryPolicy policy_;
+    QNetworkAccessManager network_;
+    QTimer wake_;
+    SubmitQueue queue_;
+    std::unique_ptr<QLockFile> lock_;
+    bool opened_ = false;
+    std::map<QNetworkReply*, Request> requests_;
+    int failuresInRow_ = 0;
+    std::chrono::steady_clock::time_point resumeAt_{};
+    ForwardCounts counts_;
+};
+
+}  // namespace tarvik::forward

@@ -1,0 +1,182 @@
+// Forwarding from the window: conf.ini and its dialog, the submit command, live frames.
+#include <QCheckBox>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include "forward/Forwarder.h"
+#include "forward/SubmitConfig.h"
+#include "tests/forward/LoopbackServer.h"
+#include "tests/ui/WindowFixtures.h"
+#include "ui/Form1.h"
+#include "ui/FrameForwarding.h"
+#include "ui/SubmitSettingsDialog.h"
+
+namespace tarvik {
+namespace {
+
+using namespace std::chrono_literals;
+using testing::LoopbackServer;
+using testing::WaitFor;
+using test::TestWindow;
+
+void WriteConf(const QString& path, const QByteArray& bytes) {
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write(bytes);
+}
+
+struct RewriteCase {
+    const char* name;
+    const char* before;
+    const char* after;
+};
+
+void PrintTo(const RewriteCase& c, std::ostream* os) { *os << c.name; }
+
+class ConfigRewriteTest : public ::testing::TestWithParam<RewriteCase> {};
+
+TEST_P(ConfigRewriteTest, OtherLinesAndCommentsStayAsWritten) {
+    const QString after = forward::WithConfigValues(QString::fromUtf8(GetParam().before),
+                                                    {{QStringLiteral("NORAD_ID"), QStringLiteral("12345")},
+                                                     {QStringLiteral("SUBMIT"), QStringLiteral("YES")}});
+    EXPECT_EQ(after.toStdString(), GetParam().after);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    ConfIni, ConfigRewriteTest,
+    ::testing::Values(
+        RewriteCase{"EmptyFileGetsTheKeys", "", "NORAD_ID=12345\nSUBMIT=YES\n"},
+        RewriteCase{"KeysRewrittenInPlace", "# station\nnorad_id = 1\nIMAGE_PATH=/x/\nSUBMIT=NO\n",
+                    "# station\nNORAD_ID=12345\nIMAGE_PATH=/x/\nSUBMIT=YES\n"},
+        RewriteCase{"CommentedKeyStaysAComment", "#NORAD_ID=1\r\nSCREENSHOT=YES\r\n",
+                    "#NORAD_ID=1\r\nSCREENSHOT=YES\r\nNORAD_ID=12345\r\nSUBMIT=YES\r\n"},
+        RewriteCase{"LastLineWithoutLineEnd", "SCREENSHOT=YES", "SCREENSHOT=YES\nNORAD_ID=12345\nSUBMIT=YES\n"},
+        RewriteCase{"EveryLineOfARepeatedKey", "SUBMIT=NO\nSUBMIT=NO\n", "SUBMIT=YES\nSUBMIT=YES\nNORAD_ID=12345\n"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(SubmitConfigTest, KeysAreReadByTheRulesOfConfIni) {
+    const forward::SubmitConfig config = forward::ReadSubmitConfig(
+        QStringLiteral("station_callsign = DL1ABC \r\nSTATION_LATITUDE=50.77\nSTATION_LONGITUDE=-2.02\n"
+                       "#NORAD_ID=1\nNORAD_ID=12345\nSubmit=yes\n"));
+    EXPECT_EQ(config.station.callsign, "DL1ABC");
+    EXPECT_EQ(config.station.latitude, "50.77");
+    EXPECT_EQ(config.station.longitude, "-2.02");
+    EXPECT_EQ(config.station.noradId, "12345");
+    EXPECT_EQ(config.station.url, forward::kDefaultSubmitUrl);
+    EXPECT_TRUE(config.enabled);
+    EXPECT_FALSE(forward::ReadSubmitConfig(QString()).enabled);
+}
+
+class ForwardingWindowTest : public ::testing::Test {
+protected:
+    QTemporaryDir folder;
+    LoopbackServer server;
+    TestWindow window;  // last: its sender finishes with the queue before the folder goes
+    QString confPath = folder.filePath(QStringLiteral("conf.ini"));
+    const QString capture = QString::fromLatin1(TARVIK_SOURCE_DIR) + QStringLiteral("/tests/data/cli/mini.kss");
+
+    FrameForwarding& forwarding() { return *window.form->forwarding(); }
+
+    void Configure(const QByteArray& confText) {
+        WriteConf(confPath, confText);
+        forward::RetryPolicy quick;
+        quick.firstDelay = 10ms;
+        quick.longestDelay = 50ms;
+        forwarding().SetRetryPolicy(quick);
+        forwarding().Configure(confPath, forward::ReadSubmitConfig(QString::fromUtf8(confText)), folder.path());
+    }
+    QByteArray Station(const char* submit) const {
+        return "# my station\nSCREENSHOT=YES\nSTATION_CALLSIGN=DL1ABC\nSTATION_LATITUDE=50.77\n"
+               "STATION_LONGITUDE=-2.02\nNORAD_ID=12345\nSUBMIT_URL=" +
+               QByteArray::fromStdString(server.Url()) + "\nSUBMIT=" + submit + "\n";
+    }
+};
+
+TEST_F(ForwardingWindowTest, SubmittingTheLoadedCapturesAsksFirstWithTheCount) {
+    Configure(Station("NO"));
+    window.OpenKiss({capture});
+    window.dialogs->queueConfirm(false);
+    window.Trigger("MnuSubmitLoaded");
+    ASSERT_EQ(window.dialogs->questions().size(), 1u);
+    EXPECT_TRUE(window.dialogs->questions()[0].contains(QStringLiteral("Submit 5 frames of the loaded captures")))
+        << window.dialogs->questions()[0].toStdString();
+    WaitFor([] { return false; }, 100ms);
+    EXPECT_TRUE(server.Requests().empty());
+
+    window.dialogs->queueConfirm(true);
+    window.Trigger("MnuSubmitLoaded");
+    ASSERT_TRUE(WaitFor([&] { return forwarding().sender()->Counts().accepted == 5; }));
+    EXPECT_EQ(server.Requests().size(), 5u);
+    EXPECT_EQ(forwarding().countsLabel()->text(), QStringLiteral("Forwarded: 5 accepted, 0 queued, 0 rejected"));
+
+    window.Trigger("MnuSubmitLoaded");
+    ASSERT_EQ(window.dialogs->messages().size(), 1u);
+    EXPECT_TRUE(window.dialogs->messages()[0].contains(QStringLiteral("5 were sent or queued before")))
+        << window.dialogs->messages()[0].toStdString();
+}
+
+TEST_F(ForwardingWindowTest, SatnogsLogsAreNotSubmitted) {
+    Configure(Station("YES"));
+    window.OpenSatnogs({QString::fromLatin1(TARVIK_SOURCE_DIR) + QStringLiteral("/tests/data/cli/mini_satnogs.csv")});
+    window.Trigger("MnuSubmitLoaded");
+    ASSERT_EQ(window.dialogs->messages().size(), 1u);
+    EXPECT_TRUE(window.dialogs->messages()[0].contains(QStringLiteral("No KISS capture is loaded")));
+    EXPECT_TRUE(window.dialogs->questions().empty());
+}
+
+TEST_F(ForwardingWindowTest, LiveFramesAreForwardedOnlyWhenSubmitIsOn) {
+    const std::vector<std::uint8_t> frame = {0x86, 0xA2, 0x40, 0x01, 0x03, 0xF0};
+    Configure(Station("NO"));
+    forwarding().ForwardLiveFrame(frame, "2019-01-02 03:04:05.678 UTC");
+    EXPECT_EQ(forwarding().sender(), nullptr);
+
+    Configure(Station("YES"));
+    forwarding().ForwardLiveFrame(frame, "2019-01-02 03:04:05.678 UTC");
+    ASSERT_TRUE(WaitFor([&] { return server.Requests().size() == 1; }));
+    EXPECT_EQ(server.Requests()[0].form["frame"], QStringLiteral("86A2400103F0"));
+}
+
+TEST_F(ForwardingWindowTest, IncompleteSettingsAreNamedBesideTheMenus) {
+    Configure("SUBMIT=YES\nSTATION_CALLSIGN=DL1ABC\n");
+    EXPECT_EQ(forwarding().sender(), nullptr);
+    EXPECT_TRUE(forwarding().countsLabel()->text().contains(QStringLiteral("latitude")))
+        << forwarding().countsLabel()->text().toStdString();
+}
+
+TEST_F(ForwardingWindowTest, TheSettingsDialogChecksThenRewritesConfIni) {
+    Configure("# my station\nSCREENSHOT=YES\nSUBMIT=NO\n");
+    QString problem;
+    window.dialogs->queueDialog([&](QDialog& d) {
+        auto& dialog = static_cast<SubmitSettingsDialog&>(d);
+        dialog.urlBox()->setText(QString::fromStdString(server.Url()));
+        dialog.callsignBox()->setText(QStringLiteral("DL1ABC"));
+        dialog.latitudeBox()->setText(QStringLiteral("95"));
+        dialog.longitudeBox()->setText(QStringLiteral("-2.02"));
+        dialog.noradBox()->setText(QStringLiteral("12345"));
+        dialog.enabledBox()->setChecked(true);
+        dialog.accept();
+        problem = dialog.problem();
+        dialog.latitudeBox()->setText(QStringLiteral("50.77"));
+        dialog.accept();
+    });
+    window.Trigger("MnuForwardingSettings");
+    EXPECT_TRUE(problem.contains(QStringLiteral("latitude"))) << problem.toStdString();
+    EXPECT_EQ(test::ReadAll(confPath).toStdString(),
+              "# my station\nSCREENSHOT=YES\nSUBMIT=YES\nSTATION_CALLSIGN=DL1ABC\nSTATION_LATITUDE=50.77\n"
+              "STATION_LONGITUDE=-2.02\nNORAD_ID=12345\nSUBMIT_URL=" + server.Url() + "\n");
+    // Forwarding is on at once.
+    EXPECT_NE(forwarding().sender(), nullptr);
+}
+
+TEST_F(ForwardingWindowTest, ACancelledSettingsDialogWritesNothing) {
+    Configure("SUBMIT=NO\n");
+    window.Trigger("MnuForwardingSettings");
+    EXPECT_EQ(test::ReadAll(confPath), QByteArray("SUBMIT=NO\n"));
+}
+
+}  // namespace
+}  // namespace tarvik

@@ -1,0 +1,76 @@
+#pragma once
+// Forwarding from the window: the settings from conf.ini and their dialog, the sender and its
+// queue in the work folder, the command that submits the loaded captures and the counts shown in
+// the menu bar. Live receivers hand their frames to ForwardLiveFrame.
+#include <QObject>
+#include <QString>
+#include <QStringList>
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <span>
+#include <string>
+
+#include "forward/SubmitConfig.h"
+
+class QLabel;
+class QMenuBar;
+class QWidget;
+
+namespace tarvik {
+
+class Dialogs;
+namespace forward {
+class Forwarder;
+struct RetryPolicy;
+}
+
+class FrameForwarding : public QObject {
+    Q_OBJECT
+public:
+    // Owned by the window, which outlives it.
+    FrameForwarding(QWidget* window, Dialogs& dialogs);
+    ~FrameForwarding() override;
+
+    // At start-up: the conf.ini to rewrite, what it says, and the folder of the queue file.
+    void Configure(const QString& confPath, const forward::SubmitConfig& config, const QString& workFolder);
+    // Shorter pauses and time-outs (tests).
+    void SetRetryPolicy(const forward::RetryPolicy& policy);
+
+    // The "Forwarding" menu and the counts beside the menus; loadedKissFiles tells the KISS
+    // captures of the last open command (none after a Satnogs open).
+    void AddMenu(QMenuBar* bar, std::function<QStringList()> loadedKissFiles);
+
+    // Every frame of the satellite a live receiver decodes, with its receive time: forwarded when
+    // conf.ini says SUBMIT=YES and the settings are complete.
+    void ForwardLiveFrame(std::span<const std::uint8_t> ax25, const std::string& rxTime);
+    // "Submit frames of the loaded captures": the frames of these KISS captures, after a
+    // confirmation that shows their count.
+    void SubmitLoadedCaptures(const QStringList& kissFiles);
+    // The settings dialog; OK rewrites conf.ini.
+    void EditSettings();
+
+    const forward::SubmitConfig& config() const { return config_; }
+    forward::Forwarder* sender() const { return sender_.get(); }
+    QLabel* countsLabel() const { return counts_; }
+    QString queuePath() const { return queuePath_; }
+
+private:
+    // The sender for the current settings, made when first needed; null with a problem (told
+    // through a message box when loud, beside the menus otherwise).
+    forward::Forwarder* Sender(bool loud);
+    void ShowCounts();
+    void Tell(const QString& text);
+
+    QWidget* window_;
+    Dialogs& dialogs_;
+    QString confPath_;
+    QString queuePath_;
+    forward::SubmitConfig config_;
+    std::unique_ptr<forward::RetryPolicy> policy_;
+    std::unique_ptr<forward::Forwarder> sender_;
+    QLabel* counts_ = nullptr;
+};
+
+}  // namespace tarvik

@@ -1,0 +1,49 @@
+#pragma once
+// The forwarding settings: station, satellite, server and whether live frames are forwarded.
+#include <QDialog>
+
+#include <functional>
+
+#include "forward/SubmitConfig.h"
+
+class QCheckBox;
+class QLabel;
+class QLineEdit;
+
+namespace tarvik {
+
+class SubmitSettingsDialog : public QDialog {
+    Q_OBJECT
+public:
+    // save writes the settings (conf.ini) and returns a problem, or an empty text. A problem is
+    // shown in the dialog, which stays open.
+    using Save = std::function<QString(const forward::SubmitConfig&)>;
+    SubmitSettingsDialog(const forward::SubmitConfig& config, Save save, QWidget* parent = nullptr);
+
+    forward::SubmitConfig Values() const;
+    // The problem that kept the dialog open at the last OK, if any.
+    const QString& problem() const { return problem_; }
+
+    QLineEdit* urlBox() const { return url_; }
+    QLineEdit* callsignBox() const { return callsign_; }
+    QLineEdit* latitudeBox() const { return latitude_; }
+    QLineEdit* longitudeBox() const { return longitude_; }
+    QLineEdit* noradBox() const { return norad_; }
+    QCheckBox* enabledBox() const { return enabled_; }
+
+    // OK: with forwarding switched on the settings must be complete; then they are saved.
+    void accept() override;
+
+private:
+    Save save_;
+    QString problem_;
+    QLineEdit* url_;
+    QLineEdit* callsign_;
+    QLineEdit* latitude_;
+    QLineEdit* longitude_;
+    QLineEdit* norad_;
+    QCheckBox* enabled_;
+    QLabel* problemLabel_;
+};
+
+}  // namespace tarvik
