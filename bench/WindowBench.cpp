@@ -210,6 +210,8 @@ void BM_ChartZoomRedraw(benchmark::State& state) {
     });
     Report(state, op);
     state.counters["rows"] = static_cast<double>(w[kFull].form->chartPanel()->chart()->rowCount());
+}
+
 // "Open Kiss File" on the same capture again and again, as a station does while it watches a pass
 // grow: the heap may grow by what the reload adds to the stores that only grow (the reception map
 // and its pane), not by the capture's size each time. Reported per reload, after a few reloads
