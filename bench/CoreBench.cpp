@@ -243,10 +243,7 @@ std::unique_ptr<DecoderState> DownloadStore(std::int64_t downloads) {
         }
     }
     for (std::size_t i = entries.size(); i > 1; --i) std::swap(entries[i - 1], entries[next() % i]);
-    for (auto& e : entries) {
-        decoder->packetStore.push_back(std::move(e));
-        decoder->packetStoreIndex.Insert(decoder->packetStore, decoder->packetStore.size() - 1);
-    }
+    for (const auto& e : entries) decoder->packetStore.AddText(e);
     return decoder;
 }
 

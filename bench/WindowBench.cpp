@@ -120,9 +120,10 @@ void BM_ChannelClick(benchmark::State& state) {
     if (decoded.records.RecordCount() < r) return state.SkipWithError("the capture holds too few records");
     std::array<Window, 2> w = {OpenWindow("click_half"), OpenWindow("click_full")};
     for (int side : {kHalf, kFull}) {
-        auto& records = w[side].form->state().decoder.records.records;
-        const auto count = static_cast<std::size_t>(side == kFull ? r : r / 2);
-        records.assign(decoded.records.records.begin(), decoded.records.records.begin() + static_cast<std::ptrdiff_t>(count));
+        RecordStore& records = w[side].form->state().decoder.records;
+        records.Reset();
+        const std::int64_t count = side == kFull ? r : r / 2;
+        for (std::int64_t n = 1; n <= count; ++n) records.Add(decoded.records.Record(n));
         w[side].form->recordView()->RefreshAfterLoad();
         QApplication::processEvents();
     }
@@ -175,6 +176,42 @@ void BM_FieldStrengthChart(benchmark::State& state) {
     state.counters["rows"] = static_cast<double>(w[kFull].form->fieldStrengthPanel()->chart()->rowCount());
 }
 
+// The channel chart over R rows (and R/2) at every zoom level from all rows down to a few hundred:
+// each level is shown anew (its envelope worked out again) and drawn; the slowest level counts.
+void BM_ChartZoomRedraw(benchmark::State& state) {
+    const std::int64_t r = state.range(0);
+    std::array<Window, 2> w = {OpenWindow("zoom_half"), OpenWindow("zoom_full")};
+    for (int side : {kHalf, kFull}) {
+        const std::int64_t count = side == kFull ? r : r / 2;
+        std::vector<double> values(static_cast<std::size_t>(count));
+        std::vector<QString> labels(static_cast<std::size_t>(count));
+        for (std::int64_t i = 0; i < count; ++i) {
+            values[static_cast<std::size_t>(i)] = 7900 + (i * 7919 % 400) - (i % 97 == 0 ? 900 : 0);
+            labels[static_cast<std::size_t>(i)] = QString::asprintf("%02d:%02d:%02d", static_cast<int>(i / 3600 % 24),
+                                                                    static_cast<int>(i / 60 % 60), static_cast<int>(i % 60));
+        }
+        w[side].form->chartPanel()->chart()->setData(std::move(values), std::move(labels));
+        QApplication::processEvents();
+    }
+    static constexpr double kZooms[] = {1, 3, 10, 30, 100, 300, 1000};
+    Timing op;
+    RunPaired(state, [&](int side) {
+        ChartWidget* chart = w[side].form->chartPanel()->chart();
+        const int x = chart->plotRect().left() + chart->plotRect().width() / 3;
+        WallAndCpu slowest{0, 0};
+        for (double zoom : kZooms) {
+            chart->resetZoom();
+            chart->zoomAround(x, zoom);
+            const WallAndCpu t = TimeBoth([&] { chart->repaint(); });
+            if (t.wall > slowest.wall) slowest = t;
+        }
+        op.Add(side, slowest);
+        return slowest.wall;
+    });
+    Report(state, op);
+    state.counters["rows"] = static_cast<double>(w[kFull].form->chartPanel()->chart()->rowCount());
+}
+
 // "Open Kiss File" on the same capture again and again, as a station does while it watches a pass
 // grow: the heap may grow by what the reload adds to the stores that only grow (the reception map
 // and its pane), not by the capture's size each time. Reported per reload, after a few reloads
@@ -207,6 +244,7 @@ void BM_WindowReload(benchmark::State& state) {
 TARVIK_BENCH(BM_WindowLoad)->Arg(50000);
 TARVIK_BENCH(BM_ChannelClick)->Arg(50000);
 TARVIK_BENCH(BM_FieldStrengthChart)->Arg(100000);
+TARVIK_BENCH(BM_ChartZoomRedraw)->Arg(225101);
 BENCHMARK(BM_WindowReload)->Arg(25000)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace

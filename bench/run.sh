@@ -22,7 +22,7 @@ targets=(tarvik-decode tarvik-make-pass tarvik_core_bench)
 if [ $window = 1 ]; then
   available=$(cmake --build "$build" --target help)
   if grep -q tarvik_window_bench <<<"$available"; then
-    targets+=(tarvik_window_bench tarvik_live_bench)
+    targets+=(tarvik_window_bench tarvik_live_bench tarvik-decoder)
   else
     echo "The window library is not configured; the window benchmarks are left out." >&2
     window=0
@@ -74,6 +74,32 @@ for round in 1 2 3; do
   done
 done
 rm -f "$results"/cli_*.csv "$results/time.txt"
+
+# A season in the window beside the batch decoder with its hex dump: the window opens the capture
+# from its command line, draws, saves a screenshot and quits. Three rounds in turns.
+if [ $window = 1 ]; then
+  echo "Running the window and tarvik-decode --hexdump on 1,000,000 frames ..." >&2
+  for round in 1 2 3; do
+    for side in WINDOW DECODE; do
+      if [ $side = WINDOW ]; then
+        QT_QPA_PLATFORM=offscreen /usr/bin/time -v "$build/tarvik-decoder" --screenshot "$results/season.png" \
+          "$data/kiss_1000000.kss" >/dev/null 2>"$results/time.txt" || true
+      else
+        /usr/bin/time -v "$build/tarvik-decode" --hexdump /dev/null "$data/kiss_1000000.kss" >/dev/null 2>"$results/time.txt"
+      fi
+      awk -v n=SEASON_$side '
+        /Elapsed \(wall clock\)/ { t = $NF; k = split(t, p, ":"); s = 0; for (i = 1; i <= k; ++i) s = s * 60 + p[i] }
+        /User time \(seconds\)/ || /System time \(seconds\)/ { cpu += $NF }
+        /Maximum resident set size/ { m = $NF }
+        END {
+          printf "%s wall_ms %.1f\n", n, s * 1000
+          printf "%s cpu_ms %.1f\n", n, cpu * 1000
+          printf "%s rss_mb %.1f\n", n, m / 1024
+        }' "$results/time.txt" >>"$results/cli.txt"
+    done
+  done
+  rm -f "$results/season.png" "$results/time.txt"
+fi
 
 # One line per figure: "family key value".
 flat=$results/figures.txt
@@ -146,7 +172,7 @@ awk -v window=$window -v load="$(cut -d' ' -f1-3 /proc/loadavg)" '
     row("tarvik-decode --csv, 1,000,000 frames (process)", sprintf("%s (CPU %s)", ms(v[f, "wall_ms"]), ms(v[f, "cpu_ms"])), "", "")
     row("  doubling: 500,000 -> 1,000,000 frames", sprintf("CPU x %.2f (%s -> %s), wall x %.2f", v[f, "cpu_ms"] / v[h, "cpu_ms"],
         ms(v[h, "cpu_ms"]), ms(v[f, "cpu_ms"]), v[f, "wall_ms"] / v[h, "wall_ms"]), linearTarget, v[f, "cpu_ms"] / v[h, "cpu_ms"] <= linearLimit)
-    row("  peak memory", sprintf("%.0f MB (500,000 frames: %.0f MB)", v[f, "rss_mb"], v[h, "rss_mb"]), "< 600 MB", v[f, "rss_mb"] < 600)
+    row("  peak memory", sprintf("%.0f MB (500,000 frames: %.0f MB)", v[f, "rss_mb"], v[h, "rss_mb"]), "< 200 MB", v[f, "rss_mb"] < 200)
     if (window) {
       n = "WindowLoad"
       if (!has(n, "op_ms")) row("Window: open a 50,000-frame capture", "not measured", "<= 2.00 s", 0)
@@ -163,6 +189,22 @@ awk -v window=$window -v load="$(cut -d' ' -f1-3 /proc/loadavg)" '
         row("Window: channel click, chart over 50,000 records", sprintf("%s (CPU %s)", ms(v[n, "op_ms"]), ms(v[n, "cpu_ms"])),
             "<= 20 ms", v[n, "op_ms"] <= 20)
         linear("  doubling: 25,000 -> 50,000 records", n)
+      }
+      w = "SEASON_WINDOW"; d = "SEASON_DECODE"
+      if (!has(w, "wall_ms") || !has(d, "wall_ms")) row("Window: open 1,000,000 frames", "not measured", "", 0)
+      else {
+        row("Window: open 1,000,000 frames (process, to its screenshot)", sprintf("%s = %.2f x tarvik-decode --hexdump %s (CPU %.2f x)",
+            ms(v[w, "wall_ms"]), v[w, "wall_ms"] / v[d, "wall_ms"], ms(v[d, "wall_ms"]), v[w, "cpu_ms"] / v[d, "cpu_ms"]),
+            "<= 1.50 x", v[w, "wall_ms"] / v[d, "wall_ms"] <= 1.5)
+        row("  peak memory", sprintf("%.0f MB = %.2f x tarvik-decode --hexdump %.0f MB", v[w, "rss_mb"], v[w, "rss_mb"] / v[d, "rss_mb"],
+            v[d, "rss_mb"]), "<= 1.30 x", v[w, "rss_mb"] / v[d, "rss_mb"] <= 1.3)
+      }
+      n = "ChartZoomRedraw"
+      if (!has(n, "op_ms")) row("Window: chart redrawn at any zoom, 225,101 records", "not measured", "<= 20 ms", 0)
+      else {
+        row("Window: chart redrawn at any zoom, 225,101 records", sprintf("%s (CPU %s), slowest of 7 zooms", ms(v[n, "op_ms"]),
+            ms(v[n, "cpu_ms"])), "<= 20 ms", v[n, "op_ms"] <= 20)
+        linear("  doubling: 112,550 -> 225,101 records", n)
       }
       n = "FieldStrengthChart"
       if (!has(n, "op_ms")) row("Window: field-strength chart, 100,000 samples", "not measured", "<= 50 ms", 0)

@@ -169,7 +169,7 @@ void DecodeCaptures(CliRun& run) {
     hooks.error = [&](const std::string& text) { Fail(run, text); };
     hooks.warning = [&](const std::string& text) { run.err << "tarvik-decode: warning: " << text << "\n"; };
     ResetForOpen(run.state, !satnogs);
-    if (satnogs) run.state.hexDump.clear();  // a fresh Satnogs load: record lines only
+    if (satnogs) run.state.hexDump.Clear();  // a fresh Satnogs load: record lines only
     for (const auto& path : run.queue) {
         if (run.submitter) run.submitter->StartFile(run.state.pass.rxTime);
         const std::int64_t before = run.state.framesDecoded;
@@ -275,10 +275,10 @@ void WriteExports(CliRun& run) {
     const CliOptions& opt = run.opt;
     const DecoderState& state = run.state;
     if (!run.csvStreamed) WriteOutput(run, opt.csv, [&](std::ostream& s) { WriteCsv(s, state.records, run.locale.decimalSeparator); });
-    WriteOutput(run, opt.hexdump, [&](std::ostream& s) { s << state.hexDump; });
+    WriteOutput(run, opt.hexdump, [&](std::ostream& s) { state.hexDump.Write(s); });
     WriteOutput(run, opt.beacons, [&](std::ostream& s) { s << state.beaconLog; });
     WriteOutput(run, opt.packets, [&](std::ostream& s) {
-        for (const auto& line : state.imagePacketLog) s << line.text << "\r\n";
+        for (std::size_t i = 0; i < state.imagePacketLog.size(); ++i) s << state.imagePacketLog.Line(i) << "\r\n";
     });
     WriteOutput(run, opt.samples, [&](std::ostream& s) { WriteContinuumSamples(s, run.samples); });
     if (!opt.tlm.empty()) WriteTlmExport(run);
@@ -318,7 +318,8 @@ void PrintSummary(CliRun& run) {
     out << "reception summary: " << state.receptionSummary << "\n";
     out << "reception map: " << ReceptionMapUtf8(state.receptionMap) << "\n";
     std::map<std::string, std::int64_t> packetsPerDownload;
-    for (const auto& entry : state.packetStore) ++packetsPerDownload[entry.substr(0, 5)];
+    for (std::size_t i = 0; i < state.packetStore.size(); ++i)
+        ++packetsPerDownload[ZeroFill(state.packetStore.GroundIndex(i), 5)];
     for (const auto& id : state.downloadList) out << "download " << id << ": " << packetsPerDownload[id] << " packets\n";
     for (const auto& line : run.imageLines) out << line << "\n";
     CheckStandardOutput(run);

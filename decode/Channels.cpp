@@ -105,12 +105,37 @@ double Scale(int c, double raw) {
 
 const ChannelInfo& Channel(int c) { return kChannels[c]; }
 
-void DecodeTelemetry(const FrameBuffer& fb, const PassContext& pass, TelemetryRecord& record,
-                     double& lastDirection) {
-    auto& v = record.value;
+namespace {
+
+// Channels 0 to 34, read from the frame's fields.
+void DecodeFields(const FrameBuffer& fb, std::array<double, kChannelCount>& v) {
     for (int c = 0; c < 35; ++c) {
         if (auto raw = ReadRaw(fb, kRawFields[c])) v[static_cast<std::size_t>(c)] = Scale(c, *raw);
     }
+}
+
+// Channels 35 to 39: the direction given, the field strength, the pass values.
+void DeriveChannels(double direction, double satAz, double satEl, double satIllum, std::array<double, kChannelCount>& v) {
+    v[35] = direction;
+    v[36] = std::sqrt(v[9] * v[9] + v[10] * v[10] + v[11] * v[11]);
+    v[37] = satAz;
+    v[38] = satEl;
+    v[39] = satIllum;
+}
+
+// The text's number in pool, appending it unless it is the last one there: consecutive records
+// mostly share their route, and records of one metadata frame their receive time.
+std::uint32_t KeepText(ByteRuns& pool, std::string_view text) {
+    if (pool.empty() || pool[pool.size() - 1] != text) pool.Append(text);
+    return static_cast<std::uint32_t>(pool.size() - 1);
+}
+
+}  // namespace
+
+void DecodeTelemetry(const FrameBuffer& fb, const PassContext& pass, TelemetryRecord& record,
+                     double& lastDirection) {
+    auto& v = record.value;
+    DecodeFields(fb, v);
     const double x = v[9], y = v[10];
     // The divisor is the constant the satellite's ground software has always used, not pi.
     constexpr double kPi = 3.14159265242;
@@ -118,11 +143,79 @@ void DecodeTelemetry(const FrameBuffer& fb, const PassContext& pass, TelemetryRe
     else if (y < 0) lastDirection = 270 - (std::atan(x / y) * 180) / kPi;
     else if (x < 0) lastDirection = 180;
     else if (x > 0) lastDirection = 0;
-    v[35] = lastDirection;
-    v[36] = std::sqrt(v[9] * v[9] + v[10] * v[10] + v[11] * v[11]);
-    v[37] = pass.satAz;
-    v[38] = pass.satEl;
-    v[39] = pass.satIllum;
+    DeriveChannels(lastDirection, pass.satAz, pass.satEl, pass.satIllum, v);
+}
+
+TelemetryRecord RecordStore::Record(std::int64_t n) const {
+    const StoredRecord& s = Stored(n);
+    TelemetryRecord record;
+    record.rxTime = rxTimes_[s.rxTime];
+    record.route = routes_[s.route];
+    if (s.given != kDecoded) {
+        record.value = given_[s.given];
+        return record;
+    }
+    DecodeFields(FieldsOf(s), record.value);
+    DeriveChannels(s.direction, s.satAz, s.satEl, s.satIllum, record.value);
+    return record;
+}
+
+FrameBuffer RecordStore::FieldsOf(const StoredRecord& s) {
+    FrameBuffer fb;
+    std::copy(s.fields.begin(), s.fields.end(), fb.pos.begin() + kFirstField);
+    return fb;
+}
+
+double RecordStore::Value(std::int64_t n, int channel) const {
+    const StoredRecord& s = Stored(n);
+    if (s.given != kDecoded) return given_[s.given][static_cast<std::size_t>(channel)];
+    switch (channel) {
+        case 35: return s.direction;
+        case 37: return s.satAz;
+        case 38: return s.satEl;
+        case 39: return s.satIllum;
+        default: break;
+    }
+    // A chart asks for one channel of every record: decode only the fields it needs.
+    const FrameBuffer fb = FieldsOf(s);
+    std::array<double, kChannelCount> v{};
+    for (int c : {9, 10, 11, channel}) {
+        if (c >= 35) continue;
+        if (auto raw = ReadRaw(fb, kRawFields[c])) v[static_cast<std::size_t>(c)] = Scale(c, *raw);
+    }
+    if (channel == 36) DeriveChannels(s.direction, s.satAz, s.satEl, s.satIllum, v);
+    return v[static_cast<std::size_t>(channel)];
+}
+
+RecordStore::StoredRecord& RecordStore::AddStored(std::string_view rxTime, std::string_view route) {
+    StoredRecord& s = stored_.push_back(StoredRecord{});
+    s.rxTime = KeepText(rxTimes_, rxTime);
+    s.route = KeepText(routes_, route);
+    return s;
+}
+
+void RecordStore::Add(const FrameBuffer& fb, const PassContext& pass, std::string_view route, double& lastDirection) {
+    TelemetryRecord decoded;
+    DecodeTelemetry(fb, pass, decoded, lastDirection);
+    StoredRecord& s = AddStored(pass.rxTime, route);
+    std::copy(fb.pos.begin() + kFirstField, fb.pos.begin() + kLastField + 1, s.fields.begin());
+    s.satAz = pass.satAz;
+    s.satEl = pass.satEl;
+    s.satIllum = pass.satIllum;
+    s.direction = lastDirection;
+}
+
+void RecordStore::Add(const TelemetryRecord& record) {
+    StoredRecord& s = AddStored(record.rxTime, record.route);
+    s.given = static_cast<std::uint32_t>(given_.size());
+    given_.push_back(record.value);
+}
+
+void RecordStore::Reset() {
+    stored_.clear();
+    rxTimes_.Clear();
+    routes_.Clear();
+    given_.clear();
 }
 
 std::string FormatChannelValue(int c, double value, const NumberLocale& locale) {

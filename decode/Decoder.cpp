@@ -26,26 +26,6 @@ std::string_view TextView(const FrameBuffer& fb, std::int64_t first, std::int64_
                             static_cast<std::size_t>(last - first + 1));
 }
 
-constexpr char kHexDigits[] = "0123456789ABCDEF";
-
-// Hex of positions first..last, each byte followed by `separator` when it is not NUL. The text is
-// written into room made once: this runs for every byte of every frame kept.
-void AppendHex(std::string& out, const FrameBuffer& fb, std::int64_t first, std::int64_t last, char separator = '\0') {
-    last = std::min<std::int64_t>(last, kFrameBufferSize);
-    if (first > last) return;
-    const std::size_t width = separator ? 3 : 2;
-    const std::size_t at = out.size();
-    out.resize(at + static_cast<std::size_t>(last - first + 1) * width);
-    char* o = out.data() + at;
-    for (std::int64_t p = first; p <= last; ++p) {
-        const std::uint8_t b = fb.pos[static_cast<std::size_t>(p)];
-        o[0] = kHexDigits[b >> 4];
-        o[1] = kHexDigits[b & 15];
-        if (separator) o[2] = separator;
-        o += width;
-    }
-}
-
 // ZeroFill(value, digits) appended without a text of its own.
 void AppendZeroFill(std::string& out, std::int64_t value, int digits) {
     char buf[24];
@@ -128,55 +108,23 @@ void HandleDownloadPacket(DecoderState& state, std::int64_t lastPayload) {
     const int g = *ReadU16(fb, 23);
     const int n = fb.pos[26];
 
-    ImagePacketLine line;
-    line.text.reserve(state.pass.rxTime.size() + 50);
-    line.text = state.pass.rxTime;
-    line.text += " | pktIdx:";
-    AppendZeroFill(line.text, p, 5);
-    line.text += " | grndIdx:";
-    AppendZeroFill(line.text, g, 5);
-    line.text += " | payload: ";
-    AppendZeroFill(line.text, n, 3);
-    line.packetIndex = p;
-    state.imagePacketLog.push_back(std::move(line));
+    state.imagePacketLog.Add(state.pass.rxTime, p, g, n);
 
     std::string id;  // five digits: held in the string itself, no allocation
     AppendZeroFill(id, g, 5);
     auto it = std::lower_bound(state.downloadList.begin(), state.downloadList.end(), id);
     if (it == state.downloadList.end() || *it != id) state.downloadList.insert(it, id);
 
-    std::string entry;
     // Only positions up to 512 are ever stored, however long the frame claims to be.
-    entry.reserve(12 + static_cast<std::size_t>(std::max<std::int64_t>(0, std::min<std::int64_t>(lastPayload, kFrameBufferSize) - 31)) * 2);
-    entry = id;
-    entry += '|';
-    AppendZeroFill(entry, p, 5);
-    entry += '|';
-    AppendHex(entry, fb, 32, lastPayload);
-    // Stored first and taken back when the index already holds it: one look-up instead of two.
-    state.packetStore.push_back(std::move(entry));
-    if (!state.packetStoreIndex.Insert(state.packetStore, state.packetStore.size() - 1)) state.packetStore.pop_back();
+    state.packetStore.Add(g, p, TextView(fb, 32, lastPayload));
 }
 
-void HandleTelemetry(DecoderState& state, FrameMode mode, const std::string& route) {
-    TelemetryRecord& record = state.records.records.emplace_back();
-    record.rxTime = state.pass.rxTime;
-    record.route = route;
-
+void HandleTelemetry(DecoderState& state, FrameMode mode, std::string_view route) {
     const FrameBuffer& fb = state.frame;
-    std::string& dump = state.hexDump;
+    state.records.Add(fb, state.pass, route, state.lastDirection);
     const std::int64_t count = state.records.RecordCount();
-    AppendZeroFill(dump, count, 3);
-    dump += ": ";
-    if (mode == FrameMode::Kiss) {
-        AppendHex(dump, fb, 1, fb.length - 1, ' ');
-    } else {
-        dump += "00 ";
-        AppendHex(dump, fb, 2, fb.length + 1, ' ');
-    }
-    dump += "\r\n";
-
-    DecodeTelemetry(fb, state.pass, record, state.lastDirection);
+    if (mode == FrameMode::Kiss) state.hexDump.AddRecord(count, TextView(fb, 1, fb.length - 1));
+    else state.hexDump.AddRecord(count, TextView(fb, 2, fb.length + 1), std::string_view("\0", 1));
 }
 
 }  // namespace
@@ -212,10 +160,10 @@ void ResetForOpen(DecoderState& state, bool kissCommand) {
     state.records.Reset();
     state.beaconLog.clear();
     ++state.beaconLogGeneration;
-    state.imagePacketLog.clear();
+    state.imagePacketLog.Clear();
     ++state.imagePacketLogGeneration;
     if (kissCommand) {
-        state.hexDump = HexDumpHeader();
+        state.hexDump.ResetWithHeader();
         ++state.hexDumpGeneration;
     }
 }
@@ -233,7 +181,7 @@ void DecodeFrame(DecoderState& state, FrameMode mode) {
 
     if (mode == FrameMode::Log) {
         const bool tv7 = last >= 26 && HasMarker(fb, "TV7");
-        if (tv7 && fb.length < 100 && last >= 82 && fb.pos[26] == 56) HandleTelemetry(state, mode, std::string());
+        if (tv7 && fb.length < 100 && last >= 82 && fb.pos[26] == 56) HandleTelemetry(state, mode, {});
         if (tv7 && fb.pos[25] == 3) HandleDownloadPacket(state, fb.length - 1);
         return;
     }

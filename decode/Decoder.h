@@ -1,7 +1,6 @@
 #pragma once
 // Frame classification and the stores the decoder fills.
 #include <cstdint>
-#include <deque>
 #include <functional>
 #include <span>
 #include <string>
@@ -10,29 +9,11 @@
 
 #include "decode/Channels.h"
 #include "decode/Fields.h"
-#include "decode/PositionTable.h"
+#include "decode/Stores.h"
 
 namespace tarvik {
 
 enum class FrameMode { Kiss, Log };
-
-// One packet of a download as logged: what the reception summary and map need.
-struct ImagePacketLine {
-    std::string text;       // RxTime | pktIdx:PPPPP | grndIdx:GGGGG | payload: NNN
-    std::int32_t packetIndex = 0;
-};
-
-// The set of the packet store's texts, to tell a repeated packet from a new one.
-class PacketStoreIndex {
-public:
-    // Adds store[position] unless an equal text stands in the store already; true when added.
-    bool Insert(const std::deque<std::string>& store, std::size_t position) {
-        return !table_.FindOrAdd(store[position], position, [&](std::size_t p) -> std::string_view { return store[p]; });
-    }
-
-private:
-    PositionTable table_;
-};
 
 // Every store the decoder writes, plus the texts the window shows for them. Plain data: the window
 // and the CLI each hold one and pass it to the free functions.
@@ -50,12 +31,10 @@ struct DecoderState {
     double lastDirection = 0;
 
     std::string beaconLog;                     // CR LF after every line
-    std::vector<ImagePacketLine> imagePacketLog;
+    PacketLog imagePacketLog;
     std::vector<std::string> downloadList;     // five-digit ids, ascending, no duplicates
-    // "GGGGG|PPPPP|HEX", arrival order, no duplicates (the index finds an equal entry).
-    std::deque<std::string> packetStore;
-    PacketStoreIndex packetStoreIndex;
-    std::string hexDump;                       // header lines (KISS open) and record lines
+    PacketStore packetStore;
+    HexDump hexDump;                           // header lines (KISS open) and record lines
 
     std::string routeLabel;    // Route of the last frame decoded in KISS mode
     std::string rxTimeLabel;   // RxTime of the last metadata frame that carried "UTC"

@@ -4,7 +4,6 @@
 #include <cerrno>
 #include <cstdio>
 #include <fstream>
-#include <iterator>
 #include <system_error>
 #include <unordered_map>
 
@@ -39,41 +38,41 @@ std::string EnsureFolder(const fs::path& folder) {
     return {};
 }
 
-int HexDigitValue(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    return 0;
+// The download's packets in the order of their "PPPPP|HEX" texts: packet index, then payload
+// bytes (upper-case hex sorts as the bytes do, a shorter payload before a longer one it begins).
+void SortByPacketText(const PacketStore& store, std::vector<std::size_t>& packets) {
+    std::sort(packets.begin(), packets.end(), [&](std::size_t a, std::size_t b) {
+        const int pa = store.PacketIndex(a), pb = store.PacketIndex(b);
+        return pa != pb ? pa < pb : store.Payload(a) < store.Payload(b);
+    });
 }
 
-// "PPPPP|HEX" of every packet of the download, in text order (the packet index is zero-filled,
-// so text order is packet order; equal indices stand in the order of their payload texts).
-std::string JoinPayloads(std::vector<std::string>& packets) {
-    std::sort(packets.begin(), packets.end());
+std::string JoinPayloads(const PacketStore& store, const std::vector<std::size_t>& packets) {
     std::size_t total = 0;
-    for (const auto& p : packets) total += p.size() > 6 ? (p.size() - 6) / 2 : 0;
+    for (std::size_t i : packets) total += store.Payload(i).size();
     std::string bytes;
     bytes.reserve(total);
-    for (const auto& p : packets) {
-        if (p.size() <= 6) continue;
-        const std::string_view hex = std::string_view(p).substr(6);
-        // The store holds only hex digits the decoder wrote, so each converts on its own.
-        for (std::size_t j = 0; j + 1 < hex.size(); j += 2)
-            bytes.push_back(static_cast<char>(HexDigitValue(hex[j]) << 4 | HexDigitValue(hex[j + 1])));
-    }
+    for (std::size_t i : packets) bytes += store.Payload(i);
     return bytes;
 }
 
-DownloadResult WriteDownload(const std::string& id, std::vector<std::string> packets, const fs::path& workFolder) {
+// packets are positions in the store, of one download, in any order. The texts of the packets
+// are kept in the result only when listPackets is set: a long run has many downloads.
+DownloadResult WriteDownload(const std::string& id, const PacketStore& store, std::vector<std::size_t> packets,
+                             const fs::path& workFolder, bool listPackets = true) {
     DownloadResult result;
     result.id = id;
-    result.packets = std::move(packets);
     result.file = DownloadFilePath(workFolder, id);
+    SortByPacketText(store, packets);
+    if (listPackets) {
+        result.packets.reserve(packets.size());
+        for (std::size_t i : packets) result.packets.push_back(store.PacketText(i));
+    }
     if (!IsPlainName(id)) {
         result.resultLine = "\"" + id + "\" is not a download identifier";
         return result;
     }
-    const std::string bytes = JoinPayloads(result.packets);
+    const std::string bytes = JoinPayloads(store, packets);
     if (std::string error = EnsureFolder(result.file.parent_path()); !error.empty()) {
         result.resultLine = result.file.string() + " could not be written: " + error;
         return result;
@@ -91,6 +90,21 @@ DownloadResult WriteDownload(const std::string& id, std::vector<std::string> pac
     result.resultLine = result.file.string() + "  (" + std::to_string(result.size) + " bytes) - " +
                         (result.image ? "image data" : "binary data");
     return result;
+}
+
+// The file's bytes in one read into room sized once; empty when it cannot be read.
+std::string ReadWholeFile(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary | std::ios::ate);
+    if (!in) return {};
+    const std::streamoff size = in.tellg();
+    std::string bytes;
+    if (size > 0) {
+        bytes.resize(static_cast<std::size_t>(size));
+        in.seekg(0);
+        in.read(bytes.data(), static_cast<std::streamsize>(size));
+        if (in.gcount() != static_cast<std::streamsize>(size)) return {};
+    }
+    return bytes;
 }
 
 std::string HexText(std::int64_t value) {
@@ -113,28 +127,27 @@ fs::path ImageFilePath(const fs::path& workFolder, std::int64_t number) {
 
 DownloadResult AssembleDownload(const DecoderState& state, const std::string& id, const fs::path& workFolder,
                                 const ProgressHook& progress) {
-    const auto total = static_cast<std::int64_t>(state.packetStore.size());
-    std::vector<std::string> packets;
+    const PacketStore& store = state.packetStore;
+    const auto total = static_cast<std::int64_t>(store.size());
+    const std::optional<int> ground = ParseFiveDigits(id);
+    std::vector<std::size_t> packets;
     for (std::int64_t i = 0; i < total; ++i) {
         if (progress) progress(i, total);
-        const std::string& entry = state.packetStore[static_cast<std::size_t>(i)];
-        if (entry.compare(0, 5, id) == 0) packets.push_back(entry.size() > 6 ? entry.substr(6) : std::string());
+        if (ground && store.GroundIndex(static_cast<std::size_t>(i)) == *ground)
+            packets.push_back(static_cast<std::size_t>(i));
     }
-    return WriteDownload(id, std::move(packets), workFolder);
+    return WriteDownload(id, store, std::move(packets), workFolder);
 }
 
 AssembleAllResult AssembleAllDownloads(const DecoderState& state, const fs::path& workFolder,
                                        const ProgressHook& progress) {
     AssembleAllResult all;
-    if (state.packetStore.empty()) return all;
+    const PacketStore& store = state.packetStore;
+    if (store.empty()) return all;
 
     // One pass over the store instead of one per download: a long run collects many downloads.
-    // Views into the store, copied one download at a time, so a big store is not held twice.
-    std::unordered_map<std::string_view, std::vector<std::string_view>> byId;
-    for (const std::string& entry : state.packetStore) {
-        const std::string_view view(entry);
-        byId[view.substr(0, 5)].push_back(view.size() > 6 ? view.substr(6) : std::string_view());
-    }
+    std::unordered_map<int, std::vector<std::size_t>> byGround;
+    for (std::size_t i = 0; i < store.size(); ++i) byGround[store.GroundIndex(i)].push_back(i);
 
     const fs::path index = DownloadIndexPath(workFolder);
     const auto count = static_cast<std::int64_t>(state.downloadList.size());
@@ -142,12 +155,10 @@ AssembleAllResult AssembleAllDownloads(const DecoderState& state, const fs::path
     for (std::int64_t k = 0; k < count; ++k) {
         if (progress) progress(k, count);
         const std::string& id = state.downloadList[static_cast<std::size_t>(k)];
-        std::vector<std::string> packets;
-        // An identifier is exactly five characters; a longer one matches no entry's first five.
-        if (id.size() <= 5)
-            if (auto it = byId.find(id); it != byId.end()) packets.assign(it->second.begin(), it->second.end());
-        if (!all.downloads.empty()) all.downloads.back().packets.clear();
-        all.downloads.push_back(WriteDownload(id, std::move(packets), workFolder));
+        std::vector<std::size_t> packets;
+        if (const std::optional<int> ground = ParseFiveDigits(id))
+            if (auto it = byGround.find(*ground); it != byGround.end()) packets = it->second;
+        all.downloads.push_back(WriteDownload(id, store, std::move(packets), workFolder, k + 1 == count));
         const DownloadResult& result = all.downloads.back();
         if (!result.written) continue;
         const WriteResult appended = AppendToFile(index, result.resultLine + "\r\n");
@@ -185,12 +196,7 @@ std::string ExtractedImageLine(std::int64_t n, const JpegSearchStep& step) {
 
 ExtractResult ExtractJpegs(const std::string& id, const fs::path& workFolder) {
     ExtractResult result;
-    std::string bytes;
-    if (IsPlainName(id)) {
-        std::ifstream in(DownloadFilePath(workFolder, id), std::ios::binary);
-        if (in) bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-        if (in.bad()) bytes.clear();
-    }
+    const std::string bytes = IsPlainName(id) ? ReadWholeFile(DownloadFilePath(workFolder, id)) : std::string();
     const std::vector<JpegSearchStep> steps = FindJpegSegments(bytes);
     result.lines.reserve(steps.size());
     bool folderReady = false;

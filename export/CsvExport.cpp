@@ -21,8 +21,8 @@ void AppendCsvRecord(std::string& out, const TelemetryRecord& record, char decim
 void WriteCsv(std::ostream& out, const RecordStore& records, char decimalSeparator) {
     std::string buffer;
     AppendCsvCaption(buffer);
-    for (const auto& record : records.records) {
-        AppendCsvRecord(buffer, record, decimalSeparator);
+    for (std::int64_t n = 1; n <= records.RecordCount(); ++n) {
+        AppendCsvRecord(buffer, records.Record(n), decimalSeparator);
         if (buffer.size() > (1 << 20)) {
             out.write(buffer.data(), static_cast<std::streamsize>(buffer.size()));
             buffer.clear();

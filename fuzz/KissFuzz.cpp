@@ -54,7 +54,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // The map never grows beyond one cell per possible 16-bit packet index per file.
     Check(whole.receptionMap.size() <= 65536, "reception map larger than the packet index range");
     // The packet store never holds the same text twice; the download list is sorted and unique.
-    std::vector<std::string> entries(whole.packetStore.begin(), whole.packetStore.end());
+    std::vector<std::string> entries;
+    for (std::size_t i = 0; i < whole.packetStore.size(); ++i) entries.push_back(whole.packetStore[i]);
     std::sort(entries.begin(), entries.end());
     Check(std::adjacent_find(entries.begin(), entries.end()) == entries.end(), "a packet stored twice");
     Check(std::adjacent_find(whole.downloadList.begin(), whole.downloadList.end(),

@@ -24,9 +24,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     ResetForOpen(state, false);
     DecodeLogText(state, text);
     // One hex dump line per record, each no longer than the frame buffer's bytes.
-    const auto lines = std::count(state.hexDump.begin(), state.hexDump.end(), '\n');
+    const std::string dump = state.hexDump.Text();
+    const auto lines = std::count(dump.begin(), dump.end(), '\n');
     Check(lines == state.records.RecordCount(), "hex dump lines differ from the records");
-    Check(state.hexDump.size() <= static_cast<std::size_t>(lines) * (8 + 3 * kFrameBufferSize + 2),
+    Check(dump.size() <= static_cast<std::size_t>(lines) * (8 + 3 * kFrameBufferSize + 2),
           "a hex dump line longer than the frame buffer");
     Check(state.records.RecordCount() <= static_cast<std::int64_t>(std::count(text.begin(), text.end(), '\n')) + 1,
           "more records than lines");

@@ -1,28 +1,46 @@
 #include "ui/BeaconPanel.h"
 
-#include <QPlainTextEdit>
+#include <QListView>
+#include <QScrollBar>
 
 #include "ui/Layout.h"
+#include "ui/LineStoreModel.h"
 #include "ui/WindowState.h"
 
 namespace tarvik {
 
-BeaconPanel::BeaconPanel(QWidget* parent)
-    : QWidget(parent), beaconLog_(new QPlainTextEdit(this)), feed_(beaconLog_) {
+BeaconPanel::BeaconPanel(QWidget* parent) : QWidget(parent), beaconLog_(new StoreListView(this)) {
     setObjectName(QStringLiteral("BeaconPanel"));
+    model_ = new LineStoreModel([this] { return lines_.size(); },
+                                [this](std::size_t line) {
+                                    QString text = QString::fromLatin1(lines_.Line(*log_, line));
+                                    return text.remove(QLatin1Char('\r'));
+                                },
+                                this);
     beaconLog_->setObjectName(QStringLiteral("Text3"));
-    beaconLog_->setLineWrapMode(QPlainTextEdit::NoWrap);
+    beaconLog_->setUniformItemSizes(true);
+    beaconLog_->setSelectionMode(QAbstractItemView::ExtendedSelection);
     beaconLog_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     beaconLog_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     QPalette palette = beaconLog_->palette();
     palette.setColor(QPalette::Base, QColor(240, 240, 240));
     palette.setColor(QPalette::Text, Qt::black);
     beaconLog_->setPalette(palette);
+    beaconLog_->setModel(model_);
     PlaceOnTab(beaconLog_, 120, 480, 10215, 3765);
 }
 
 void BeaconPanel::Sync(const WindowState& state) {
-    feed_.Sync(state.decoder.beaconLog, state.decoder.beaconLogGeneration);
+    log_ = &state.decoder.beaconLog;
+    if (state.decoder.beaconLogGeneration != generation_) {
+        lines_.Clear();
+        generation_ = state.decoder.beaconLogGeneration;
+    }
+    lines_.Update(*log_);
+    QScrollBar* bar = beaconLog_->verticalScrollBar();
+    const bool followEnd = bar->value() == bar->maximum();
+    model_->Sync(generation_);
+    if (followEnd) beaconLog_->scrollToBottom();
 }
 
 }  // namespace tarvik

@@ -1,13 +1,16 @@
 #pragma once
-// The "ASCII beacon" tab: the beacon log as it grows.
+// The "ASCII beacon" tab: the beacon log as it grows, a view over the decoder's own text.
 #include <QWidget>
 
-#include "ui/PaneFeeds.h"
+#include <cstdint>
 
-class QPlainTextEdit;
+#include "decode/Stores.h"
+
+class QListView;
 
 namespace tarvik {
 
+class LineStoreModel;
 struct WindowState;
 
 class BeaconPanel : public QWidget {
@@ -15,13 +18,16 @@ class BeaconPanel : public QWidget {
 
 public:
     explicit BeaconPanel(QWidget* parent = nullptr);
-    QPlainTextEdit* beaconLog() const { return beaconLog_; }
+    QListView* beaconLog() const { return beaconLog_; }
     // Shows what the beacon log gained since the last call.
     void Sync(const WindowState& state);
 
 private:
-    QPlainTextEdit* beaconLog_;
-    TextPaneFeed feed_;
+    QListView* beaconLog_;
+    LineStoreModel* model_;
+    const std::string* log_ = nullptr;  // the decoder's beacon log, set by the first Sync
+    LineIndex lines_;
+    std::uint64_t generation_ = 0;
 };
 
 }  // namespace tarvik

@@ -10,12 +10,18 @@
 #include <vector>
 
 class QPainter;
+class QMenu;
 
 namespace tarvik {
 
-// A one-series bar or line chart over a category axis of rows, built for tens of thousands of
-// rows: where rows outnumber pixel columns it draws one min/max envelope per column, so a
-// redraw costs the same for 500 or 100,000 rows and no single-row spike is lost.
+// A one-series bar or line chart over a category axis of rows, built for hundreds of thousands
+// of rows: where rows outnumber pixel columns it draws one min/max envelope per column, so a
+// redraw costs the same for 500 or 200,000 rows and no single-row spike is lost.
+//
+// The code is split by concern: ChartWidget.cpp holds the form, the data and the order of
+// painting; ChartAxes.cpp the layout, the value axis and the category labels and ticks;
+// ChartSeries.cpp the bars, lines and envelopes; ChartInteraction.cpp zoom, pan, clicks, the
+// tooltip and the context menu.
 class ChartWidget : public QWidget {
   Q_OBJECT
 
@@ -102,13 +108,42 @@ class ChartWidget : public QWidget {
   // value of the row under the pointer.
   QString toolTipTextAt(QPoint pos) const;
 
+  // --- Zoom and pan ----------------------------------------------------------------------
+  // The rows on show: all of them, or a window of them after zooming. A zoom survives new data
+  // with the same number of rows (another channel of the same records).
+  int firstShownRow() const;
+  int shownRowCount() const;
+  bool isZoomed() const { return shownRowCount() < rowCount(); }
+  // factor > 1 shows fewer rows, < 1 more; the row under horizontal position x stays there.
+  void zoomAround(int x, double factor);
+  // Moves the rows on show by a drag of dx pixels (to the right shows earlier rows).
+  void panByPixels(int dx);
+  void resetZoom();
+
+  // --- Keeping the chart ------------------------------------------------------------------
+  // The chart as a PNG file, written whole or not at all; false with the reason in *error.
+  bool savePng(const QString& path, QString* error = nullptr) const;
+  void copyToClipboard() const;
+  // The context menu: "Reset zoom", "Save as PNG...", "Copy". The caller owns it.
+  QMenu* createContextMenu(QWidget* parent);
+
   QSize sizeHint() const override;
   QSize minimumSizeHint() const override;
+
+ signals:
+  // A click (not a drag) on the plot, with the row under the pointer.
+  void rowClicked(int row);
 
  protected:
   void paintEvent(QPaintEvent* event) override;
   bool event(QEvent* event) override;
   void changeEvent(QEvent* event) override;
+  void wheelEvent(QWheelEvent* event) override;
+  void mousePressEvent(QMouseEvent* event) override;
+  void mouseMoveEvent(QMouseEvent* event) override;
+  void mouseReleaseEvent(QMouseEvent* event) override;
+  void mouseDoubleClickEvent(QMouseEvent* event) override;
+  void contextMenuEvent(QContextMenuEvent* event) override;
 
  private:
   struct Column {
@@ -128,15 +163,32 @@ class ChartWidget : public QWidget {
     int decimals = 1;
   };
   struct Layout;
+  struct RowWindow;
 
+  // Axes (ChartAxes.cpp)
   Axis computeAxis(int plotHeight) const;
   Layout computeLayout(QSize size) const;
-  const std::vector<Column>& envelope(int plotWidth) const;
   std::vector<PlacedLabel> placeLabels(const QRect& plot, int totalWidth,
                                        const QFontMetrics& fm) const;
   std::vector<int> tickRows(const QRect& plot, int labelStep) const;
   QString formatValue(double v, int decimals) const;
+  void paintHeader(QPainter& painter, const Layout& layout) const;
+  void paintValueAxis(QPainter& painter, const Layout& layout) const;
+  void paintCategoryAxis(QPainter& painter, const Layout& layout) const;
+
+  // Series (ChartSeries.cpp)
+  const std::vector<Column>& envelope(int plotWidth) const;
+  void paintSeries(QPainter& painter, const Layout& layout) const;
+  void paintEnvelope(QPainter& painter, const Layout& layout) const;
+  void paintBars(QPainter& painter, const Layout& layout) const;
+  void paintLine(QPainter& painter, const Layout& layout) const;
+
+  // Interaction (ChartInteraction.cpp)
+  RowWindow shownRows() const;
+  void showRows(std::int64_t first, std::int64_t count);
   int rowAtIn(const QRect& plot, double x) const;
+
+  void keepZoomFor(std::size_t rows);
   void dataChanged();
   void layoutChanged();
 
@@ -161,12 +213,24 @@ class ChartWidget : public QWidget {
   // Envelope cache: rebuilt only when the data or the plot width change.
   mutable std::vector<Column> envelope_;
   mutable int envelopeWidth_ = -1;
+  mutable std::int64_t envelopeFirst_ = -1;
+  mutable std::int64_t envelopeCount_ = -1;
   mutable std::uint64_t envelopeGeneration_ = 0;
   std::uint64_t dataGeneration_ = 1;
   // Bumped by anything that moves labels: data, axis settings, font, title.
   std::uint64_t layoutGeneration_ = 1;
 
-  // Label layout cache, keyed on size, data, font and axis settings.
+  // The zoom: rows viewFirst_ .. viewFirst_ + viewCount_ - 1; viewCount_ 0 shows every row.
+  std::int64_t viewFirst_ = 0;
+  std::int64_t viewCount_ = 0;
+  // A press on the plot: where, and the first row shown then; a press that moves further than
+  // the drag distance pans, one that does not is a click.
+  bool pressed_ = false;
+  bool dragging_ = false;
+  QPoint pressPos_;
+  std::int64_t pressFirst_ = 0;
+
+  // Label layout cache, keyed on size, data, font, axis settings and zoom.
   mutable std::vector<PlacedLabel> labelCache_;
   mutable QSize labelCacheSize_;
   mutable std::uint64_t labelCacheGeneration_ = 0;

@@ -2,6 +2,7 @@
 
 #include <QLabel>
 #include <QLineEdit>
+#include <QListView>
 #include <QListWidget>
 #include <QPlainTextEdit>
 #include <QProgressBar>
@@ -14,19 +15,20 @@
 #include "downloads/Downloads.h"
 #include "ui/Dialogs.h"
 #include "ui/Layout.h"
+#include "ui/LineStoreModel.h"
 #include "ui/ProgressFeed.h"
 #include "ui/WindowState.h"
 
 namespace tarvik {
 
 namespace {
-QListWidget* MakeList(QWidget* parent, const char* name) {
-    auto* list = new QListWidget(parent);
+template <typename List>
+List* MakeList(QWidget* parent, const char* name) {
+    auto* list = new List(parent);
     list->setObjectName(QString::fromLatin1(name));
     list->setFont(FixedFont(8.25));
-    // Tens of thousands of packet lines: uniform sizes keep adding and scrolling cheap.
+    // Hundreds of thousands of packet lines: uniform sizes keep adding and scrolling cheap.
     list->setUniformItemSizes(true);
-    list->setLayoutMode(QListView::Batched);
     return list;
 }
 }  // namespace
@@ -34,16 +36,19 @@ QListWidget* MakeList(QWidget* parent, const char* name) {
 DownloadPanel::DownloadPanel(WindowState& state, QWidget* parent)
     : QWidget(parent),
       state_(state),
-      packetLog_(MakeList(this, "List2")),
-      downloadList_(MakeList(this, "List5")),
+      packetLog_(MakeList<StoreListView>(this, "List2")),
+      downloadList_(MakeList<QListWidget>(this, "List5")),
       assembleAllButton_(new QPushButton(QStringLiteral("auto"), this)),
       assemblyResult_(new QLabel(this)),
       storedPacketCount_(new QLabel(this)),
       downloadCount_(new QLabel(this)),
       receptionMap_(new QPlainTextEdit(this)),
-      packetLogFeed_(packetLog_),
+      packetLogModel_(new LineStoreModel(
+          [this] { return state_.decoder.imagePacketLog.size(); },
+          [this](std::size_t line) { return QString::fromLatin1(state_.decoder.imagePacketLog.Line(line)); }, this)),
       receptionFeed_(receptionMap_) {
     setObjectName(QStringLiteral("DownloadPanel"));
+    packetLog_->setModel(packetLogModel_);
     PlaceOnTab(packetLog_, 120, 480, 9015, 1530);
     PlaceOnTab(downloadList_, 9240, 480, 1095, 1110);
     assembleAllButton_->setObjectName(QStringLiteral("Command2"));
@@ -96,7 +101,7 @@ int DownloadPanel::MapCellsPerRow(const QPlainTextEdit* pane) {
 
 void DownloadPanel::Sync(const WindowState& state) {
     const DecoderState& decoder = state.decoder;
-    packetLogFeed_.Sync(decoder.imagePacketLog, decoder.imagePacketLogGeneration);
+    packetLogModel_->Sync(decoder.imagePacketLogGeneration);
     SyncDownloadList(state);
     storedPacketCount_->setText(QString::number(decoder.packetStore.size()));
     downloadCount_->setText(QString::number(decoder.downloadList.size()));

@@ -15,6 +15,7 @@
 
 class QLabel;
 class QLineEdit;
+class QListView;
 class QListWidget;
 class QListWidgetItem;
 class QPlainTextEdit;
@@ -22,6 +23,8 @@ class QProgressBar;
 class QPushButton;
 
 namespace tarvik {
+
+class LineStoreModel;
 
 class Dialogs;
 struct WindowState;
@@ -36,7 +39,7 @@ public:
     // Where the message boxes of the "auto" command go.
     void SetDialogs(Dialogs* dialogs) { dialogs_ = dialogs; }
 
-    QListWidget* packetLog() const { return packetLog_; }
+    QListView* packetLog() const { return packetLog_; }
     QListWidget* downloadList() const { return downloadList_; }
     QPushButton* assembleAllButton() const { return assembleAllButton_; }
     QLabel* storedPacketCount() const { return storedPacketCount_; }
@@ -58,14 +61,14 @@ private:
     void ShowResult(const QString& line);
 
     WindowState& state_;
-    QListWidget* packetLog_;
+    QListView* packetLog_;  // a view over the decoder's packet log
     QListWidget* downloadList_;
     QPushButton* assembleAllButton_;
     QLabel* assemblyResult_;
     QLabel* storedPacketCount_;
     QLabel* downloadCount_;
     QPlainTextEdit* receptionMap_;
-    PacketLogFeed packetLogFeed_;
+    LineStoreModel* packetLogModel_;
     ReceptionMapFeed receptionFeed_;
     std::size_t shownDownloads_ = 0;
 

@@ -93,7 +93,7 @@ void FieldStrengthPanel::DrawFieldStrengthChart() {
     std::vector<double> values(count, ChartWidget::kNoValue);
     std::vector<QString> labels(count);
     for (std::size_t r = 0; r < count; ++r) {
-        const std::string& rxTime = records.records[r].rxTime;
+        const std::string_view rxTime = records.RxTime(static_cast<std::int64_t>(r) + 1);
         if (const std::optional<std::size_t> found = FindSampleOfSecond(samples, rxTime))
             values[r] = level(samples.entries[*found]);
         labels[r] = QString::fromLatin1(rxTime).mid(11, 8);

@@ -1,13 +1,12 @@
 #include "ui/PaneFeeds.h"
 
-#include <QListWidget>
 #include <QPlainTextEdit>
 #include <QScrollBar>
 #include <QTextCursor>
 
 namespace tarvik {
 
-QString PrintableLatin1(const std::string& text) {
+QString PrintableLatin1(std::string_view text) {
     QString shown = QString::fromLatin1(text.data(), static_cast<qsizetype>(text.size()));
     for (QChar& c : shown)
         if (c.unicode() < 0x20 || (c.unicode() >= 0x7F && c.unicode() < 0xA0)) c = QLatin1Char('.');
@@ -42,21 +41,6 @@ void TextPaneFeed::Sync(const std::string& text, std::uint64_t generation) {
     cursor.insertText(Text(text.data() + shown_, usable - shown_));
     shown_ = usable;
     if (followEnd) bar->setValue(bar->maximum());
-}
-
-void PacketLogFeed::Sync(const std::vector<ImagePacketLine>& lines, std::uint64_t generation) {
-    if (!started_ || generation != generation_ || lines.size() < shown_) {
-        list_->clear();
-        shown_ = 0;
-        generation_ = generation;
-        started_ = true;
-    }
-    if (lines.size() == shown_) return;
-    QStringList items;
-    items.reserve(static_cast<qsizetype>(lines.size() - shown_));
-    for (std::size_t i = shown_; i < lines.size(); ++i) items.push_back(QString::fromLatin1(lines[i].text));
-    list_->addItems(items);
-    shown_ = lines.size();
 }
 
 ReceptionMapFeed::ReceptionMapFeed(QPlainTextEdit* pane) : pane_(pane) { pane_->setUndoRedoEnabled(false); }

@@ -5,12 +5,12 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "decode/Decoder.h"
 
 class QPlainTextEdit;
-class QListWidget;
 
 namespace tarvik {
 
@@ -32,19 +32,6 @@ private:
 
     QPlainTextEdit* pane_;
     Convert convert_;
-    std::size_t shown_ = 0;
-    std::uint64_t generation_ = 0;
-    bool started_ = false;
-};
-
-// The image packet log in a list box, one item per line.
-class PacketLogFeed {
-public:
-    explicit PacketLogFeed(QListWidget* list) : list_(list) {}
-    void Sync(const std::vector<ImagePacketLine>& lines, std::uint64_t generation);
-
-private:
-    QListWidget* list_;
     std::size_t shown_ = 0;
     std::uint64_t generation_ = 0;
     bool started_ = false;
@@ -75,6 +62,6 @@ private:
 
 // Latin-1 text of a frame (a route, a callsign) for a one-line label: control characters, which
 // a font draws as boxes or not at all, become ".".
-QString PrintableLatin1(const std::string& text);
+QString PrintableLatin1(std::string_view text);
 
 }  // namespace tarvik

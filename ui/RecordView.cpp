@@ -44,6 +44,32 @@ RecordView::RecordView(WindowState& state, TelemetryPanel* telemetry, QLabel* re
     connect(selector_, &QScrollBar::valueChanged, this, &RecordView::SelectorChanged);
     connect(chartPanel_->barsCheck(), &QCheckBox::clicked, this, [this] { DrawChannelChart(state_.selectedChannel); });
     connect(telemetry_, &TelemetryPanel::channelClicked, this, &RecordView::SelectChannel);
+    // The counter doubles as the box to type a record number into; Enter jumps there.
+    counter_->setReadOnly(false);
+    connect(counter_, &QLineEdit::returnPressed, this, &RecordView::JumpToTypedRecord);
+    // A click on the chart shows the record under the pointer (rows are records, from 1).
+    connect(chartPanel_->chart(), &ChartWidget::rowClicked, this, [this](int row) {
+        if (row < RecordCount()) selector_->setValue(row + 1);
+    });
+}
+
+namespace {
+
+std::string_view DatePart(std::string_view rxTime) { return rxTime.substr(0, std::min<std::size_t>(10, rxTime.size())); }
+
+}  // namespace
+
+QString RecordView::RecordLabel(const RecordStore& store, const ChartWidget& chart, int row) {
+    // A row the store no longer holds (a new load under way) has no label.
+    if (row < 0 || row >= store.RecordCount()) return QString();
+    const std::string_view rxTime = store.RxTime(row + 1);
+    if (rxTime.empty()) return QString::number(row + 1);
+    // The date while the rows on show span more than one day, else the time of day.
+    const std::int64_t first = chart.firstShownRow() + 1;
+    const std::int64_t last = std::min<std::int64_t>(first + chart.shownRowCount() - 1, store.RecordCount());
+    const bool days = first <= last && DatePart(store.RxTime(first)) != DatePart(store.RxTime(last));
+    if (days) return QString::fromLatin1(DatePart(rxTime));
+    return QString::fromLatin1(rxTime.substr(std::min<std::size_t>(11, rxTime.size()), 8));
 }
 
 int RecordView::RecordCount() const {
@@ -92,6 +118,18 @@ void RecordView::FollowNewRecords() {
     }
     SelectorChanged(selector_->value());
     DrawChannelChart(state_.selectedChannel);
+}
+
+void RecordView::JumpToTypedRecord() {
+    // "123", "#123" and the counter's own "#123 / 500" all name record 123.
+    QString text = counter_->text().trimmed();
+    if (text.startsWith(QLatin1Char('#'))) text.remove(0, 1);
+    bool ok = false;
+    const qlonglong typed = text.section(QLatin1Char('/'), 0, 0).trimmed().toLongLong(&ok);
+    const int count = RecordCount();
+    if (ok && count > 0) selector_->setValue(static_cast<int>(std::clamp<qlonglong>(typed, 1, count)));
+    // Whatever was typed, the box shows the record on view again.
+    SetCounter(count > 0 ? selector_->value() : 0);
 }
 
 void RecordView::SelectorChanged(int value) {
@@ -148,15 +186,9 @@ void RecordView::DrawChannelChart(int channel) {
 
     const RecordStore& store = state_.decoder.records;
     std::vector<double> values(static_cast<std::size_t>(count));
-    std::vector<QString> labels(static_cast<std::size_t>(count));
-    for (int r = 1; r <= count; ++r) {
-        const TelemetryRecord& record = store.Record(r);
-        values[static_cast<std::size_t>(r - 1)] = record.value[static_cast<std::size_t>(channel)];
-        // The time of day of the receive time, or the record number when the frame had none.
-        labels[static_cast<std::size_t>(r - 1)] =
-            record.rxTime.empty() ? QString::number(r) : QString::fromLatin1(record.rxTime).mid(11, 8);
-    }
-    chart->setData(std::move(values), std::move(labels));
+    for (int r = 1; r <= count; ++r) values[static_cast<std::size_t>(r - 1)] = store.Value(r, channel);
+    // Labels are made for the rows the chart draws, from the store: a season has 200,000 rows.
+    chart->setData(std::move(values), [&store, chart](int row) { return RecordLabel(store, *chart, row); });
 }
 
 }  // namespace tarvik

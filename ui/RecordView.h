@@ -13,6 +13,8 @@ class QScrollBar;
 namespace tarvik {
 
 class ChannelChartPanel;
+class ChartWidget;
+class RecordStore;
 class TelemetryPanel;
 struct WindowState;
 
@@ -39,9 +41,13 @@ public:
     // Category-axis label and tick spacing for a chart of `rows` rows: about fifty labels above
     // 40 rows (rows / 50 rounded half to even), 0 (the chart's own scaling) up to 40.
     static int LabelSpacing(int rows);
+    // The chart's label of a row: the record's time of day, its date while the rows on show span
+    // days, its number when it has no receive time.
+    static QString RecordLabel(const RecordStore& store, const ChartWidget& chart, int row);
 
 private:
     void SelectorChanged(int value);
+    void JumpToTypedRecord();
     void SetCounter(int shown);
     int RecordCount() const;
 

@@ -105,7 +105,7 @@ TEST(BadInput, OneEndlessLogLineIsOneFrameOfBoundedSize) {
     EXPECT_EQ(s.framesDecoded, 1);
     EXPECT_GT(s.frame.length, 25'000'000);
     ASSERT_EQ(s.packetStore.size(), 1u);
-    EXPECT_LT(s.packetStore.front().size(), 2u * kFrameBufferSize + 12);
+    EXPECT_LT(s.packetStore[0].size(), 2u * kFrameBufferSize + 12);
     ASSERT_EQ(s.imagePacketLog.size(), 1u);
     EXPECT_EQ(s.imagePacketLog.front().packetIndex, 5);
 }
@@ -165,8 +165,7 @@ TEST(BadInput, FieldStrengthJunkIsRefusedAndSampleLinesWithNulBytesMergeWithoutL
 TEST(BadInput, AFileWhereTheWorkFolderNeedsAFolderStaysAsItWas) {
     DecoderState s;
     s.downloadList = {"00001"};
-    s.packetStore = {"00001|00001|FFD8" + Hex(TextBytes("JFIF")) + "FFD9"};
-    s.packetStoreIndex.Insert(s.packetStore, 0);
+    ASSERT_TRUE(s.packetStore.AddText("00001|00001|FFD8" + Hex(TextBytes("JFIF")) + "FFD9"));
 
     ScratchFolder filesInTheWay;
     WriteBytes(filesInTheWay / "files", "my notes");

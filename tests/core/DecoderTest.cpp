@@ -94,7 +94,7 @@ TEST(DecodeFrame, DownloadPacketsAndStores) {
         Kiss(Ax25("KVQZX", 0, PacketInfo(6, 9, {0x01}))),  // not the satellite
     }));
     ASSERT_EQ(s.imagePacketLog.size(), 4u);
-    EXPECT_EQ(s.imagePacketLog[0].text, " | pktIdx:00003 | grndIdx:00012 | payload: 003");
+    EXPECT_EQ(s.imagePacketLog.Line(0), " | pktIdx:00003 | grndIdx:00012 | payload: 003");
     EXPECT_EQ(s.downloadList, (std::vector<std::string>{"00007", "00012"}));
     // The payload runs to all but the last frame byte; the last byte of the last packet is 0x00
     // of the unused bytes when the payload is empty.
@@ -118,7 +118,7 @@ TEST(DecodeFrame, TelemetryLengthLimitsAndHexDump) {
     EXPECT_EQ(s.records.RecordCount(), 2);
     EXPECT_EQ(s.records.Record(1).route, "from IVQZX to CQ");
     // Header, then one line per record: number, ": ", command byte and every frame byte, each with a space.
-    const std::string& dump = s.hexDump;
+    const std::string dump = s.hexDump.Text();
     ASSERT_EQ(dump.substr(0, HexDumpHeader().size()), HexDumpHeader());
     const std::string line1 = dump.substr(HexDumpHeader().size(), dump.find("\r\n", HexDumpHeader().size()) - HexDumpHeader().size());
     EXPECT_EQ(line1.substr(0, 8), "001: 00 ");
@@ -131,7 +131,7 @@ TEST(DecodeFrame, PacketThatIsAlsoTelemetry) {
     auto s = Kissed(Kiss(Ax25("IVQZX", 0, info)));
     EXPECT_EQ(s.records.RecordCount(), 1);
     EXPECT_EQ(s.packetStore.size(), 1u);
-    EXPECT_EQ(s.imagePacketLog[0].text, " | pktIdx:00009 | grndIdx:00004 | payload: 056");
+    EXPECT_EQ(s.imagePacketLog.Line(0), " | pktIdx:00009 | grndIdx:00004 | payload: 056");
 }
 
 TEST(DecodeFrame, ShortFramesNeverRepeatEarlierFields) {
@@ -156,8 +156,8 @@ TEST(DecodeFrame, LogModeRanges) {
     ASSERT_EQ(s.records.RecordCount(), 1);
     EXPECT_EQ(s.records.Record(1).rxTime, "2018-03-07 21:45:09 UTC");
     EXPECT_EQ(s.records.Record(1).route, "");
-    EXPECT_EQ(s.hexDump.substr(0, 8), "001: 00 ");
-    EXPECT_EQ(s.hexDump.size(), 5u + 100 * 3 + 2);
+    EXPECT_EQ(s.hexDump.Text().substr(0, 8), "001: 00 ");
+    EXPECT_EQ(s.hexDump.Text().size(), 5u + 100 * 3 + 2);
     // Payload: all but the last two frame bytes.
     ASSERT_EQ(s.packetStore.size(), 1u);
     EXPECT_EQ(s.packetStore[0].size(), 12u + (97 - 30) * 2);

@@ -14,7 +14,7 @@ namespace {
 tarvik::DecoderState StateWith(std::vector<std::string> downloads, std::vector<std::string> packets) {
     tarvik::DecoderState state;
     state.downloadList = std::move(downloads);
-    state.packetStore.assign(packets.begin(), packets.end());
+    for (const auto& p : packets) EXPECT_TRUE(state.packetStore.AddText(p)) << p;
     return state;
 }
 
@@ -113,7 +113,7 @@ TEST(AssembleDownload, FileThatCannotBeWrittenGivesAnErrorText) {
 
 TEST(AssembleDownload, IdentifierCannotLeaveTheFilesFolder) {
     ScratchFolder dir;
-    const auto result = tarvik::AssembleDownload(StateWith({}, {"../x|00001|AA"}), "../x", dir.path());
+    const auto result = tarvik::AssembleDownload(StateWith({}, {"00001|00001|AA"}), "../x", dir.path());
     EXPECT_FALSE(result.written);
     EXPECT_FALSE(fs::exists(dir / "x.bin"));
 }

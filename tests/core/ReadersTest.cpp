@@ -88,7 +88,7 @@ TEST(Reception, SummaryAndMap) {
     };
     for (const auto& c : cases) {
         DecoderState s;
-        for (int i : c.indices) s.imagePacketLog.push_back({"x", i});
+        for (int i : c.indices) s.imagePacketLog.Add("x", i, 0, 0);
         UpdateReception(s);
         EXPECT_EQ(s.receptionSummary, c.summary);
         EXPECT_EQ(s.receptionMap, c.map);

@@ -121,5 +121,5 @@ TEST(RealData, PatchedElfinLogDecodesEveryLineWhateverItsLength) {
     DecodeLogText(t, lf);
     EXPECT_EQ(t.framesDecoded, 12934);
     EXPECT_EQ(t.records.RecordCount(), s.records.RecordCount());
-    EXPECT_EQ(t.packetStore, s.packetStore);
+    EXPECT_TRUE(t.packetStore == s.packetStore);
 }

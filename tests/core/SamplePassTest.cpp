@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -75,10 +76,10 @@ TEST(SamplePass, KissCaptureGivesEveryKindOfFrame) {
 TEST(SamplePass, KissTelemetryMovesPlausiblyOverThePass) {
     const DecoderState state = DecodeKissSample();
     ASSERT_GT(state.records.RecordCount(), 1);
-    const TelemetryRecord* previous = nullptr;
+    std::optional<TelemetryRecord> previous;
     for (std::int64_t n = 1; n <= state.records.RecordCount(); ++n) {
-        const TelemetryRecord& r = state.records.Record(n);
-        SCOPED_TRACE("record " + std::to_string(n) + " at " + r.rxTime);
+        const TelemetryRecord r = state.records.Record(n);
+        SCOPED_TRACE("record " + std::to_string(n) + " at " + std::string(r.rxTime));
         ASSERT_EQ(r.rxTime.size(), 27u);
         EXPECT_EQ(r.rxTime.substr(0, 14), "2026-11-03 10:");
         EXPECT_EQ(r.route, "from IVQZX to CQ");
@@ -100,7 +101,7 @@ TEST(SamplePass, KissTelemetryMovesPlausiblyOverThePass) {
             EXPECT_NEAR(r.value[5] - previous->value[5], 10, 31);  // uptime, s: one or a few frames later
             EXPECT_GT(r.value[6], previous->value[6]);    // UNIX time
         }
-        previous = &r;
+        previous = r;
     }
     // The satellite enters the Earth's shadow late in the pass.
     EXPECT_EQ(state.records.Record(1).value[39], 100);
@@ -131,7 +132,7 @@ TEST(SamplePass, FieldStrengthFilesCoverTheTelemetryTimes) {
     EXPECT_EQ(CountLines(fs2), 401);
     const DecoderState state = DecodeKissSample();
     for (std::int64_t n = 1; n <= state.records.RecordCount(); ++n) {
-        const std::string second = state.records.Record(n).rxTime.substr(0, 19);
+        const std::string second(state.records.Record(n).rxTime.substr(0, 19));
         EXPECT_NE(fs1.find(second + ","), std::string::npos) << second;
     }
 }

@@ -1,12 +1,21 @@
 #include "ui/ChartWidget.h"
 
+#include <QAction>
+#include <QApplication>
+#include <QClipboard>
+#include <QDir>
 #include <QImage>
 #include <QLocale>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QTemporaryDir>
+#include <QWheelEvent>
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -418,6 +427,146 @@ TEST_F(ChartWidgetTest, LegendAndTitleSitAboveThePlot) {
   chart.setSeriesName(QString());
   image = Render();
   EXPECT_FALSE(headerHasInk());
+}
+
+// --- Zoom, pan, clicks -----------------------------------------------------------------------
+
+void Wheel(ChartWidget& chart, int x, int notches) {
+  const QPointF at(x, chart.plotRect().center().y());
+  QWheelEvent event(at, chart.mapToGlobal(at), QPoint(), QPoint(0, 120 * notches), Qt::NoButton, Qt::NoModifier,
+                    Qt::NoScrollPhase, false);
+  QApplication::sendEvent(&chart, &event);
+}
+
+void Mouse(ChartWidget& chart, QEvent::Type type, int x, Qt::MouseButtons held = Qt::LeftButton) {
+  const QPointF at(x, chart.plotRect().center().y());
+  QMouseEvent event(type, at, chart.mapToGlobal(at), Qt::LeftButton, held, Qt::NoModifier);
+  QApplication::sendEvent(&chart, &event);
+}
+
+void Drag(ChartWidget& chart, int fromX, int toX) {
+  Mouse(chart, QEvent::MouseButtonPress, fromX);
+  Mouse(chart, QEvent::MouseMove, (fromX + toX) / 2);
+  Mouse(chart, QEvent::MouseMove, toX);
+  Mouse(chart, QEvent::MouseButtonRelease, toX, Qt::NoButton);
+}
+
+TEST_F(ChartWidgetTest, WheelZoomsAroundTheRowUnderThePointer) {
+  chart.setData(std::vector<double>(1000, 1.0), TimeLabel);
+  const int x = ColumnOf(700);
+  Wheel(chart, x, 3);
+  EXPECT_TRUE(chart.isZoomed());
+  EXPECT_LT(chart.shownRowCount(), 1000);
+  EXPECT_NEAR(chart.rowAt(x), 700, 2);
+  // Labels follow the zoom: every one names a row on show.
+  for (int row : chart.drawnLabelRows()) {
+    EXPECT_GE(row, chart.firstShownRow());
+    EXPECT_LT(row, chart.firstShownRow() + chart.shownRowCount());
+  }
+
+  Wheel(chart, x, 60);
+  EXPECT_EQ(chart.shownRowCount(), 5);  // zoom stops at a few rows
+  Wheel(chart, x, -80);
+  EXPECT_FALSE(chart.isZoomed());
+  EXPECT_EQ(chart.firstShownRow(), 0);
+}
+
+TEST_F(ChartWidgetTest, DragPansAndAClickNamesTheRowWithoutPanning) {
+  chart.setData(std::vector<double>(1000, 1.0), TimeLabel);
+  const QRect plot = chart.plotRect();
+  Wheel(chart, plot.center().x(), 13);
+  const int shown = chart.shownRowCount();
+  const int first = chart.firstShownRow();
+  ASSERT_LT(shown, 100);
+
+  std::vector<int> clicked;
+  QObject::connect(&chart, &ChartWidget::rowClicked, [&](int row) { clicked.push_back(row); });
+  Drag(chart, plot.center().x(), plot.center().x() + plot.width() / 4);
+  EXPECT_NEAR(chart.firstShownRow(), first - shown / 4, 1);  // dragged right: earlier rows
+  EXPECT_EQ(chart.shownRowCount(), shown);
+  EXPECT_TRUE(clicked.empty());
+
+  Drag(chart, plot.left() + 2, plot.left() - 50000);  // far past the end stops at the last row
+  EXPECT_EQ(chart.firstShownRow() + chart.shownRowCount(), 1000);
+
+  const int x = ColumnOf(chart.firstShownRow() + 3);
+  Mouse(chart, QEvent::MouseButtonPress, x);
+  Mouse(chart, QEvent::MouseButtonRelease, x, Qt::NoButton);
+  EXPECT_EQ(clicked, std::vector<int>{chart.firstShownRow() + 3});
+  EXPECT_EQ(chart.firstShownRow() + chart.shownRowCount(), 1000);
+}
+
+TEST_F(ChartWidgetTest, DoubleClickAndTheResetEntryShowEveryRowAgain) {
+  chart.setData(std::vector<double>(500, 1.0), TimeLabel);
+  std::unique_ptr<QMenu> menu(chart.createContextMenu(nullptr));
+  QStringList texts;
+  for (QAction* a : menu->actions())
+    if (!a->isSeparator()) texts << a->text();
+  EXPECT_EQ(texts, (QStringList{QStringLiteral("Reset zoom"), QStringLiteral("Save as PNG..."), QStringLiteral("Copy")}));
+  EXPECT_FALSE(menu->actions().front()->isEnabled());  // nothing to reset yet
+
+  Wheel(chart, ColumnOf(100), 4);
+  ASSERT_TRUE(chart.isZoomed());
+  Mouse(chart, QEvent::MouseButtonDblClick, ColumnOf(chart.firstShownRow()));
+  EXPECT_FALSE(chart.isZoomed());
+
+  Wheel(chart, ColumnOf(100), 4);
+  menu.reset(chart.createContextMenu(nullptr));
+  ASSERT_TRUE(menu->actions().front()->isEnabled());
+  menu->actions().front()->trigger();
+  EXPECT_FALSE(chart.isZoomed());
+}
+
+TEST_F(ChartWidgetTest, ZoomSurvivesAnotherSeriesOfTheSameRowsOnly) {
+  chart.setData(std::vector<double>(1000, 1.0), TimeLabel);
+  Wheel(chart, ColumnOf(300), 5);
+  const int first = chart.firstShownRow(), shown = chart.shownRowCount();
+  chart.setData(std::vector<double>(1000, 2.0), TimeLabel);
+  EXPECT_EQ(chart.firstShownRow(), first);
+  EXPECT_EQ(chart.shownRowCount(), shown);
+  chart.setData(std::vector<double>(999, 2.0), TimeLabel);
+  EXPECT_FALSE(chart.isZoomed());
+}
+
+TEST_F(ChartWidgetTest, ZoomedIntoASeasonTheSpikeStaysAndWideRowsBecomeBars) {
+  std::vector<double> values(225101, 1.0);
+  values[150000] = 30.0;
+  chart.setData(std::move(values), TimeLabel);
+  const QRect plot = chart.plotRect();
+  Wheel(chart, ColumnOf(150000), 20);
+  ASSERT_GT(chart.shownRowCount(), plot.width());  // still an envelope
+  QImage image = Render();
+  EXPECT_GT(InkRunAt(image, plot, ColumnOf(150000)), plot.height() / 2);
+
+  Wheel(chart, ColumnOf(150000), 40);
+  ASSERT_LT(chart.shownRowCount(), plot.width() / 4);  // rows a few pixels wide
+  image = Render();
+  const int spike = ColumnOf(150000);
+  EXPECT_GT(InkRunAt(image, plot, spike), plot.height() / 2);
+  EXPECT_LT(InkRunAt(image, plot, ColumnOf(150001)), plot.height() / 4);
+}
+
+// --- Keeping the picture ---------------------------------------------------------------------
+
+TEST_F(ChartWidgetTest, SavesAPngOrSaysWhyNotWithoutTouchingTheOldFile) {
+  chart.setData(std::vector<double>(100, 1.0), TimeLabel);
+  QTemporaryDir dir;
+  const QString path = dir.filePath(QStringLiteral("chart.png"));
+  ASSERT_TRUE(chart.savePng(path));
+  const QImage saved(path);
+  EXPECT_EQ(saved.size(), chart.size());
+
+  const QString missing = dir.filePath(QStringLiteral("no folder/chart.png"));
+  QString error;
+  EXPECT_FALSE(chart.savePng(missing, &error));
+  EXPECT_TRUE(error.startsWith(missing)) << error.toStdString();
+  EXPECT_FALSE(QFile::exists(missing));
+}
+
+TEST_F(ChartWidgetTest, CopyPutsThePictureOnTheClipboard) {
+  chart.setData(std::vector<double>(100, 1.0), TimeLabel);
+  chart.copyToClipboard();
+  EXPECT_EQ(QApplication::clipboard()->image().size(), chart.size());
 }
 
 }  // namespace

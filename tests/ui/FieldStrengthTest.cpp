@@ -124,7 +124,7 @@ TEST(FieldStrength, MatchedModeGivesEachRecordTheLevelOfItsSecondOrAGap) {
     int gaps = 0;
     int values = 0;
     for (int r = 1; r <= records.RecordCount(); ++r) {
-        const std::string& rxTime = records.Record(r).rxTime;
+        const std::string rxTime(records.RxTime(r));
         EXPECT_EQ(chart->label(r - 1), QString::fromStdString(rxTime.substr(11, 8))) << r;
         const auto found = levels.find(rxTime.substr(0, 19));
         if (found == levels.end()) {

@@ -4,6 +4,7 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListView>
 #include <QListWidget>
 #include <QPlainTextEdit>
 #include <QRadioButton>
@@ -30,6 +31,14 @@ QColor Background(const TestWindow& w, int channel) {
 }
 
 QStringList Lines(const QString& text) { return text.split(QLatin1Char('\n'), Qt::SkipEmptyParts); }
+
+// The rows a list view over one of the decoder's stores shows, as its model gives them.
+QStringList ViewLines(TestWindow& w, const char* name) {
+    const QAbstractItemModel* model = w.Find<QListView>(QString::fromLatin1(name))->model();
+    QStringList lines;
+    for (int r = 0; r < model->rowCount(); ++r) lines << model->index(r, 0).data().toString();
+    return lines;
+}
 
 TEST(OpenKissFile, SamplePassFillsPanesRecordViewAndChart) {
     TestWindow w;
@@ -79,8 +88,14 @@ TEST(OpenKissFile, SamplePassFillsPanesRecordViewAndChart) {
     EXPECT_EQ(chart->label(0).size(), 8);
 
     // The panes of the other tabs.
-    EXPECT_EQ(Lines(w.Find<QPlainTextEdit>(QStringLiteral("Text3"))->toPlainText()).size(), 10);
-    EXPECT_EQ(w.Find<QListWidget>(QStringLiteral("List2"))->count(), 51);
+    const QStringList beacons = ViewLines(w, "Text3");
+    ASSERT_EQ(beacons.size(), 10);
+    EXPECT_EQ(beacons.join(QLatin1Char('\n')) + QLatin1Char('\n'),
+              QString::fromLatin1(w.form->state().decoder.beaconLog).remove(QLatin1Char('\r')));
+    const QStringList packetLog = ViewLines(w, "List2");
+    ASSERT_EQ(packetLog.size(), 51);
+    EXPECT_EQ(packetLog[0], QString::fromLatin1(w.form->state().decoder.imagePacketLog.Line(0)));
+    EXPECT_TRUE(packetLog[50].contains(QStringLiteral(" | pktIdx:02361 | grndIdx:")));
     auto* downloads = w.Find<QListWidget>(QStringLiteral("List5"));
     ASSERT_EQ(downloads->count(), 2);
     EXPECT_EQ(downloads->item(0)->text(), QStringLiteral("01203"));
@@ -93,7 +108,7 @@ TEST(OpenKissFile, SamplePassFillsPanesRecordViewAndChart) {
     EXPECT_EQ(map.count(QLatin1Char('.')), 4);
     EXPECT_EQ(map.count(QChar(0x2588)), 48);
 
-    const QStringList hex = Lines(w.Find<QPlainTextEdit>(QStringLiteral("Text7"))->toPlainText());
+    const QStringList hex = ViewLines(w, "Text7");
     ASSERT_EQ(hex.size(), 2 + 67);
     EXPECT_TRUE(hex[0].startsWith(QStringLiteral("     01 02 03")));
     EXPECT_EQ(hex[1], QString(238, QLatin1Char('-')));
@@ -144,7 +159,7 @@ TEST(OpenCommands, ACancelledDialogChangesNothing) {
         ASSERT_EQ(w.Text("Text2"), QStringLiteral("#1 / 3"));
         w.Find<QScrollBar>(QStringLiteral("HScroll1"))->setValue(3);
         w.Find<QLineEdit>(QStringLiteral("Text1_4"))->setText(QStringLiteral("typed"));
-        const QString hexDump = w.Find<QPlainTextEdit>(QStringLiteral("Text7"))->toPlainText();
+        const QStringList hexDump = ViewLines(w, "Text7");
         const QString status = w.Text("Text4");
 
         w.dialogs->queueCancel();
@@ -155,7 +170,7 @@ TEST(OpenCommands, ACancelledDialogChangesNothing) {
         EXPECT_EQ(w.Text("Text2"), QStringLiteral("#3 / 3"));
         EXPECT_EQ(w.Text("Text1_4"), QStringLiteral("typed"));
         EXPECT_EQ(w.Text("Text4"), status);
-        EXPECT_EQ(w.Find<QPlainTextEdit>(QStringLiteral("Text7"))->toPlainText(), hexDump);
+        EXPECT_EQ(ViewLines(w, "Text7"), hexDump);
         EXPECT_EQ(w.Find<ChartWidget>(QStringLiteral("MSChart1"))->rowCount(), 3);
     }
 }
@@ -218,23 +233,22 @@ TEST(OpenSatnogs, TwoLoadsKeepBothHexDumpPartsAndKissOpenReplacesThem) {
     EXPECT_EQ(w.Find<QLabel>(QStringLiteral("Label3"))->text(), QStringLiteral("#1: "));
     EXPECT_EQ(w.Find<ChartWidget>(QStringLiteral("MSChart1"))->label(0), QStringLiteral("21:45:09"));
 
-    auto* text7 = w.Find<QPlainTextEdit>(QStringLiteral("Text7"));
-    const QStringList once = Lines(text7->toPlainText());
+    const QStringList once = ViewLines(w, "Text7");
     ASSERT_EQ(once.size(), 3);
     EXPECT_TRUE(once[0].startsWith(QStringLiteral("001")));
 
     w.OpenSatnogs({csv});
-    const QStringList twice = Lines(text7->toPlainText());
+    const QStringList twice = ViewLines(w, "Text7");
     ASSERT_EQ(twice.size(), 6);
     EXPECT_EQ(twice.mid(0, 3), once);
     EXPECT_EQ(twice.mid(3, 3), once);
-    EXPECT_EQ(QString::fromLatin1(w.form->state().decoder.hexDump).remove(QLatin1Char('\r')), text7->toPlainText());
+    EXPECT_EQ(Lines(QString::fromLatin1(w.form->state().decoder.hexDump.Text()).remove(QLatin1Char('\r'))), twice);
 
     w.OpenKiss({kss});
-    const QStringList kissDump = Lines(text7->toPlainText());
+    const QStringList kissDump = ViewLines(w, "Text7");
     ASSERT_EQ(kissDump.size(), 3);
     EXPECT_TRUE(kissDump[0].startsWith(QStringLiteral("     01 02")));
-    EXPECT_FALSE(text7->toPlainText().contains(once[0]));
+    EXPECT_FALSE(kissDump.contains(once[0]));
 }
 
 TEST(OpenKissFile, PanesFilledWhileReadingEndEqualToTheStores) {
@@ -247,8 +261,7 @@ TEST(OpenKissFile, PanesFilledWhileReadingEndEqualToTheStores) {
     w.OpenKiss({big});
     const DecoderState& decoder = w.form->state().decoder;
     ASSERT_EQ(decoder.records.RecordCount(), 30000);
-    EXPECT_EQ(w.Find<QPlainTextEdit>(QStringLiteral("Text7"))->toPlainText(),
-              QString::fromLatin1(decoder.hexDump).remove(QLatin1Char('\r')));
+    EXPECT_EQ(ViewLines(w, "Text7"), Lines(QString::fromLatin1(decoder.hexDump.Text()).remove(QLatin1Char('\r'))));
     EXPECT_EQ(w.Text("Text2"), QStringLiteral("#1 / 30000"));
     EXPECT_EQ(w.Find<ChartWidget>(QStringLiteral("MSChart1"))->labelSpacing(), 600);
 }

@@ -1,11 +1,16 @@
+#include <QApplication>
 #include <QCheckBox>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QKeyEvent>
+#include <QMouseEvent>
 #include <QRadioButton>
 #include <QScrollBar>
 
 #include <gtest/gtest.h>
+
+#include <cmath>
 
 #include "WindowFixtures.h"
 #include "ui/ChartWidget.h"
@@ -16,12 +21,14 @@ namespace {
 
 // Puts n records into the store as a reader would, then runs the after-load refresh.
 void Load(TestWindow& w, int n, const std::string& rxTime = std::string()) {
-    auto& records = w.form->state().decoder.records.records;
-    records.assign(static_cast<std::size_t>(n), TelemetryRecord{});
+    RecordStore& records = w.form->state().decoder.records;
+    records.Reset();
     for (int r = 0; r < n; ++r) {
-        records[static_cast<std::size_t>(r)].rxTime = rxTime;
-        records[static_cast<std::size_t>(r)].value[0] = r + 1;
-        records[static_cast<std::size_t>(r)].value[31] = (r % 7) - 3;
+        TelemetryRecord record;
+        record.rxTime = rxTime;
+        record.value[0] = r + 1;
+        record.value[31] = (r % 7) - 3;
+        records.Add(record);
     }
     w.form->recordView()->RefreshAfterLoad();
 }
@@ -65,6 +72,47 @@ TEST(RecordView, ServesRecordsBeyond32767) {
     EXPECT_EQ(chart->label(39999), QStringLiteral("40000"));
 }
 
+TEST(RecordView, AClickOnTheChartShowsTheRecordUnderThePointer) {
+    TestWindow w;
+    Load(w, 200);
+    auto* chart = w.Find<ChartWidget>(QStringLiteral("MSChart1"));
+    const QPointF at(std::floor(chart->rowCenterX(149)), chart->plotRect().center().y());
+    for (QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
+        QMouseEvent event(type, at, chart->mapToGlobal(at), Qt::LeftButton,
+                          type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton, Qt::NoModifier);
+        QApplication::sendEvent(chart, &event);
+    }
+    EXPECT_EQ(w.Find<QScrollBar>(QStringLiteral("HScroll1"))->value(), 150);
+    EXPECT_EQ(w.Text("Text2"), QStringLiteral("#150 / 200"));
+    EXPECT_EQ(w.Text("Text1_0"), QStringLiteral("150"));
+}
+
+void Key(QWidget* target, int key) {
+    QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier);
+    QApplication::sendEvent(target, &press);
+}
+
+TEST(RecordView, TypedRecordNumberJumpsThere) {
+    TestWindow w;
+    Load(w, 300);
+    auto* box = w.Find<QLineEdit>(QStringLiteral("Text2"));
+    auto* selector = w.Find<QScrollBar>(QStringLiteral("HScroll1"));
+    struct Case {
+        const char* typed;
+        int record;
+    };
+    // What is typed, and the record shown after Enter: junk leaves the record as it was.
+    const Case cases[] = {{"123", 123}, {"#7", 7}, {" #250 / 300 ", 250}, {"abc", 250}, {"", 250},
+                          {"99999999999", 300}, {"0", 1}, {"-5", 1}};
+    for (const Case& c : cases) {
+        box->setText(QString::fromLatin1(c.typed));
+        Key(box, Qt::Key_Return);
+        EXPECT_EQ(selector->value(), c.record) << c.typed;
+        EXPECT_EQ(box->text(), QStringLiteral("#%1 / 300").arg(c.record)) << c.typed;
+        EXPECT_EQ(w.Text("Text1_0"), QString::number(c.record)) << c.typed;
+    }
+}
+
 TEST(RecordView, RowLabelsAreTheTimeOfDay) {
     TestWindow w;
     Load(w, 3, "2017-12-19 10:11:12.123 UTC");
@@ -72,6 +120,32 @@ TEST(RecordView, RowLabelsAreTheTimeOfDay) {
     ASSERT_EQ(chart->rowCount(), 3);
     EXPECT_EQ(chart->label(2), QStringLiteral("10:11:12"));
     EXPECT_EQ(chart->value(2), -1);  // channel 31 of record 3
+}
+
+TEST(RecordView, LabelsAreDatesWhileTheRowsOnShowSpanDays) {
+    TestWindow w;
+    RecordStore& records = w.form->state().decoder.records;
+    records.Reset();
+    // Two days of records, 100 a day.
+    for (int r = 0; r < 200; ++r) {
+        TelemetryRecord record;
+        const std::string rxTime = (r < 100 ? "2026-11-03 " : "2026-11-04 ") + std::string(r % 2 ? "10:00:01" : "11:30:00") +
+                                   ".000 UTC";
+        record.rxTime = rxTime;
+        records.Add(record);
+    }
+    w.form->recordView()->RefreshAfterLoad();
+    auto* chart = w.Find<ChartWidget>(QStringLiteral("MSChart1"));
+    EXPECT_EQ(chart->label(0), QStringLiteral("2026-11-03"));
+    EXPECT_EQ(chart->label(150), QStringLiteral("2026-11-04"));
+    ASSERT_FALSE(chart->drawnLabels().empty());
+    EXPECT_EQ(chart->drawnLabels().front().text, QStringLiteral("2026-11-03"));
+
+    chart->zoomAround(static_cast<int>(chart->rowCenterX(150)), 10);  // 20 rows of the second day
+    ASSERT_GE(chart->firstShownRow(), 100);
+    EXPECT_EQ(chart->label(150), QStringLiteral("11:30:00"));
+    ASSERT_FALSE(chart->drawnLabels().empty());
+    EXPECT_EQ(chart->drawnLabels().front().text.size(), 8);
 }
 
 TEST(RecordView, ChannelSelectionCaptionHighlightAndChart) {
