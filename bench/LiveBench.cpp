@@ -142,8 +142,8 @@ void BM_LiveEightHoursMemory(benchmark::State& state) {
             state.counters["frames"] = static_cast<double>(session.framesTaken);
             state.counters["rss_growth_MB"] = grown / 1e6;
             state.counters["bytes_per_record"] = grown / std::max<double>(1, static_cast<double>(decoder.records.RecordCount()));
-            state.counters["hexdump_bytes_per_record"] =
-                static_cast<double>(decoder.hexDump.size()) / std::max<double>(1, static_cast<double>(decoder.records.RecordCount()));
+            state.counters["hexdump_text_bytes_per_record"] =
+                static_cast<double>(decoder.hexDump.TextSize()) / std::max<double>(1, static_cast<double>(decoder.records.RecordCount()));
             state.counters["framer_capacity_bytes"] = static_cast<double>(session.framer.frame.capacity());
         }
         std::filesystem::remove(work / "capture.kss");

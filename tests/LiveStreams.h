@@ -57,7 +57,7 @@ inline void ExpectSameDecoding(const DecoderState& a, const DecoderState& b) {
     }
     EXPECT_EQ(a.beaconLog, b.beaconLog);
     ASSERT_EQ(a.imagePacketLog.size(), b.imagePacketLog.size());
-    for (std::size_t i = 0; i < a.imagePacketLog.size(); ++i) EXPECT_EQ(a.imagePacketLog[i].text, b.imagePacketLog[i].text);
+    for (std::size_t i = 0; i < a.imagePacketLog.size(); ++i) EXPECT_EQ(a.imagePacketLog.Line(i), b.imagePacketLog.Line(i));
     EXPECT_EQ(a.packetStore, b.packetStore);
     EXPECT_EQ(a.hexDump, b.hexDump);
     EXPECT_EQ(a.receptionSummary, b.receptionSummary);

@@ -59,7 +59,7 @@ TEST_P(LiveDecodingTest, GivesTheRecordsOfDecodingItsCaptureAfterwards) {
     EXPECT_GT(live.records.RecordCount(), 0);
     ExpectSameDecoding(live, fromCapture);
     // Every record carries a receive time: the stream's own or the arrival time kept in the capture.
-    for (const auto& r : live.records.records) EXPECT_FALSE(r.rxTime.empty());
+    for (std::int64_t n = 1; n <= live.records.RecordCount(); ++n) EXPECT_FALSE(live.records.Record(n).rxTime.empty());
 }
 
 INSTANTIATE_TEST_SUITE_P(Chunks, LiveDecodingTest,
