@@ -197,9 +197,24 @@ void Form1::BuildMenus() {
     connect(info, &QAction::triggered, this, &Form1::ShowInfo);
 
     forwarding_ = std::make_unique<FrameForwarding>(this, *dialogs_);
+    connect(forwarding_.get(), &FrameForwarding::countsShown, this, &Form1::ShowForwardingCounts);
     forwarding_->AddMenu(menuBar(), [this] {
         return loadingKind_ == CaptureKind::Kiss ? state_.fileQueue : QStringList();
     });
+}
+
+void Form1::ShowForwardingCounts(const QString& counts) {
+    forwardingCounts_ = counts;
+    statusLine_->setText(WithForwardingCounts(statusLine_->text()));
+}
+
+QString Form1::WithForwardingCounts(QString status) const {
+    // The counts follow what the status line says (the input or the live source), replacing
+    // the counts shown before.
+    static const QString kSeparator = QStringLiteral("  |  ");
+    if (const qsizetype at = status.indexOf(kSeparator + QStringLiteral("Forwarded: ")); at >= 0) status.truncate(at);
+    if (forwardingCounts_.isEmpty()) return status;
+    return status.isEmpty() ? forwardingCounts_ : status + kSeparator + forwardingCounts_;
 }
 
 void Form1::ResetChannelCaptions() { telemetry_->ResetChannelCaptions(); }

@@ -156,6 +156,8 @@ protected:
 
 private:
     void BuildClientArea();
+    void ShowForwardingCounts(const QString& counts);
+    QString WithForwardingCounts(QString status) const;
     void BuildMenus();
     void ResetForOpenCommand(CaptureKind kind);
     void ReadQueue(CaptureKind kind);
@@ -221,6 +223,7 @@ private:
     bool centred_ = false;
     CaptureKind loadingKind_ = CaptureKind::Kiss;
     std::int64_t framesShown_ = 0;
+    QString forwardingCounts_;  // the last counts of the forwarding sender, empty before any
     // Last: it goes before the controls and dialogs it uses.
     std::unique_ptr<FrameForwarding> forwarding_;
 };

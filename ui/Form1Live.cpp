@@ -126,7 +126,7 @@ void Form1::ShowLiveStatus() {
                    QString::number(liveRun_->session().framesTaken) + QStringLiteral(" frames");
     if (!liveRun_->captureError().empty())
         text += QStringLiteral(" (capture not written: ") + QString::fromLocal8Bit(liveRun_->captureError()) + QLatin1Char(')');
-    statusLine_->setText(text);
+    statusLine_->setText(WithForwardingCounts(text));
 }
 
 void Form1::ReportCaptureFailure(const QString& message) {

@@ -178,6 +178,7 @@ void FrameForwarding::ShowCounts() {
                          .arg(c.queued)
                          .arg(c.rejected));
     counts_->show();
+    emit countsShown(counts_->text());
 }
 
 void FrameForwarding::Tell(const QString& text) { dialogs_.message(window_, QString::fromLatin1(kTitle), text); }

@@ -56,6 +56,10 @@ public:
     QLabel* countsLabel() const { return counts_; }
     QString queuePath() const { return queuePath_; }
 
+signals:
+    // The counts after every change, "Forwarded: N accepted, M queued, K rejected".
+    void countsShown(const QString& text);
+
 private:
     // The sender for the current settings, made when first needed; null with a problem (told
     // through a message box when loud, beside the menus otherwise).

@@ -113,6 +113,8 @@ TEST_F(ForwardingWindowTest, SubmittingTheLoadedCapturesAsksFirstWithTheCount) {
     ASSERT_TRUE(WaitFor([&] { return forwarding().sender()->Counts().accepted == 5; }));
     EXPECT_EQ(server.Requests().size(), 5u);
     EXPECT_EQ(forwarding().countsLabel()->text(), QStringLiteral("Forwarded: 5 accepted, 0 queued, 0 rejected"));
+    EXPECT_TRUE(window.Text("Text4").endsWith(QStringLiteral("mini.kss  |  Forwarded: 5 accepted, 0 queued, 0 rejected")))
+        << window.Text("Text4").toStdString();
 
     window.Trigger("MnuSubmitLoaded");
     ASSERT_EQ(window.dialogs->messages().size(), 1u);
@@ -151,6 +153,9 @@ TEST_F(ForwardingWindowTest, FramesOfALiveConnectionAreForwardedAndFilesLoadedAf
     window.Trigger("MnuConnectKissServer");
     ASSERT_TRUE(WaitFor([&] { return server.Requests().size() == 2; }));
     for (const auto& request : server.Requests()) EXPECT_FALSE(request.form["timestamp"].isEmpty());
+    ASSERT_TRUE(WaitFor([&] { return window.Text("Text4").contains(QStringLiteral("Forwarded: 2 accepted")); }))
+        << window.Text("Text4").toStdString();
+    EXPECT_TRUE(window.Text("Text4").startsWith(QStringLiteral("KISS server 127.0.0.1:"))) << window.Text("Text4").toStdString();
 
     window.Trigger("MnuDisconnect");
     EXPECT_FALSE(window.form->state().decoder.onSatelliteFrame);
