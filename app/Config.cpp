@@ -67,7 +67,15 @@ QString SetConfigValue(const QString& text, const QString& key, const QString& v
 }
 
 bool WriteConfigValue(const QString& path, const QString& key, const QString& value) {
-    const QString text = ReadConfigFile(path).value_or(QString());
+    QString text;
+    if (const QFileInfo info(path); info.exists()) {
+        // The rewrite keeps every other line, so a file that cannot be read whole (not a regular
+        // file, larger than is ever read, unreadable) is left as it is.
+        if (!info.isFile() || info.size() > kLargestConfigFile) return false;
+        const std::optional<QString> old = ReadConfigFile(path);
+        if (!old) return false;
+        text = *old;
+    }
     QDir().mkpath(QFileInfo(path).absolutePath());
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly)) return false;

@@ -25,7 +25,9 @@ inline constexpr qint64 kLargestConfigFile = 64 * 1024;
 // the file keeps one), or a line is added at the end. Comments and other keys stay as they are.
 QString SetConfigValue(const QString& text, const QString& key, const QString& value);
 // Sets key in the conf.ini at path, creating the file and its folder when missing; the file is
-// replaced whole, so a failed write leaves the old one. False when it cannot be written.
+// replaced whole, so a failed write leaves the old one. False when it cannot be written, or when
+// the file there cannot be read whole (not a regular file, over kLargestConfigFile), which is
+// then left alone.
 bool WriteConfigValue(const QString& path, const QString& key, const QString& value);
 
 // The text of a conf.ini file (UTF-8, or Latin-1 when it is not valid UTF-8); nothing when the

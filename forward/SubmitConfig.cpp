@@ -9,6 +9,9 @@ namespace tarvik::forward {
 
 namespace {
 
+// conf.ini is read up to this size; a larger one is never rewritten.
+constexpr qint64 kLargestConfText = 64 * 1024;
+
 QString TrimSpaces(const QString& text) {
     qsizetype first = 0, last = text.size();
     while (first < last && text[first] == QLatin1Char(' ')) ++first;
@@ -89,6 +92,11 @@ WriteResult SaveSubmitConfig(const QString& confPath, const SubmitConfig& config
     QString text;
     QFile file(confPath);
     if (file.exists()) {
+        // The rewrite keeps every other line: a file that cannot be read whole is left alone.
+        const QFileInfo info(confPath);
+        if (!info.isFile()) return Failure(confPath, QStringLiteral("not a regular file"));
+        if (info.size() > kLargestConfText)
+            return Failure(confPath, QStringLiteral("larger than 64 KiB, more than settings ever take"));
         if (!file.open(QIODevice::ReadOnly)) return Failure(confPath, file.errorString());
         const QByteArray bytes = file.readAll();
         if (file.error() != QFileDevice::NoError) return Failure(confPath, file.errorString());

@@ -1,10 +1,12 @@
 // Keeping a setting in conf.ini without disturbing what the user wrote there.
+#include <QFile>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
 #include "app/Config.h"
 #include "app/Startup.h"
+#include "forward/SubmitConfig.h"
 #include "ui/Form1.h"
 
 namespace tarvik {
@@ -59,6 +61,24 @@ TEST(StartUp, OffersTheLiveSourcesOfConfIniAndRemembersNewOnesThere) {
     EXPECT_EQ(form->state().kissServer, QStringLiteral("127.0.0.1:8001"));
     form->state().rememberSetting(QStringLiteral("KISS_SERVER"), QStringLiteral("sdr.local:8100"));
     EXPECT_EQ(LoadConfig(ReadConfigFile(ini).value_or(QString())).kissServer, QStringLiteral("sdr.local:8100"));
+}
+
+TEST(WriteConfigValue, AConfIniTooLargeToReadWholeIsLeftAsItIs) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("conf.ini"));
+    const QByteArray big = "IMAGE_PATH=/snaps/\n" + QByteArray(70 * 1024, '#') + "\nSCREENSHOT=YES\n";
+    {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(big);
+    }
+    EXPECT_FALSE(WriteConfigValue(path, QStringLiteral("KISS_SERVER"), QStringLiteral("a:1")));
+    forward::SubmitConfig settings;
+    settings.station.callsign = "DL1ABC";
+    EXPECT_FALSE(forward::SaveSubmitConfig(path, settings).ok);
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(), big);
 }
 
 TEST(WriteConfigValue, FailsWhereNoFileCanBeWritten) {
