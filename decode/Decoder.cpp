@@ -26,21 +26,6 @@ std::string_view TextView(const FrameBuffer& fb, std::int64_t first, std::int64_
                             static_cast<std::size_t>(last - first + 1));
 }
 
-// ZeroFill(value, digits) appended without a text of its own.
-void AppendZeroFill(std::string& out, std::int64_t value, int digits) {
-    char buf[24];
-    const auto res = std::to_chars(buf, buf + sizeof buf, value);
-    std::string_view text(buf, static_cast<std::size_t>(res.ptr - buf));
-    if (static_cast<int>(text.size()) < digits) {
-        if (value < 0) {
-            out += '-';
-            text.remove_prefix(1);
-        }
-        out.append(static_cast<std::size_t>(digits - (value < 0 ? 1 : 0)) - text.size(), '0');
-    }
-    out += text;
-}
-
 // DecodeCallsign appended to out: two per frame, so no text of its own.
 void AppendCallsign(std::string& out, const FrameBuffer& fb, int a) {
     char call[16];

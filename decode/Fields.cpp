@@ -294,16 +294,20 @@ std::string ShortestNumberText(double value) {
     return out + exp;
 }
 
-std::string ZeroFill(std::int64_t value, int digits) {
+void AppendZeroFill(std::string& out, std::int64_t value, int digits) {
     char buf[24];
     const std::uint64_t magnitude = value < 0 ? 0 - static_cast<std::uint64_t>(value) : static_cast<std::uint64_t>(value);
     const auto res = std::to_chars(buf, buf + sizeof buf, magnitude);
     const auto length = static_cast<int>(res.ptr - buf);
-    std::string out;
     if (value < 0) out += '-';
     const int width = digits - (value < 0 ? 1 : 0);
     if (length < width) out.append(static_cast<std::size_t>(width - length), '0');
     out.append(buf, res.ptr);
+}
+
+std::string ZeroFill(std::int64_t value, int digits) {
+    std::string out;
+    AppendZeroFill(out, value, digits);
     return out;
 }
 

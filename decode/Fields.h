@@ -75,5 +75,7 @@ std::int64_t RoundHalfEven(double value);
 std::string ShortestNumberText(double value);
 // Zero-filled to at least `digits` digits ("000", "00000"), growing when longer.
 std::string ZeroFill(std::int64_t value, int digits);
+// The same appended to out, for texts built in one buffer without a string per number.
+void AppendZeroFill(std::string& out, std::int64_t value, int digits);
 
 }  // namespace tarvik

@@ -14,21 +14,6 @@ namespace {
 
 constexpr char kHexDigits[] = "0123456789ABCDEF";
 
-// value zero-filled to digits, appended without a text of its own.
-void AppendNumber(std::string& out, std::int64_t value, int digits) {
-    char buf[24];
-    const auto res = std::to_chars(buf, buf + sizeof buf, value);
-    std::string_view text(buf, static_cast<std::size_t>(res.ptr - buf));
-    if (static_cast<int>(text.size()) < digits) {
-        if (value < 0) {
-            out += '-';
-            text.remove_prefix(1);
-        }
-        out.append(static_cast<std::size_t>(digits - (value < 0 ? 1 : 0)) - text.size(), '0');
-    }
-    out += text;
-}
-
 // Upper-case hex of bytes, each followed by separator unless it is NUL.
 void AppendHexRun(std::string& out, std::string_view bytes, char separator) {
     const std::size_t width = separator ? 3 : 2;
@@ -122,7 +107,7 @@ void HexDump::AppendLine(std::string& out, std::size_t line) const {
         }
         line -= 2;
     }
-    AppendNumber(out, numbers_[line], 3);
+    AppendZeroFill(out, numbers_[line], 3);
     out += ": ";
     AppendHexRun(out, bytes_[line], ' ');
 }
@@ -201,9 +186,9 @@ int PacketStore::PacketIndex(std::size_t i) const {
 std::string PacketStore::operator[](std::size_t i) const {
     std::string out;
     out.reserve(12 + Payload(i).size() * 2);
-    AppendNumber(out, GroundIndex(i), 5);
+    AppendZeroFill(out, GroundIndex(i), 5);
     out += '|';
-    AppendNumber(out, PacketIndex(i), 5);
+    AppendZeroFill(out, PacketIndex(i), 5);
     out += '|';
     AppendHexRun(out, Payload(i), '\0');
     return out;
@@ -212,7 +197,7 @@ std::string PacketStore::operator[](std::size_t i) const {
 std::string PacketStore::PacketText(std::size_t i) const {
     std::string out;
     out.reserve(6 + Payload(i).size() * 2);
-    AppendNumber(out, PacketIndex(i), 5);
+    AppendZeroFill(out, PacketIndex(i), 5);
     out += '|';
     AppendHexRun(out, Payload(i), '\0');
     return out;
@@ -257,11 +242,11 @@ std::string PacketLog::Line(std::size_t i) const {
     out.reserve(rxTime.size() + 50);
     out = rxTime;
     out += " | pktIdx:";
-    AppendNumber(out, e.packetIndex, 5);
+    AppendZeroFill(out, e.packetIndex, 5);
     out += " | grndIdx:";
-    AppendNumber(out, e.groundIndex, 5);
+    AppendZeroFill(out, e.groundIndex, 5);
     out += " | payload: ";
-    AppendNumber(out, e.payloadLength, 3);
+    AppendZeroFill(out, e.payloadLength, 3);
     return out;
 }
 
