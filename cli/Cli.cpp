@@ -23,6 +23,7 @@
 #include "input/FieldStrength.h"
 #include "input/Readers.h"
 #include "cli/LiveCli.h"
+#include "cli/StopSignals.h"
 #include "live/Endpoint.h"
 
 namespace tarvik {
@@ -130,6 +131,8 @@ struct CliRun {
     std::vector<std::string> imageLines;
     bool csvStreamed = false;  // a live run printed --csv - as the records came
     bool captureFailed = false;  // a live run could not write its capture
+    bool live = false;
+    std::int64_t framesDropped = 0, framesCut = 0;  // a live run's frames that never reached the decoder
     CliSubmitter* submitter = nullptr;  // set when frames are forwarded
 };
 
@@ -159,6 +162,9 @@ void DecodeLive(CliRun& run) {
     // still hold what was received, which may then be its only copy.
     run.captureFailed = !live.ok;
     run.csvStreamed = live.csvStreamed;
+    run.live = true;
+    run.framesDropped = live.framesDropped;
+    run.framesCut = live.framesCut;
     // The capture counts as an input: no export may be written over it.
     if (!live.capturePath.empty()) run.queue.push_back(live.capturePath);
 }
@@ -310,10 +316,18 @@ void AssembleDownloads(CliRun& run) {
     if (!run.opt.images.empty()) CutPictures(run, work);
 }
 
-void PrintSummary(CliRun& run) {
+// With an output on standard output the summary would mix into it: then it goes to standard error.
+bool AnyOutputToStandardOutput(const CliOptions& o) {
+    for (const std::string* path : {&o.csv, &o.hexdump, &o.beacons, &o.packets, &o.samples, &o.tlm})
+        if (*path == "-") return true;
+    return false;
+}
+
+void PrintSummary(CliRun& run, std::ostream& out) {
     const DecoderState& state = run.state;
-    std::ostream& out = run.out;
     out << "frames: " << state.framesDecoded << "\n";
+    if (run.live)
+        out << "frames lost: " << run.framesDropped << " too long, " << run.framesCut << " cut off by a lost connection\n";
     out << "records: " << state.records.RecordCount() << "\n";
     out << "reception summary: " << state.receptionSummary << "\n";
     out << "reception map: " << ReceptionMapUtf8(state.receptionMap) << "\n";
@@ -322,7 +336,8 @@ void PrintSummary(CliRun& run) {
         ++packetsPerDownload[ZeroFill(state.packetStore.GroundIndex(i), 5)];
     for (const auto& id : state.downloadList) out << "download " << id << ": " << packetsPerDownload[id] << " packets\n";
     for (const auto& line : run.imageLines) out << line << "\n";
-    CheckStandardOutput(run);
+    if (&out == &run.out) CheckStandardOutput(run);
+    else out.flush();
 }
 
 }  // namespace
@@ -373,12 +388,16 @@ CliParse ParseCliArgs(const std::vector<std::string>& args, std::ostream& out, s
 int RunCliOptions(const CliOptions& options, std::ostream& out, std::ostream& err) {
     const QLocale qtLocale = options.localeSet ? QLocale(QString::fromStdString(options.locale)) : QLocale::system();
     CliRun run(options, out, err, MakeNumberLocale(qtLocale));
+    // Ctrl+C ends a live run or the sending in order; the outputs are written all the same.
+    if (options.Live() || options.submit.enabled) WatchStopSignals();
     CliSubmitter submitter;
     if (options.submit.enabled) {
-        if (const std::string problem = submitter.Start(options.submit, run.state, err); !problem.empty())
+        // Refused before anything is received or decoded: a pass read for nothing cannot be had again.
+        if (const std::string problem = submitter.Start(options.submit, run.state, err); !problem.empty()) {
             Fail(run, problem);
-        else
-            run.submitter = &submitter;
+            return run.status;
+        }
+        run.submitter = &submitter;
     }
     if (options.Live()) {
         if (run.submitter) run.submitter->StartFile(run.state.pass.rxTime);
@@ -397,8 +416,9 @@ int RunCliOptions(const CliOptions& options, std::ostream& out, std::ostream& er
         run.err << "tarvik-decode: no file written: an input could not be read\n";
     }
     if (run.captureFailed) run.status = 1;
-    PrintSummary(run);
-    if (!submitter.Finish(out, err)) run.status = 1;
+    std::ostream& summary = AnyOutputToStandardOutput(options) ? err : out;
+    PrintSummary(run, summary);
+    if (!submitter.Finish(summary, err)) run.status = 1;
     return run.status;
 }
 

@@ -13,6 +13,8 @@ struct LiveCliResult {
     bool ok = true;             // false: the capture could not be written (err says why)
     std::string capturePath;    // where the frames went, to keep the exports off it
     bool csvStreamed = false;   // --csv - got its lines as the records came
+    std::int64_t framesDropped = 0;  // longer than any frame, never decoded
+    std::int64_t framesCut = 0;      // cut off by a lost connection
 };
 
 // Decodes the source the options name into state, appending the capture; events go to err.
