@@ -64,6 +64,18 @@ void OpenCapture(LiveRun& run, const std::string& path, const QString& folderErr
         err << "tarvik-decode: " << run.captureError() << "; decoding goes on" << std::endl;
 }
 
+// The current folder as Qt spells it, or "." when that spelling would name another folder (a name
+// that is not valid in the locale's encoding): the capture must land where the user is.
+QString CurrentFolder() {
+    const QString folder = QDir::currentPath();
+#ifndef _WIN32
+    std::error_code ec;
+    const std::filesystem::path cwd = std::filesystem::current_path(ec);
+    if (ec || QFile::encodeName(folder).toStdString() != cwd.native()) return QStringLiteral(".");
+#endif
+    return folder;
+}
+
 // Runs the event loop until the source closes for good or SIGINT / SIGTERM asks to stop.
 void RunUntilClosedOrStopped(LiveRun& run, bool reconnect) {
     QEventLoop loop;
@@ -85,7 +97,7 @@ LiveCliResult DecodeLiveSource(const CliOptions& options, DecoderState& state, c
                                std::ostream& out, std::ostream& err) {
     LiveCliResult result;
     NewCapture capture;
-    if (options.capture.empty()) capture = MakeNewCapturePath(QDir::currentPath());
+    if (options.capture.empty()) capture = MakeNewCapturePath(CurrentFolder());
     result.capturePath = options.capture.empty() ? QFile::encodeName(capture.path).toStdString() : options.capture;
     ResetForOpen(state, true);
     LiveRun run(state, EndpointOf(options));

@@ -159,8 +159,14 @@ SubmitOutcome Forwarder::Submit(std::span<const std::uint8_t> ax25, std::string_
         return SubmitOutcome::Repeated;
     }
     counts_.queued = static_cast<std::int64_t>(queue_.entries.size());
-    // Frames added in one turn of the event loop reach the file in one write, also in a pause.
-    if (opened_ && !save_.isActive()) save_.start(0);
+    // Frames added in one turn of the event loop reach the file in one write, also in a pause; a
+    // caller that keeps the loop from turning (a long capture read at once) saves every half second.
+    if (opened_ && !save_.isActive()) {
+        save_.start(0);
+        unsavedSince_ = Clock::now();
+    } else if (opened_ && Clock::now() - unsavedSince_ >= std::chrono::milliseconds(500)) {
+        SaveNow();
+    }
     emit countsChanged();
     ScheduleSend();
     return SubmitOutcome::Queued;
@@ -196,6 +202,7 @@ bool Forwarder::Settled() const {
 }
 
 void Forwarder::SaveNow() {
+    unsavedSince_ = Clock::now();
     const WriteResult saved = SaveAdded(queue_);
     if (saved.ok) return;
     Report(saved);

@@ -128,6 +128,7 @@ private:
     QString lastFailure_, lastProblem_;
     std::set<QString> toldFailures_;
     std::chrono::steady_clock::time_point resumeAt_{};
+    std::chrono::steady_clock::time_point unsavedSince_{};  // when the save timer was last started
     ForwardCounts counts_;
 };
 

@@ -8,6 +8,7 @@
 #include <QSslServer>
 
 #include <filesystem>
+#include <thread>
 
 #include "forward/Forwarder.h"
 #include "tests/TestFiles.h"
@@ -303,6 +304,14 @@ TEST_F(ForwarderTest, FramesReachTheQueueFileDuringAPauseBetweenRetries) {
     forwarder->Submit(Frame(3), kRxTime);
     ASSERT_TRUE(WaitFor([&] { return ReadBytes(queueFile).size() == 3 * 38; }, 1s)) << ReadBytes(queueFile);
     EXPECT_EQ(server.Requests().size(), 1u);
+}
+
+TEST_F(ForwarderTest, FramesReachTheQueueFileWhileTheEventLoopIsKeptBusy) {
+    auto forwarder = Start();
+    forwarder->Submit(Frame(1), kRxTime);
+    std::this_thread::sleep_for(600ms);  // a long capture read in one go: no event is handled
+    forwarder->Submit(Frame(2), kRxTime);
+    EXPECT_EQ(ReadBytes(queueFile).size(), 2u * 38) << ReadBytes(queueFile);
 }
 
 TEST_F(ForwarderTest, WithoutRetriesEachFrameGetsOneAttempt) {
