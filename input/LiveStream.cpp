@@ -1,9 +1,8 @@
 #include "input/LiveStream.h"
 
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
-#include <filesystem>
-#include <system_error>
 
 namespace tarvik {
 
@@ -151,8 +150,7 @@ void FinishLiveRun(LiveSession& session, DecoderState& state) {
     CaptureFile& c = session.capture;
     if (c.out.is_open()) c.out.close();
     if (c.createdByRun && !c.anyWritten) {
-        std::error_code ec;
-        std::filesystem::remove(std::filesystem::path(c.path), ec);
+        std::remove(c.path.c_str());  // the bytes as opened, with no conversion that could throw
         c.createdByRun = false;
     }
 }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <stdexcept>
 #include <system_error>
 
 namespace tarvik {
@@ -15,6 +16,15 @@ std::optional<int> ParseNumber(const std::string& text, int max) {
     const int value = std::stoi(text);
     if (value < 1 || value > max) return std::nullopt;
     return value;
+}
+
+bool DeviceExists(const std::string& name) {
+    try {
+        std::error_code ec;
+        return std::filesystem::exists(std::filesystem::path(name), ec);
+    } catch (const std::exception&) {
+        return false;  // a name the system's code page cannot hold names no device
+    }
 }
 
 }  // namespace
@@ -49,8 +59,7 @@ std::optional<KissEndpoint> ParseSerialEndpoint(const std::string& text) {
         if (speed.empty() || !std::all_of(speed.begin(), speed.end(), [](char c) { return c >= '0' && c <= '9'; })) {
             // Not a speed: the colon belongs to the device name (/dev/serial/by-path/...) when such a
             // device exists; otherwise it is a mistyped speed, which would be retried forever.
-            std::error_code ec;
-            if (std::filesystem::exists(std::filesystem::path(text), ec)) return e;
+            if (DeviceExists(text)) return e;
             return std::nullopt;
         }
         const auto baud = ParseNumber(speed, 4000000);
