@@ -106,11 +106,14 @@ void OpenCommandLineFiles(Form1& form, const CommandLine& commandLine) {
         for (const QString& p : paths) result.push_back(QDir::toNativeSeparators(QFileInfo(p).absoluteFilePath()));
         return result;
     };
-    if (!commandLine.kissFiles.isEmpty()) form.OpenCaptureFiles(CaptureKind::Kiss, absolute(commandLine.kissFiles));
+    // Each kind as its open command would, and so into "Open recent" like a dialog's choice.
+    if (!commandLine.kissFiles.isEmpty()) form.OpenSelection({OpenCommand::Kiss, absolute(commandLine.kissFiles)});
     if (form.exitRequested()) return;
-    if (!commandLine.satnogsFiles.isEmpty()) form.OpenCaptureFiles(CaptureKind::Satnogs, absolute(commandLine.satnogsFiles));
+    if (!commandLine.satnogsFiles.isEmpty())
+        form.OpenSelection({OpenCommand::Satnogs, absolute(commandLine.satnogsFiles)});
     if (form.exitRequested()) return;
-    for (const QString& path : absolute(commandLine.continuumFiles)) form.ReadContinuumFile(path);
+    if (!commandLine.continuumFiles.isEmpty())
+        form.OpenSelection({OpenCommand::Continuum, absolute(commandLine.continuumFiles)});
 }
 
 void RunCommandLineCommands(Form1& form, const CommandLine& commandLine) {

@@ -180,6 +180,7 @@ void ChartWidget::mouseDoubleClickEvent(QMouseEvent* event) {
   if (event->button() != Qt::LeftButton) return QWidget::mouseDoubleClickEvent(event);
   resetZoom();
   event->accept();
+  emit zoomResetByDoubleClick();
 }
 
 // --- Context menu: reset, save, copy ---------------------------------------------------------

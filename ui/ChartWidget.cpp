@@ -48,6 +48,11 @@ void ChartWidget::setTitle(const QString& title) {
   layoutChanged();
 }
 
+void ChartWidget::setEmptyText(const QString& text) {
+  emptyText_ = text;
+  update();
+}
+
 void ChartWidget::setSeriesColor(const QColor& color) {
   seriesColor_ = color;
   update();
@@ -157,6 +162,10 @@ void ChartWidget::paintChart(QPainter& painter, QSize size) const {
     paintValueAxis(painter, layout);
     paintSeries(painter, layout);
     paintCategoryAxis(painter, layout);
+    if (!anyValue_ && !emptyText_.isEmpty()) {
+      painter.setPen(QColor(96, 96, 96));
+      painter.drawText(layout.plot.adjusted(8, 8, -8, -8), Qt::AlignCenter | Qt::TextWordWrap, emptyText_);
+    }
   }
   painter.restore();
 }

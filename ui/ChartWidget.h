@@ -55,6 +55,9 @@ class ChartWidget : public QWidget {
   QString seriesName() const { return seriesName_; }
   void setTitle(const QString& title);
   QString title() const { return title_; }
+  // What the plot says while it holds no value: what to do to fill it.
+  void setEmptyText(const QString& text);
+  QString emptyText() const { return emptyText_; }
   void setSeriesColor(const QColor& color);
   QColor seriesColor() const { return seriesColor_; }
   void setPlotBackground(const QColor& color);
@@ -133,6 +136,8 @@ class ChartWidget : public QWidget {
  signals:
   // A click (not a drag) on the plot, with the row under the pointer.
   void rowClicked(int row);
+  // A double click reset the zoom; its first click has already been told as rowClicked.
+  void zoomResetByDoubleClick();
 
  protected:
   void paintEvent(QPaintEvent* event) override;
@@ -196,6 +201,7 @@ class ChartWidget : public QWidget {
   int penWidth_ = 1;
   QString seriesName_;
   QString title_;
+  QString emptyText_;
   QColor seriesColor_{0, 0, 160};
   QColor plotBackground_{255, 255, 255};
 

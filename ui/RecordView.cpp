@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QRadioButton>
@@ -47,10 +48,33 @@ RecordView::RecordView(WindowState& state, TelemetryPanel* telemetry, QLabel* re
     // The counter doubles as the box to type a record number into; Enter jumps there.
     counter_->setReadOnly(false);
     connect(counter_, &QLineEdit::returnPressed, this, &RecordView::JumpToTypedRecord);
+    counter_->installEventFilter(this);
+    connect(chartPanel_->chart(), &ChartWidget::rowClicked, this, &RecordView::ChartRowClicked);
+    connect(chartPanel_->chart(), &ChartWidget::zoomResetByDoubleClick, this, &RecordView::ChartZoomReset);
+}
+
+bool RecordView::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == counter_ && event->type() == QEvent::KeyPress &&
+        static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape) {
+        SetCounter(RecordCount() > 0 ? selector_->value() : 0);
+        counter_->selectAll();
+        return true;
+    }
+    return QObject::eventFilter(watched, event);
+}
+
+void RecordView::ChartRowClicked(int row) {
     // A click on the chart shows the record under the pointer (rows are records, from 1).
-    connect(chartPanel_->chart(), &ChartWidget::rowClicked, this, [this](int row) {
-        if (row < RecordCount()) selector_->setValue(row + 1);
-    });
+    if (row >= RecordCount()) return;
+    beforeClick_ = selector_->value();
+    sinceClick_.start();
+    selector_->setValue(row + 1);
+}
+
+void RecordView::ChartZoomReset() {
+    if (!sinceClick_.isValid() || sinceClick_.elapsed() > 2 * QApplication::doubleClickInterval()) return;
+    sinceClick_.invalidate();
+    selector_->setValue(beforeClick_);
 }
 
 namespace {
