@@ -70,6 +70,7 @@ void ChartWidget::setData(std::vector<double> values, LabelFunction labels) {
   values_ = std::move(values);
   labelVector_.clear();
   labelFunction_ = std::move(labels);
+  rowTimes_ = nullptr;
   dataChanged();
 }
 
@@ -78,7 +79,13 @@ void ChartWidget::setData(std::vector<double> values, std::vector<QString> label
   values_ = std::move(values);
   labelVector_ = std::move(labels);
   labelFunction_ = nullptr;
+  rowTimes_ = nullptr;
   dataChanged();
+}
+
+void ChartWidget::setRowTimes(RowTimeFunction times) {
+  rowTimes_ = std::move(times);
+  layoutChanged();
 }
 
 void ChartWidget::clear() { setData(std::vector<double>{}, std::vector<QString>{}); }

@@ -9,6 +9,8 @@
 #include <limits>
 #include <vector>
 
+#include "ui/TimeAxis.h"
+
 class QPainter;
 class QMenu;
 
@@ -70,6 +72,10 @@ class ChartWidget : public QWidget {
   void setData(std::vector<double> values, LabelFunction labels);
   void setData(std::vector<double> values, std::vector<QString> labels);
   void clear();
+  // The rows' times (seconds, UTC), for labels at round times that follow the zoom; without
+  // them the labels stand on every labelSpacing-th row. setData forgets them: set after it.
+  void setRowTimes(RowTimeFunction times);
+  bool hasRowTimes() const { return static_cast<bool>(rowTimes_); }
   int rowCount() const { return static_cast<int>(values_.size()); }
   bool hasValue(int row) const;
   double value(int row) const;  // kNoValue for a gap or a row outside the chart
@@ -176,6 +182,9 @@ class ChartWidget : public QWidget {
   std::vector<PlacedLabel> placeLabels(const QRect& plot, int totalWidth,
                                        const QFontMetrics& fm) const;
   std::vector<int> tickRows(const QRect& plot, int labelStep) const;
+  std::vector<PlacedLabel> placeTimeLabels(const QRect& plot, int totalWidth, const QFontMetrics& fm) const;
+  // Time labels are in use and the rows on show span more than one day: a second label line.
+  bool showsDates() const;
   QString formatValue(double v, int decimals) const;
   void paintHeader(QPainter& painter, const Layout& layout) const;
   void paintValueAxis(QPainter& painter, const Layout& layout) const;
@@ -208,6 +217,7 @@ class ChartWidget : public QWidget {
   std::vector<double> values_;
   std::vector<QString> labelVector_;
   LabelFunction labelFunction_;
+  RowTimeFunction rowTimes_;
   double dataMin_ = 0;
   double dataMax_ = 0;
   bool anyValue_ = false;

@@ -14,6 +14,7 @@
 #include "input/FieldStrength.h"
 #include "ui/ChartWidget.h"
 #include "ui/Layout.h"
+#include "ui/RecordView.h"
 #include "ui/WindowState.h"
 
 namespace tarvik {
@@ -83,6 +84,10 @@ void FieldStrengthPanel::DrawFieldStrengthChart() {
                 return QString();
             return QString::fromLatin1(store->entries[static_cast<std::size_t>(row)]).mid(11, 5);
         });
+        chart_->setRowTimes([store, n](std::int64_t row) -> std::optional<std::int64_t> {
+            if (row < 0 || static_cast<std::size_t>(row) >= std::min(n, store->entries.size())) return std::nullopt;
+            return ParseDateTimeSeconds(store->entries[static_cast<std::size_t>(row)]);
+        });
         return;
     }
 
@@ -99,6 +104,7 @@ void FieldStrengthPanel::DrawFieldStrengthChart() {
         labels[r] = QString::fromLatin1(rxTime).mid(11, 8);
     }
     chart_->setData(std::move(values), std::move(labels));
+    chart_->setRowTimes(RecordView::RecordTimes(records));
 }
 
 }  // namespace tarvik

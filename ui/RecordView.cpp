@@ -96,6 +96,13 @@ QString RecordView::RecordLabel(const RecordStore& store, const ChartWidget& cha
     return QString::fromLatin1(rxTime.substr(std::min<std::size_t>(11, rxTime.size()), 8));
 }
 
+RowTimeFunction RecordView::RecordTimes(const RecordStore& store) {
+    return [&store](std::int64_t row) -> std::optional<std::int64_t> {
+        if (row < 0 || row >= store.RecordCount()) return std::nullopt;
+        return ParseDateTimeSeconds(store.RxTime(row + 1));
+    };
+}
+
 int RecordView::RecordCount() const {
     return static_cast<int>(std::min<std::int64_t>(state_.decoder.records.RecordCount(), INT_MAX));
 }
@@ -213,6 +220,7 @@ void RecordView::DrawChannelChart(int channel) {
     for (int r = 1; r <= count; ++r) values[static_cast<std::size_t>(r - 1)] = store.Value(r, channel);
     // Labels are made for the rows the chart draws, from the store: a season has 200,000 rows.
     chart->setData(std::move(values), [&store, chart](int row) { return RecordLabel(store, *chart, row); });
+    chart->setRowTimes(RecordTimes(store));
 }
 
 }  // namespace tarvik

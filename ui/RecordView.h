@@ -7,6 +7,8 @@
 #include <QElapsedTimer>
 #include <QObject>
 
+#include "ui/TimeAxis.h"
+
 class QLabel;
 class QLineEdit;
 class QScrollBar;
@@ -45,6 +47,8 @@ public:
     // The chart's label of a row: the record's time of day, its date while the rows on show span
     // days, its number when it has no receive time.
     static QString RecordLabel(const RecordStore& store, const ChartWidget& chart, int row);
+    // The receive time of each row (record row + 1) for the chart's time labels.
+    static RowTimeFunction RecordTimes(const RecordStore& store);
 
 protected:
     // Escape in the counter gives up what was typed there.
