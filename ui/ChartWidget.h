@@ -130,7 +130,18 @@ class ChartWidget : public QWidget {
   void resetZoom();
 
   // --- Keeping the chart ------------------------------------------------------------------
-  // The chart as a PNG file, written whole or not at all; false with the reason in *error.
+  // What a saved picture is called above the chart (the channel and its unit), and the file
+  // name "Save as PNG..." offers (a path; the capture's folder and name with the channel's).
+  void setPictureTitle(const QString& title) { pictureTitle_ = title; }
+  QString pictureTitle() const { return pictureTitle_; }
+  void setPictureFileName(std::function<QString()> path) { pictureFileName_ = std::move(path); }
+  QString pictureFileName() const;
+  // The rows on show as a saved picture names them: "2026-11-03 10:15:05 to 10:26:55 UTC,
+  // 67 rows", or "rows 1 to 67" without times.
+  QString shownSpanText() const;
+  // The chart with the picture title and the span on show above it, as saved and copied.
+  QImage toPicture() const;
+  // The picture as a PNG file, written whole or not at all; false with the reason in *error.
   bool savePng(const QString& path, QString* error = nullptr) const;
   void copyToClipboard() const;
   // The context menu: "Reset zoom", "Save as PNG...", "Copy". The caller owns it.
@@ -211,6 +222,8 @@ class ChartWidget : public QWidget {
   QString seriesName_;
   QString title_;
   QString emptyText_;
+  QString pictureTitle_;
+  std::function<QString()> pictureFileName_;
   QColor seriesColor_{0, 0, 160};
   QColor plotBackground_{255, 255, 255};
 
@@ -251,5 +264,9 @@ class ChartWidget : public QWidget {
   mutable QSize labelCacheSize_;
   mutable std::uint64_t labelCacheGeneration_ = 0;
 };
+
+// The file name a chart picture is offered under: the input's folder and name, then what the
+// chart shows ("/data/tarvik_pass.kss", "EPS Temp Bat" -> "/data/tarvik_pass_EPS_Temp_Bat.png").
+QString ChartPictureFileName(const QString& inputPath, const QString& what);
 
 }  // namespace tarvik

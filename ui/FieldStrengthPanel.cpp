@@ -47,6 +47,7 @@ FieldStrengthPanel::FieldStrengthPanel(WindowState& state, QWidget* parent)
     // Wide enough for its box and its letter in any style.
     PlaceOnTab(barsCheck_, 9720, 3960, 615, 255);
 
+    chart_->setPictureFileName([this] { return ChartPictureFileName(state_.currentInputPath, QStringLiteral("field strength")); });
     connect(completePassCheck_, &QCheckBox::clicked, this, &FieldStrengthPanel::DrawFieldStrengthChart);
     connect(barsCheck_, &QCheckBox::clicked, this, &FieldStrengthPanel::DrawFieldStrengthChart);
     connect(levelOffset_, &QScrollBar::valueChanged, this, &FieldStrengthPanel::DrawFieldStrengthChart);
@@ -59,6 +60,9 @@ void FieldStrengthPanel::DrawFieldStrengthChart() {
     chart_->setChartType(bars ? ChartWidget::ChartType::Bar : ChartWidget::ChartType::Line);
     chart_->setPenWidth(bars ? 1 : 50);
     chart_->setSeriesName(QStringLiteral("RF"));
+    chart_->setPictureTitle(levelOffset_->value() == 0
+                                ? QStringLiteral("Field strength (RF)")
+                                : QStringLiteral("Field strength (RF), offset +%1").arg(levelOffset_->value()));
 
     const double offset = levelOffset_->value();
     const ContinuumSamples& samples = state_.continuumSamples;

@@ -77,10 +77,15 @@ ImagesPanel::ImagesPanel(WindowState& state, QWidget* parent)
     hint_->setObjectName(QStringLiteral("ImagesHint"));
     hint_->setWordWrap(true);
     hint_->setAlignment(Qt::AlignCenter);
+    // Over the empty boxes, as one panel.
+    hint_->setFrameShape(QFrame::Box);
+    hint_->setMargin(Px(240));
+    hint_->setAutoFillBackground(true);
     QPalette grey = hint_->palette();
     grey.setColor(QPalette::WindowText, QColor(96, 96, 96));
     hint_->setPalette(grey);
     PlaceOnTab(hint_, 3600, 1200, 6735, 2415);
+    hint_->raise();
 
     pageLabel_->setObjectName(QStringLiteral("Label8"));
     pageLabel_->setAlignment(Qt::AlignRight | Qt::AlignTop);

@@ -184,7 +184,11 @@ void RecordView::SelectChannel(int i) {
     state_.selectedChannel = i;
     const QString unit = telemetry_->unit(i);
     const QString caption = telemetry_->caption(i);
-    chartPanel_->setTitle(unit.isEmpty() ? caption : caption + QStringLiteral(" (") + unit + QLatin1Char(')'));
+    const QString title = unit.isEmpty() ? caption : caption + QStringLiteral(" (") + unit + QLatin1Char(')');
+    chartPanel_->setTitle(title);
+    chartPanel_->chart()->setPictureTitle(title);
+    chartPanel_->chart()->setPictureFileName(
+        [this, caption] { return ChartPictureFileName(state_.currentInputPath, caption); });
     for (int j = 0; j < kChannelCount; ++j) {
         if (j == i) continue;
         SetBoxBackground(telemetry_->valueBox(j), kPlain);
