@@ -107,10 +107,11 @@ void OpenCommandLineFiles(Form1& form, const CommandLine& commandLine) {
         return result;
     };
     // Each kind as its open command would, and so into "Open recent" like a dialog's choice.
-    if (!commandLine.kissFiles.isEmpty()) form.OpenSelection({OpenCommand::Kiss, absolute(commandLine.kissFiles)});
+    if (!commandLine.kissFiles.isEmpty())
+        form.OpenSelection({OpenCommand::Kiss, Form1::SortedFileQueue(absolute(commandLine.kissFiles))});
     if (form.exitRequested()) return;
     if (!commandLine.satnogsFiles.isEmpty())
-        form.OpenSelection({OpenCommand::Satnogs, absolute(commandLine.satnogsFiles)});
+        form.OpenSelection({OpenCommand::Satnogs, Form1::SortedFileQueue(absolute(commandLine.satnogsFiles))});
     if (form.exitRequested()) return;
     if (!commandLine.continuumFiles.isEmpty())
         form.OpenSelection({OpenCommand::Continuum, absolute(commandLine.continuumFiles)});

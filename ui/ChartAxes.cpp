@@ -136,9 +136,13 @@ std::vector<ChartWidget::PlacedLabel> ChartWidget::placeTimeLabels(const QRect& 
   const bool dates = showsDates();
   const int minimum = static_cast<int>(std::min<std::int64_t>(4, rows.count));
   const std::vector<std::int64_t>& steps = TimeSteps();
-  const int roomWidth = std::max(fm.horizontalAdvance(QStringLiteral("00:00")),
-                                 dates ? fm.horizontalAdvance(QStringLiteral("0000-00-00")) : 0) + gap;
-  auto step = std::find(steps.begin(), steps.end(), ChooseTimeStep(span->second - span->first, plot.width() / roomWidth));
+  // Steps under a minute write seconds too: they are chosen only where labels of that width fit.
+  const auto room = [&](const QString& widest) {
+    return plot.width() / (std::max(fm.horizontalAdvance(widest), dates ? fm.horizontalAdvance(QStringLiteral("0000-00-00")) : 0) + gap);
+  };
+  std::int64_t chosen = ChooseTimeStep(span->second - span->first, room(QStringLiteral("00:00:00")));
+  if (chosen >= 60) chosen = std::max<std::int64_t>(60, ChooseTimeStep(span->second - span->first, room(QStringLiteral("00:00"))));
+  auto step = std::find(steps.begin(), steps.end(), chosen);
   // The chosen step, or a finer one where the rows bunch (passes days apart) and give fewer than
   // four labels.
   std::vector<PlacedLabel> best;

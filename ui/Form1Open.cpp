@@ -58,6 +58,8 @@ void Form1::ResetForOpenCommand(CaptureKind kind) {
     telemetry_->rxTimeLabel()->clear();
     hexdump_->recordLabel()->clear();
     ResetForOpen(state_.decoder, kind == CaptureKind::Kiss);
+    // The panes no longer show the capture read before (a live capture names itself).
+    loaded_.captures.clear();
     SyncPanes();
 }
 

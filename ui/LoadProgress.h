@@ -5,7 +5,6 @@
 
 class QProgressBar;
 class QPushButton;
-class QShortcut;
 class QWidget;
 
 namespace tarvik {
@@ -24,10 +23,14 @@ public:
     void RequestCancel() { cancelRequested_ = true; }
     QPushButton* cancelButton() const { return cancel_; }
 
+protected:
+    // Escape anywhere in the window while the load runs.
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
+    QWidget* window_;
     QProgressBar* bar_;
     QPushButton* cancel_;
-    QShortcut* escape_;
     bool cancelRequested_ = false;
     int barWidth_ = 0;
 };
