@@ -7,7 +7,6 @@
 #include <QRadioButton>
 #include <QScrollBar>
 #include <QStyle>
-#include <QStyleOptionButton>
 
 #include "ui/ChartWidget.h"
 #include "ui/Layout.h"
@@ -45,11 +44,12 @@ int TextWidth(const QWidget* widget, const QString& text) {
     const int textWidth = widget->fontMetrics().horizontalAdvance(text);
     if (const auto* button = qobject_cast<const QAbstractButton*>(widget)) {
         if (!qobject_cast<const QCheckBox*>(button) && !qobject_cast<const QRadioButton*>(button)) return textWidth + 8;
+        // The text starts after the indicator and its spacing and may run to the right edge.
         const bool radio = qobject_cast<const QRadioButton*>(button) != nullptr;
         const QStyle* style = button->style();
         const int indicator = style->pixelMetric(radio ? QStyle::PM_ExclusiveIndicatorWidth : QStyle::PM_IndicatorWidth, nullptr, button);
         const int spacing = style->pixelMetric(radio ? QStyle::PM_RadioButtonLabelSpacing : QStyle::PM_CheckBoxLabelSpacing, nullptr, button);
-        return indicator + spacing + textWidth + 2;
+        return indicator + spacing + textWidth + 1;
     }
     if (const auto* line = qobject_cast<const QLineEdit*>(widget)) {
         const QMargins m = line->textMargins() + line->contentsMargins();
@@ -75,13 +75,16 @@ bool FitFontToWidth(QWidget* widget, const QString& sample) {
     const QString text = sample.isEmpty() ? TextOf(widget) : sample;
     if (text.isEmpty()) return true;
     QFont font = widget->font();
-    double size = font.pointSizeF();
-    while (TextWidth(widget, text) > widget->width() && size > kLeastPointSize) {
-        size = std::max(kLeastPointSize, size - 0.25);
-        font.setPointSizeF(size);
-        widget->setFont(font);
+    // Narrower letters first, then a smaller size: the text keeps its height as long as it can.
+    for (double size = font.pointSizeF(); size >= kLeastPointSize; size -= 0.25) {
+        for (int stretch : {100, 90, 80}) {
+            font.setPointSizeF(size);
+            font.setStretch(stretch);
+            widget->setFont(font);
+            if (TextWidth(widget, text) <= widget->width()) return true;
+        }
     }
-    return TextWidth(widget, text) <= widget->width();
+    return false;
 }
 
 QStringList CutCaptions(const QWidget* root) {
