@@ -56,7 +56,7 @@ int TextWidth(const QWidget* widget, const QString& text) {
         return textWidth + m.left() + m.right() + 2 * line->style()->pixelMetric(QStyle::PM_DefaultFrameWidth) + 4;
     }
     if (const auto* label = qobject_cast<const QLabel*>(widget))
-        return textWidth + 2 * label->frameWidth() + 2 * label->margin() + label->indent() * 0;
+        return textWidth + 2 * label->frameWidth() + 2 * label->margin();
     return textWidth;
 }
 
