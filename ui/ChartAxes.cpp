@@ -179,7 +179,9 @@ std::vector<ChartWidget::PlacedLabel> ChartWidget::placeLabels(const QRect& plot
     placed = placeTimeLabels(plot, totalWidth, fm);
     if (!placed.empty()) return placed;
   }
-  const int k = autoScaling_ ? 1 : std::max(1, labelSpacing_);
+  // The spacing set for the whole chart would leave a zoomed view with a label or none.
+  const bool ownSpacing = autoScaling_ || isZoomed();
+  const int k = ownSpacing ? 1 : std::max(1, labelSpacing_);
   const int gap = std::max(4, fm.horizontalAdvance(QLatin1Char(' ')) * 2);
 
   // Estimate the widest label from a spread of candidates, so that the usual case thins to
@@ -215,7 +217,7 @@ std::vector<int> ChartWidget::tickRows(const QRect& plot, int labelStep) const {
   std::vector<int> ticks;
   const RowWindow rows = shownRows();
   if (rows.count == 0 || plot.width() <= 0) return ticks;
-  const int k = autoScaling_ ? std::max(1, labelStep) : std::max(1, tickSpacing_);
+  const int k = autoScaling_ || isZoomed() ? std::max(1, labelStep) : std::max(1, tickSpacing_);
   const double pitch = static_cast<double>(k) * plot.width() / rows.count;
   const std::int64_t step = static_cast<std::int64_t>(k) * NiceMultiple(kMinTickGap / pitch);
   for (std::int64_t r = FirstMultiple(rows.first, step); r < rows.end(); r += step) ticks.push_back(static_cast<int>(r));

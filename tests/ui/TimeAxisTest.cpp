@@ -117,12 +117,19 @@ TEST_F(TimeLabelsOnAChart, ZoomedFieldStrengthGoesDownToSeconds) {
     for (const auto& l : labels) EXPECT_EQ(l.text.size(), 8) << l.text.toStdString();  // HH:MM:SS
 }
 
-TEST_F(TimeLabelsOnAChart, RowsWithoutTimesKeepTheirNumbers) {
-    chart.setData(std::vector<double>(200, 1.0), [](int row) { return QString::number(row + 1); });
+TEST_F(TimeLabelsOnAChart, RowsWithoutTimesKeepTheirNumbersAtEveryZoom) {
+    // A capture without receive times: the chart's label spacing is set for all 600,000 rows.
+    chart.setData(std::vector<double>(600000, 1.0), [](int row) { return QString::number(row + 1); });
     chart.setRowTimes([](std::int64_t) { return std::nullopt; });
-    const std::vector<ChartWidget::PlacedLabel> labels = chart.drawnLabels();
-    ASSERT_FALSE(labels.empty());
-    EXPECT_EQ(labels.front().text, QStringLiteral("1"));
+    chart.setAutoScaling(false);
+    chart.setLabelSpacing(12000);
+    chart.setTickSpacing(12000);
+    ASSERT_FALSE(chart.drawnLabels().empty());
+    EXPECT_EQ(chart.drawnLabels().front().text, QStringLiteral("1"));
+    for (int step = 1; step <= 60; ++step) {
+        Wheel(1);
+        EXPECT_GE(chart.drawnLabels().size(), 4u) << "after " << step << " wheel steps";
+    }
 }
 
 TEST_F(TimeLabelsOnAChart, TwoPassesDaysApartStillGetFourLabels) {
