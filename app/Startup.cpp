@@ -31,7 +31,7 @@ CommandLine ParseCommandLine(const QStringList& arguments) {
         } else if (arg == QLatin1String("--assemble") && i + 1 < arguments.size()) {
             result.assembleIds.push_back(arguments[++i]);
         } else if (arg == QLatin1String("--images") && i + 1 < arguments.size()) {
-            result.imagesId = arguments[++i];
+            result.imagesIds.push_back(arguments[++i]);
         } else if (arg == QLatin1String("--tab") && i + 1 < arguments.size()) {
             result.screenshotTab = arguments[++i].toInt();
         } else if (arg == QLatin1String("--help") || arg == QLatin1String("-h")) {
@@ -54,7 +54,7 @@ QString WindowUsage() {
         "recordings; --kiss goes back to KISS captures.\n"
         "\n"
         "  --assemble ID     assemble that download once the files are read (repeatable)\n"
-        "  --images ID       then cut the pictures out of that download\n"
+        "  --images ID       then cut the pictures out of that download (repeatable)\n"
         "  --tab N           bring tab N (0 to 5) to the front\n"
         "  --screenshot PNG  save a picture of the window there and end\n"
         "  --help, -h        print this and end\n");
@@ -106,19 +106,24 @@ void OpenCommandLineFiles(Form1& form, const CommandLine& commandLine) {
         for (const QString& p : paths) result.push_back(QDir::toNativeSeparators(QFileInfo(p).absoluteFilePath()));
         return result;
     };
-    if (!commandLine.kissFiles.isEmpty()) form.OpenCaptureFiles(CaptureKind::Kiss, absolute(commandLine.kissFiles));
+    // Each kind as its open command would, and so into "Open recent" like a dialog's choice.
+    if (!commandLine.kissFiles.isEmpty())
+        form.OpenSelection({OpenCommand::Kiss, Form1::SortedFileQueue(absolute(commandLine.kissFiles))});
     if (form.exitRequested()) return;
-    if (!commandLine.satnogsFiles.isEmpty()) form.OpenCaptureFiles(CaptureKind::Satnogs, absolute(commandLine.satnogsFiles));
+    if (!commandLine.satnogsFiles.isEmpty())
+        form.OpenSelection({OpenCommand::Satnogs, Form1::SortedFileQueue(absolute(commandLine.satnogsFiles))});
     if (form.exitRequested()) return;
-    for (const QString& path : absolute(commandLine.continuumFiles)) form.ReadContinuumFile(path);
+    if (!commandLine.continuumFiles.isEmpty())
+        form.OpenSelection({OpenCommand::Continuum, absolute(commandLine.continuumFiles)});
 }
 
 void RunCommandLineCommands(Form1& form, const CommandLine& commandLine) {
     if (form.exitRequested()) return;
     for (const QString& id : commandLine.assembleIds) form.downloadPanel()->AssembleDownload(id);
-    if (commandLine.imagesId.isEmpty()) return;
-    form.imagesPanel()->downloadIdBox()->setText(commandLine.imagesId);
-    form.imagesPanel()->ExtractJpegs();
+    for (const QString& id : commandLine.imagesIds) {
+        form.imagesPanel()->downloadIdBox()->setText(id);
+        form.imagesPanel()->ExtractJpegs();
+    }
 }
 
 }  // namespace tarvik

@@ -19,7 +19,7 @@ struct CommandLine {
     QStringList continuumFiles;  // after --continuum: field-strength files
     QString screenshotPath;      // --screenshot PATH: save a picture of the window and end
     QStringList assembleIds;     // --assemble ID: assemble that download, as a double-click on it
-    QString imagesId;            // --images ID: "Process images" on that download
+    QStringList imagesIds;       // --images ID: "Process images" on that download (one after the other)
     int screenshotTab = -1;      // --tab N: the tab in front for the picture
     QStringList unknownOptions;  // options this program does not know, and options missing their value
     bool help = false;           // --help or -h

@@ -59,8 +59,8 @@ int main(int argc, char** argv) {
     QTimer::singleShot(0, form.get(), [&] {
         tarvik::OpenCommandLineFiles(*form, commandLine);
         tarvik::RunCommandLineCommands(*form, commandLine);
-        if (commandLine.screenshotPath.isEmpty()) return;
         if (commandLine.screenshotTab >= 0) form->tabs()->setCurrentIndex(commandLine.screenshotTab);
+        if (commandLine.screenshotPath.isEmpty()) return;
         QApplication::processEvents();
         const bool saved = form->grab().save(commandLine.screenshotPath);
         if (!saved) std::fprintf(stderr, "tarvik-decoder: cannot write %s\n", qPrintable(commandLine.screenshotPath));

@@ -19,10 +19,13 @@ constexpr unsigned char kFend = 0xC0, kFesc = 0xDB, kTfend = 0xDC, kTfesc = 0xDD
 class Pump {
 public:
     explicit Pump(const LoadHooks& hooks) : hooks_(hooks), last_(std::chrono::steady_clock::now()) {}
-    void MaybeRun() {
+    // done and size: bytes of the file read so far and its size, when known (size > 0).
+    void MaybeRun(std::uint64_t done = 0, std::uint64_t size = 0) {
         if (!hooks_.letEventsRun) return;
         const auto now = std::chrono::steady_clock::now();
         if (now - last_ >= hooks_.pumpInterval) {
+            if (hooks_.progress && size > 0)
+                hooks_.progress(static_cast<std::int64_t>(std::min(done, size)), static_cast<std::int64_t>(size));
             hooks_.letEventsRun();
             last_ = std::chrono::steady_clock::now();
         }
@@ -157,12 +160,16 @@ bool DecodeKissFile(DecoderState& state, const std::string& path, const LoadHook
     if (ok) {
         KissDeframer deframer;
         std::vector<unsigned char> buffer(64 * 1024);
+        std::error_code sizeError;
+        const std::uint64_t size = std::filesystem::is_regular_file(path, sizeError) ? std::filesystem::file_size(path, sizeError) : 0;
+        std::uint64_t done = 0;
         while (in) {
             in.read(reinterpret_cast<char*>(buffer.data()), static_cast<std::streamsize>(buffer.size()));
             const auto got = static_cast<std::size_t>(in.gcount());
             if (got == 0) break;
             FeedKiss(state, deframer, buffer.data(), got);
-            pump.MaybeRun();
+            done += got;
+            pump.MaybeRun(done, sizeError ? 0 : size);
         }
         if (in.bad()) {
             if (hooks.error) hooks.error(OpenError(path, "a read error stopped the file before its end"));
@@ -223,7 +230,8 @@ LineScan DecodeLogLines(DecoderState& state, std::istream& in, const std::string
     const std::uint64_t size = std::filesystem::file_size(path, ec);
     if (ec || !std::filesystem::is_regular_file(path, ec)) return DecodeLogStream(state, in);
     return ForEachLineBackwards(
-        in, size, [&](std::string_view line) { DecodeLogLine(state, line); }, [&](std::uint64_t) { pump.MaybeRun(); });
+        in, size, [&](std::string_view line) { DecodeLogLine(state, line); },
+        [&](std::uint64_t bytesRead) { pump.MaybeRun(bytesRead, size); });
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "decode/Decoder.h"
+#include "input/Progress.h"
 
 namespace tarvik {
 
@@ -21,6 +22,9 @@ struct LoadHooks {
     std::function<void(const std::string& text)> error;
     // Called when the file was read but part of it skipped (lines too long); text names the file.
     std::function<void(const std::string& text)> warning;
+    // How far the reader is in the current file, in bytes (maximum: the file's size), reported
+    // when events are let run; not called for a file whose size is unknown (a pipe).
+    ProgressHook progress;
 };
 
 // KISS reader state while one file is fed to it: a deframer fed byte by byte, no I/O inside.

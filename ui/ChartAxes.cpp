@@ -92,7 +92,8 @@ ChartWidget::Layout ChartWidget::computeLayout(QSize size) const {
 
   // The value labels stick out half a line above the plot and below it.
   const int top = kMargin + headerHeight + fm.height() / 2 + 1;
-  const int bottom = size.height() - kMargin - fm.height() - kTickLength - 1;  // exclusive
+  const int labelLines = showsDates() ? 2 : 1;
+  const int bottom = size.height() - kMargin - labelLines * fm.height() - kTickLength - 1;  // exclusive
   const int plotHeight = std::max(0, bottom - top);
   layout.axis = computeAxis(plotHeight);
 
@@ -118,13 +119,69 @@ QString ChartWidget::formatValue(double v, int decimals) const {
 
 // --- Category labels and ticks ---------------------------------------------------------------
 
+bool ChartWidget::showsDates() const {
+  if (!rowTimes_) return false;
+  const RowWindow rows = shownRows();
+  const auto span = TimeSpan(rows.first, rows.count, rowTimes_);
+  return span && span->first / 86400 != span->second / 86400;
+}
+
+std::vector<ChartWidget::PlacedLabel> ChartWidget::placeTimeLabels(const QRect& plot, int totalWidth,
+                                                                   const QFontMetrics& fm) const {
+  std::vector<PlacedLabel> placed;
+  const RowWindow rows = shownRows();
+  const auto span = TimeSpan(rows.first, rows.count, rowTimes_);
+  if (!span) return placed;
+  const int gap = std::max(4, fm.horizontalAdvance(QLatin1Char(' ')) * 2);
+  const bool dates = showsDates();
+  const int minimum = static_cast<int>(std::min<std::int64_t>(4, rows.count));
+  const std::vector<std::int64_t>& steps = TimeSteps();
+  // Steps under a minute write seconds too: they are chosen only where labels of that width fit.
+  const auto room = [&](const QString& widest) {
+    return plot.width() / (std::max(fm.horizontalAdvance(widest), dates ? fm.horizontalAdvance(QStringLiteral("0000-00-00")) : 0) + gap);
+  };
+  std::int64_t chosen = ChooseTimeStep(span->second - span->first, room(QStringLiteral("00:00:00")));
+  if (chosen >= 60) chosen = std::max<std::int64_t>(60, ChooseTimeStep(span->second - span->first, room(QStringLiteral("00:00"))));
+  auto step = std::find(steps.begin(), steps.end(), chosen);
+  // The chosen step, or a finer one where the rows bunch (passes days apart) and give fewer than
+  // four labels.
+  std::vector<PlacedLabel> best;
+  const int y = plot.bottom() + 1 + kTickLength;
+  while (true) {
+    const bool withDates = dates || *step >= 86400;
+    const int widest = std::max(fm.horizontalAdvance(*step < 60 ? QStringLiteral("00:00:00") : QStringLiteral("00:00")),
+                                withDates ? fm.horizontalAdvance(QStringLiteral("0000-00-00")) : 0);
+    const double minRowGap = static_cast<double>(widest + gap) * rows.count / plot.width();
+    std::vector<PlacedLabel> candidate;
+    int lastRight = std::numeric_limits<int>::min() / 2;
+    for (TimeTick& tick : TimeTicks(rows.first, rows.count, rowTimes_, *step, minRowGap)) {
+      const int w = std::max(fm.horizontalAdvance(tick.time), fm.horizontalAdvance(tick.date));
+      const int x = static_cast<int>(std::lround(rows.CenterOf(plot, tick.row) - w / 2.0));
+      if (x < lastRight + gap || x < 0 || x + w > totalWidth) continue;
+      const QString text = tick.date.isEmpty() ? tick.time : tick.time + QLatin1Char('\n') + tick.date;
+      candidate.push_back({static_cast<int>(tick.row), text, QRect(x, y, w, fm.height() * (tick.date.isEmpty() ? 1 : 2))});
+      lastRight = x + w;
+    }
+    if (static_cast<int>(candidate.size()) >= minimum) return candidate;
+    if (candidate.size() > best.size()) best = std::move(candidate);
+    if (step == steps.begin()) return best;
+    --step;
+  }
+}
+
 std::vector<ChartWidget::PlacedLabel> ChartWidget::placeLabels(const QRect& plot, int totalWidth,
                                                                const QFontMetrics& fm) const {
   std::vector<PlacedLabel> placed;
   const RowWindow rows = shownRows();
   const std::int64_t n = rows.count;
   if (n == 0 || plot.width() <= 0) return placed;
-  const int k = autoScaling_ ? 1 : std::max(1, labelSpacing_);
+  if (rowTimes_) {
+    placed = placeTimeLabels(plot, totalWidth, fm);
+    if (!placed.empty()) return placed;
+  }
+  // The spacing set for the whole chart would leave a zoomed view with a label or none.
+  const bool ownSpacing = autoScaling_ || isZoomed();
+  const int k = ownSpacing ? 1 : std::max(1, labelSpacing_);
   const int gap = std::max(4, fm.horizontalAdvance(QLatin1Char(' ')) * 2);
 
   // Estimate the widest label from a spread of candidates, so that the usual case thins to
@@ -160,7 +217,7 @@ std::vector<int> ChartWidget::tickRows(const QRect& plot, int labelStep) const {
   std::vector<int> ticks;
   const RowWindow rows = shownRows();
   if (rows.count == 0 || plot.width() <= 0) return ticks;
-  const int k = autoScaling_ ? std::max(1, labelStep) : std::max(1, tickSpacing_);
+  const int k = autoScaling_ || isZoomed() ? std::max(1, labelStep) : std::max(1, tickSpacing_);
   const double pitch = static_cast<double>(k) * plot.width() / rows.count;
   const std::int64_t step = static_cast<std::int64_t>(k) * NiceMultiple(kMinTickGap / pitch);
   for (std::int64_t r = FirstMultiple(rows.first, step); r < rows.end(); r += step) ticks.push_back(static_cast<int>(r));
@@ -233,13 +290,19 @@ void ChartWidget::paintCategoryAxis(QPainter& painter, const Layout& layout) con
   const std::vector<PlacedLabel> labels =
       layout.size == size() ? drawnLabels() : placeLabels(plot, layout.size.width(), fontMetrics());
   const int labelStep = labels.size() >= 2 ? labels[1].row - labels[0].row : 0;
+  std::vector<int> tickAt;
+  // Time labels stand at uneven rows: a tick under each.
+  if (rowTimes_ && !labels.empty())
+    for (const PlacedLabel& l : labels) tickAt.push_back(l.row);
+  else
+    tickAt = tickRows(plot, labelStep);
   std::vector<QLine> ticks;
-  for (int r : tickRows(plot, labelStep)) {
+  for (int r : tickAt) {
     const int x = static_cast<int>(std::floor(layout.rows.CenterOf(plot, r)));
     ticks.emplace_back(x, plot.bottom() + 1, x, plot.bottom() + kTickLength);
   }
   painter.drawLines(ticks.data(), static_cast<int>(ticks.size()));
-  for (const PlacedLabel& l : labels) painter.drawText(l.rect, Qt::AlignCenter, l.text);
+  for (const PlacedLabel& l : labels) painter.drawText(l.rect, Qt::AlignHCenter | Qt::AlignTop, l.text);
 }
 
 // --- Inspection at the current size ----------------------------------------------------------

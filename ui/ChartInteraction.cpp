@@ -180,6 +180,7 @@ void ChartWidget::mouseDoubleClickEvent(QMouseEvent* event) {
   if (event->button() != Qt::LeftButton) return QWidget::mouseDoubleClickEvent(event);
   resetZoom();
   event->accept();
+  emit zoomResetByDoubleClick();
 }
 
 // --- Context menu: reset, save, copy ---------------------------------------------------------
@@ -190,7 +191,7 @@ QMenu* ChartWidget::createContextMenu(QWidget* parent) {
   reset->setEnabled(isZoomed());
   menu->addSeparator();
   menu->addAction(QStringLiteral("Save as PNG..."), this, [this] {
-    const QString path = QFileDialog::getSaveFileName(this, QStringLiteral("Save chart"), QStringLiteral("chart.png"),
+    const QString path = QFileDialog::getSaveFileName(this, QStringLiteral("Save chart"), pictureFileName(),
                                                       QStringLiteral("PNG images (*.png)"));
     if (path.isEmpty()) return;
     QString error;
@@ -209,7 +210,7 @@ void ChartWidget::contextMenuEvent(QContextMenuEvent* event) {
 bool ChartWidget::savePng(const QString& path, QString* error) const {
   // Through a temporary file renamed over the target: a failed save leaves the old file as it was.
   QSaveFile file(path);
-  const bool ok = file.open(QIODevice::WriteOnly) && toImage(size()).save(&file, "PNG") && file.commit();
+  const bool ok = file.open(QIODevice::WriteOnly) && toPicture().save(&file, "PNG") && file.commit();
   if (!ok && error) {
     const QString reason = file.errorString().isEmpty() ? QStringLiteral("the image could not be written") : file.errorString();
     *error = path + QStringLiteral(": ") + reason;
@@ -217,6 +218,6 @@ bool ChartWidget::savePng(const QString& path, QString* error) const {
   return ok;
 }
 
-void ChartWidget::copyToClipboard() const { QApplication::clipboard()->setImage(toImage(size())); }
+void ChartWidget::copyToClipboard() const { QApplication::clipboard()->setImage(toPicture()); }
 
 }  // namespace tarvik

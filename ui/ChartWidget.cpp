@@ -48,6 +48,11 @@ void ChartWidget::setTitle(const QString& title) {
   layoutChanged();
 }
 
+void ChartWidget::setEmptyText(const QString& text) {
+  emptyText_ = text;
+  update();
+}
+
 void ChartWidget::setSeriesColor(const QColor& color) {
   seriesColor_ = color;
   update();
@@ -65,6 +70,7 @@ void ChartWidget::setData(std::vector<double> values, LabelFunction labels) {
   values_ = std::move(values);
   labelVector_.clear();
   labelFunction_ = std::move(labels);
+  rowTimes_ = nullptr;
   dataChanged();
 }
 
@@ -73,7 +79,13 @@ void ChartWidget::setData(std::vector<double> values, std::vector<QString> label
   values_ = std::move(values);
   labelVector_ = std::move(labels);
   labelFunction_ = nullptr;
+  rowTimes_ = nullptr;
   dataChanged();
+}
+
+void ChartWidget::setRowTimes(RowTimeFunction times) {
+  rowTimes_ = std::move(times);
+  layoutChanged();
 }
 
 void ChartWidget::clear() { setData(std::vector<double>{}, std::vector<QString>{}); }
@@ -157,6 +169,10 @@ void ChartWidget::paintChart(QPainter& painter, QSize size) const {
     paintValueAxis(painter, layout);
     paintSeries(painter, layout);
     paintCategoryAxis(painter, layout);
+    if (!anyValue_ && !emptyText_.isEmpty()) {
+      painter.setPen(QColor(96, 96, 96));
+      painter.drawText(layout.plot.adjusted(8, 8, -8, -8), Qt::AlignCenter | Qt::TextWordWrap, emptyText_);
+    }
   }
   painter.restore();
 }

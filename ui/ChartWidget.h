@@ -9,6 +9,8 @@
 #include <limits>
 #include <vector>
 
+#include "ui/TimeAxis.h"
+
 class QPainter;
 class QMenu;
 
@@ -55,6 +57,9 @@ class ChartWidget : public QWidget {
   QString seriesName() const { return seriesName_; }
   void setTitle(const QString& title);
   QString title() const { return title_; }
+  // What the plot says while it holds no value: what to do to fill it.
+  void setEmptyText(const QString& text);
+  QString emptyText() const { return emptyText_; }
   void setSeriesColor(const QColor& color);
   QColor seriesColor() const { return seriesColor_; }
   void setPlotBackground(const QColor& color);
@@ -67,6 +72,10 @@ class ChartWidget : public QWidget {
   void setData(std::vector<double> values, LabelFunction labels);
   void setData(std::vector<double> values, std::vector<QString> labels);
   void clear();
+  // The rows' times (seconds, UTC), for labels at round times that follow the zoom; without
+  // them the labels stand on every labelSpacing-th row. setData forgets them: set after it.
+  void setRowTimes(RowTimeFunction times);
+  bool hasRowTimes() const { return static_cast<bool>(rowTimes_); }
   int rowCount() const { return static_cast<int>(values_.size()); }
   bool hasValue(int row) const;
   double value(int row) const;  // kNoValue for a gap or a row outside the chart
@@ -121,7 +130,18 @@ class ChartWidget : public QWidget {
   void resetZoom();
 
   // --- Keeping the chart ------------------------------------------------------------------
-  // The chart as a PNG file, written whole or not at all; false with the reason in *error.
+  // What a saved picture is called above the chart (the channel and its unit), and the file
+  // name "Save as PNG..." offers (a path; the capture's folder and name with the channel's).
+  void setPictureTitle(const QString& title) { pictureTitle_ = title; }
+  QString pictureTitle() const { return pictureTitle_; }
+  void setPictureFileName(std::function<QString()> path) { pictureFileName_ = std::move(path); }
+  QString pictureFileName() const;
+  // The rows on show as a saved picture names them: "2026-11-03 10:15:05 to 10:26:55 UTC,
+  // 67 rows", or "rows 1 to 67" without times.
+  QString shownSpanText() const;
+  // The chart with the picture title and the span on show above it, as saved and copied.
+  QImage toPicture() const;
+  // The picture as a PNG file, written whole or not at all; false with the reason in *error.
   bool savePng(const QString& path, QString* error = nullptr) const;
   void copyToClipboard() const;
   // The context menu: "Reset zoom", "Save as PNG...", "Copy". The caller owns it.
@@ -133,6 +153,8 @@ class ChartWidget : public QWidget {
  signals:
   // A click (not a drag) on the plot, with the row under the pointer.
   void rowClicked(int row);
+  // A double click reset the zoom; its first click has already been told as rowClicked.
+  void zoomResetByDoubleClick();
 
  protected:
   void paintEvent(QPaintEvent* event) override;
@@ -171,6 +193,9 @@ class ChartWidget : public QWidget {
   std::vector<PlacedLabel> placeLabels(const QRect& plot, int totalWidth,
                                        const QFontMetrics& fm) const;
   std::vector<int> tickRows(const QRect& plot, int labelStep) const;
+  std::vector<PlacedLabel> placeTimeLabels(const QRect& plot, int totalWidth, const QFontMetrics& fm) const;
+  // Time labels are in use and the rows on show span more than one day: a second label line.
+  bool showsDates() const;
   QString formatValue(double v, int decimals) const;
   void paintHeader(QPainter& painter, const Layout& layout) const;
   void paintValueAxis(QPainter& painter, const Layout& layout) const;
@@ -196,12 +221,16 @@ class ChartWidget : public QWidget {
   int penWidth_ = 1;
   QString seriesName_;
   QString title_;
+  QString emptyText_;
+  QString pictureTitle_;
+  std::function<QString()> pictureFileName_;
   QColor seriesColor_{0, 0, 160};
   QColor plotBackground_{255, 255, 255};
 
   std::vector<double> values_;
   std::vector<QString> labelVector_;
   LabelFunction labelFunction_;
+  RowTimeFunction rowTimes_;
   double dataMin_ = 0;
   double dataMax_ = 0;
   bool anyValue_ = false;
@@ -235,5 +264,9 @@ class ChartWidget : public QWidget {
   mutable QSize labelCacheSize_;
   mutable std::uint64_t labelCacheGeneration_ = 0;
 };
+
+// The file name a chart picture is offered under: the input's folder and name, then what the
+// chart shows ("/data/tarvik_pass.kss", "EPS Temp Bat" -> "/data/tarvik_pass_EPS_Temp_Bat.png").
+QString ChartPictureFileName(const QString& inputPath, const QString& what);
 
 }  // namespace tarvik

@@ -14,6 +14,7 @@
 #include "input/FieldStrength.h"
 #include "ui/ChartWidget.h"
 #include "ui/Layout.h"
+#include "ui/RecordView.h"
 #include "ui/WindowState.h"
 
 namespace tarvik {
@@ -46,6 +47,7 @@ FieldStrengthPanel::FieldStrengthPanel(WindowState& state, QWidget* parent)
     // Wide enough for its box and its letter in any style.
     PlaceOnTab(barsCheck_, 9720, 3960, 615, 255);
 
+    chart_->setPictureFileName([this] { return ChartPictureFileName(state_.currentInputPath, QStringLiteral("field strength")); });
     connect(completePassCheck_, &QCheckBox::clicked, this, &FieldStrengthPanel::DrawFieldStrengthChart);
     connect(barsCheck_, &QCheckBox::clicked, this, &FieldStrengthPanel::DrawFieldStrengthChart);
     connect(levelOffset_, &QScrollBar::valueChanged, this, &FieldStrengthPanel::DrawFieldStrengthChart);
@@ -58,6 +60,9 @@ void FieldStrengthPanel::DrawFieldStrengthChart() {
     chart_->setChartType(bars ? ChartWidget::ChartType::Bar : ChartWidget::ChartType::Line);
     chart_->setPenWidth(bars ? 1 : 50);
     chart_->setSeriesName(QStringLiteral("RF"));
+    chart_->setPictureTitle(levelOffset_->value() == 0
+                                ? QStringLiteral("Field strength (RF)")
+                                : QStringLiteral("Field strength (RF), offset +%1").arg(levelOffset_->value()));
 
     const double offset = levelOffset_->value();
     const ContinuumSamples& samples = state_.continuumSamples;
@@ -83,6 +88,10 @@ void FieldStrengthPanel::DrawFieldStrengthChart() {
                 return QString();
             return QString::fromLatin1(store->entries[static_cast<std::size_t>(row)]).mid(11, 5);
         });
+        chart_->setRowTimes([store, n](std::int64_t row) -> std::optional<std::int64_t> {
+            if (row < 0 || static_cast<std::size_t>(row) >= std::min(n, store->entries.size())) return std::nullopt;
+            return ParseDateTimeSeconds(store->entries[static_cast<std::size_t>(row)]);
+        });
         return;
     }
 
@@ -99,6 +108,7 @@ void FieldStrengthPanel::DrawFieldStrengthChart() {
         labels[r] = QString::fromLatin1(rxTime).mid(11, 8);
     }
     chart_->setData(std::move(values), std::move(labels));
+    chart_->setRowTimes(RecordView::RecordTimes(records));
 }
 
 }  // namespace tarvik

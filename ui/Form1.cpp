@@ -15,6 +15,8 @@
 
 #include "live/LiveRun.h"
 #include "ui/BeaconPanel.h"
+#include "ui/BottomRow.h"
+#include "ui/ControlHints.h"
 #include "ui/ChannelChartPanel.h"
 #include "ui/Dialogs.h"
 #include "ui/DownloadPanel.h"
@@ -23,6 +25,7 @@
 #include "ui/HexdumpPanel.h"
 #include "ui/ImagesPanel.h"
 #include "ui/InfoDialog.h"
+#include "ui/LoadProgress.h"
 #include "ui/Layout.h"
 #include "ui/PaneFeeds.h"
 #include "ui/RecordView.h"
@@ -137,6 +140,7 @@ void Form1::BuildClientArea() {
     progressBar_->setTextVisible(false);
     PlaceTw(progressBar_, 120, 9720, 10455, 255);
     progressBar_->hide();
+    loadProgress_ = new LoadProgress(this, client_, progressBar_);
 
     // Beyond the client area.
     assembledPacketCount_ = new QLabel(client_);
@@ -153,6 +157,11 @@ void Form1::BuildClientArea() {
     download_->SetDialogs(dialogs_.get());
     recordView_ = new RecordView(state_, telemetry_, hexdump_->recordLabel(), chartPanel_, recordSelector_,
                                  recordCounter_, this);
+    connect(recordCounter_, &QLineEdit::textChanged, this,
+            [this, counterAt = recordCounter_->geometry(), statusAt = statusLine_->geometry()] {
+                FitCounterBesideStatusLine(recordCounter_, counterAt, statusLine_, statusAt);
+            });
+    DescribeControls(this);
 
     connect(snapshotButton_, &QPushButton::clicked, this, &Form1::TakeSnapshot);
 }

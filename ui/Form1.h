@@ -26,6 +26,7 @@
 
 #include "ui/Dialogs.h"
 #include "ui/FileHistory.h"
+#include "ui/StatusTexts.h"
 #include "ui/WindowState.h"
 
 class QAction;
@@ -49,6 +50,7 @@ class FieldStrengthPanel;
 class HexdumpPanel;
 class ImagesPanel;
 class InfoDialog;
+class LoadProgress;
 class RecordView;
 class TelemetryPanel;
 class LiveRun;
@@ -144,6 +146,11 @@ public:
     void OpenRecent(int index);
     QMenu* recentMenu() const { return recentMenu_; }
 
+    // The Cancel button and Escape of a running load.
+    LoadProgress* loadProgress() const { return loadProgress_; }
+    // The files the panes show, as the status line names them.
+    const LoadedFiles& loadedFiles() const { return loaded_; }
+
     // True once Exit (or the close box) asked to end while a load ran.
     bool exitRequested() const { return exitRequested_; }
 
@@ -164,6 +171,8 @@ private:
     // A load that found no record, beacon or download packet: usually the wrong file.
     bool FoundNothing() const;
     void ReportNothingFound();
+    // The status line names the files the panes show.
+    void ShowLoadedFiles();
     void PumpEvents();
     void ShowWaitCursor();
     void SetOpenCommandsEnabled(bool enabled);
@@ -218,6 +227,10 @@ private:
     std::vector<QAction*> recentActions_;  // kRecentSelectionCount entries, hidden when unused
 
     QPointer<InfoDialog> info_;
+
+    LoadProgress* loadProgress_ = nullptr;
+    LoadedFiles loaded_;
+    bool converterMissingTold_ = false;  // the message box about the converter came once
 
     bool exitRequested_ = false;
     bool centred_ = false;

@@ -66,14 +66,23 @@ bool Form1::ReadContinuumFile(const QString& path) {
         if (result.added > 0 || result.replaced > 0) fieldStrength_->DrawFieldStrengthChart();
         return false;
     }
-    state_.currentInputPath = path;
-    statusLine_->setText(QDir::toNativeSeparators(path));
+    // The exports keep the name of the capture: they hold its records, not the recording.
+    if (!loaded_.fieldStrength.contains(path)) loaded_.fieldStrength.push_back(path);
+    ShowLoadedFiles();
     fieldStrength_->DrawFieldStrengthChart();
     return true;
 }
 
 void Form1::ClearFieldStrength() {
+    if (state_.continuumSamples.entries.empty()) return;
+    QStringList names;
+    for (const QString& path : loaded_.fieldStrength) names.push_back(QFileInfo(path).fileName());
+    const QString question = QStringLiteral("Clear the field strength read from %1? The chart will be empty.")
+                                 .arg(names.isEmpty() ? QStringLiteral("every recording") : names.join(QStringLiteral(", ")));
+    if (!dialogs_->confirm(this, QString::fromLatin1(kProgramTitle), question)) return;
     state_.continuumSamples = ContinuumSamples{};
+    loaded_.fieldStrength.clear();
+    ShowLoadedFiles();
     fieldStrength_->DrawFieldStrengthChart();
 }
 
@@ -150,7 +159,10 @@ void Form1::TakeSnapshot() {
 
     // The converter's arguments go to it as they are: no shell sees the path.
     if (!QProcess::startDetached(QStringLiteral("nconvert"), ConverterArguments(path))) {
-        dialogs_->message(this, QStringLiteral("Error"), QStringLiteral("nconvert.exe not found"));
+        // Told once in a box; after that the status line says it beside the saved picture.
+        if (!converterMissingTold_) dialogs_->message(this, QStringLiteral("Error"), QStringLiteral("nconvert.exe not found"));
+        else statusLine_->setText(path + QStringLiteral(" saved; nconvert.exe not found"));
+        converterMissingTold_ = true;
         return;
     }
     QString converted = path;

@@ -13,6 +13,7 @@
 #include "ui/Dialogs.h"
 #include "ui/Form1.h"
 #include "ui/HexdumpPanel.h"
+#include "ui/LoadProgress.h"
 #include "ui/ProgressFeed.h"
 #include "ui/RecordView.h"
 #include "ui/TelemetryPanel.h"
@@ -22,6 +23,8 @@ namespace tarvik {
 namespace {
 // Thrown out of the readers' event pump when the program is to end in the middle of a load.
 struct LoadAborted {};
+// Thrown out of the readers' event pump when the user cancels the load.
+struct LoadCancelled {};
 
 const char* const kProgramTitle = "Tarvik Telemetry Decoder";
 }  // namespace
@@ -55,6 +58,8 @@ void Form1::ResetForOpenCommand(CaptureKind kind) {
     telemetry_->rxTimeLabel()->clear();
     hexdump_->recordLabel()->clear();
     ResetForOpen(state_.decoder, kind == CaptureKind::Kiss);
+    // The panes no longer show the capture read before (a live capture names itself).
+    loaded_.captures.clear();
     SyncPanes();
 }
 
@@ -97,7 +102,10 @@ void Form1::PumpEvents() {
     SyncPanes();
     QCoreApplication::processEvents();
     if (exitRequested_) throw LoadAborted{};
+    if (loadProgress_->cancelRequested()) throw LoadCancelled{};
 }
+
+void Form1::ShowLoadedFiles() { statusLine_->setText(WithForwardingCounts(LoadedFilesText(loaded_))); }
 
 namespace {
 // After a load that did not read everything, the status line says so: the panes alone would look
@@ -117,11 +125,17 @@ void Form1::ReadQueue(CaptureKind kind) {
     state_.loading = true;
     loadingKind_ = kind;
     SetOpenCommandsEnabled(false);
+    loaded_.captures.clear();
 
+    const QStringList queue = state_.fileQueue;
+    int fileNumber = 0;
+    int percent = 0;
     LoadHooks hooks;
     hooks.letEventsRun = [this] { PumpEvents(); };
-    hooks.status = [this](const std::string& path) {
-        statusLine_->setText(FromFsPath(path));
+    hooks.progress = [&](std::int64_t done, std::int64_t size) {
+        percent = PercentOf(done, size);
+        loadProgress_->Report(percent);
+        statusLine_->setText(LoadProgressText(queue[fileNumber - 1], fileNumber, static_cast<int>(queue.size()), done, size));
     };
     hooks.refreshAfterLoad = [this] {
         SyncPanes();
@@ -135,10 +149,14 @@ void Form1::ReadQueue(CaptureKind kind) {
     };
     hooks.warning = [&warnings](const std::string& text) { warnings.push_back(FromNativeText(text)); };
 
-    const QStringList queue = state_.fileQueue;
+    loadProgress_->Start();
     try {
         for (const QString& path : queue) {
+            ++fileNumber;
+            percent = 0;
             state_.currentInputPath = path;
+            loaded_.captures.push_back(path);
+            statusLine_->setText(LoadProgressText(path, fileNumber, static_cast<int>(queue.size()), 0, 0));
             ShowWaitCursor();
             const std::string file = ToFsPath(path).string();
             if (kind == CaptureKind::Kiss)
@@ -147,9 +165,17 @@ void Form1::ReadQueue(CaptureKind kind) {
                 DecodeLogFile(state_.decoder, file, hooks);
             if (exitRequested_) break;
         }
+        ShowLoadedFiles();
         SayWhatWasNotRead(statusLine_, failed, queue.size(), warnings);
     } catch (const LoadAborted&) {
+    } catch (const LoadCancelled&) {
+        // What was read stays, brought into the panes as the end of a file would.
+        UpdateReception(state_.decoder);
+        hooks.refreshAfterLoad();
+        statusLine_->setText(LoadCancelledText(state_.decoder.records.RecordCount(), queue[fileNumber - 1], fileNumber,
+                                               static_cast<int>(queue.size()), percent));
     }
+    loadProgress_->Finish();
 
     if (state_.waitCursor) {
         QApplication::restoreOverrideCursor();

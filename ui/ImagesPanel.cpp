@@ -4,6 +4,7 @@
 #include <climits>
 #include <optional>
 
+#include <QFile>
 #include <QImageReader>
 #include <QLabel>
 #include <QLineEdit>
@@ -14,7 +15,9 @@
 #include <QSignalBlocker>
 
 #include "downloads/Downloads.h"
+#include "ui/ControlHints.h"
 #include "ui/Layout.h"
+#include "ui/MissingPackets.h"
 #include "ui/ProgressFeed.h"
 #include "ui/SelectorKeys.h"
 #include "ui/WindowState.h"
@@ -35,7 +38,8 @@ ImagesPanel::ImagesPanel(WindowState& state, QWidget* parent)
       imageList_(new QListWidget(this)),
       downloadIdBox_(new QLineEdit(this)),
       pageLabel_(new QLabel(this)),
-      imageSelector_(new QScrollBar(Qt::Horizontal, this)) {
+      imageSelector_(new QScrollBar(Qt::Horizontal, this)),
+      hint_(new QLabel(QString::fromLatin1(kImagesHintText), this)) {
     setObjectName(QStringLiteral("ImagesPanel"));
     processButton_->setObjectName(QStringLiteral("Command3"));
     PlaceOnTab(processButton_, 120, 480, 1575, 495);
@@ -54,19 +58,46 @@ ImagesPanel::ImagesPanel(WindowState& state, QWidget* parent)
         box->setFrameShape(QFrame::Box);
         box->setScaledContents(true);
         PlaceOnTab(box, kImageLeftTop[k][0], kImageLeftTop[k][1], 1695, 1215);
+        box->setWordWrap(true);
+        box->setAlignment(Qt::AlignCenter);
         imageBoxes_[static_cast<std::size_t>(k)] = box;
+        auto* mark = new QLabel(QStringLiteral("damaged"), box);
+        mark->setObjectName(QStringLiteral("Image1_%1_damaged").arg(k));
+        mark->setAlignment(Qt::AlignCenter);
+        mark->setAutoFillBackground(true);
+        QPalette red = mark->palette();
+        red.setColor(QPalette::Window, QColor(200, 0, 0));
+        red.setColor(QPalette::WindowText, Qt::white);
+        mark->setPalette(red);
+        mark->setGeometry(1, box->height() - mark->sizeHint().height() - 1, box->width() - 2, mark->sizeHint().height());
+        mark->hide();
+        marks_[static_cast<std::size_t>(k)] = mark;
     }
+
+    hint_->setObjectName(QStringLiteral("ImagesHint"));
+    hint_->setWordWrap(true);
+    hint_->setAlignment(Qt::AlignCenter);
+    // Over the empty boxes, as one panel.
+    hint_->setFrameShape(QFrame::Box);
+    hint_->setMargin(Px(240));
+    hint_->setAutoFillBackground(true);
+    QPalette grey = hint_->palette();
+    grey.setColor(QPalette::WindowText, QColor(96, 96, 96));
+    hint_->setPalette(grey);
+    PlaceOnTab(hint_, 3600, 1200, 6735, 2415);
+    hint_->raise();
 
     pageLabel_->setObjectName(QStringLiteral("Label8"));
     pageLabel_->setAlignment(Qt::AlignRight | Qt::AlignTop);
-    PlaceOnTab(pageLabel_, 7920, 3840, 855, 255);
+    // Room for "pictures 1233-1240 of 1240".
+    PlaceOnTab(pageLabel_, 5040, 3840, 3840, 255);
 
     imageSelector_->setObjectName(QStringLiteral("HScroll3"));
     imageSelector_->setRange(1, kImageSelectorStartMaximum);
     imageSelector_->setValue(1);
     imageSelector_->setSingleStep(1);
     imageSelector_->setPageStep(1);
-    TakeSelectorKeys(imageSelector_);
+    TakeSelectorKeys(imageSelector_, kImageBoxCount);
     PlaceOnTab(imageSelector_, 9000, 3840, 1335, 375);
 
     connect(processButton_, &QPushButton::clicked, this, &ImagesPanel::ExtractJpegs);
@@ -84,30 +115,77 @@ void ImagesPanel::ExtractJpegs() {
     imageList_->addItems(lines);
 
     listLines_ = static_cast<std::int64_t>(result.lines.size());
+    BrowseDownload(downloadIdBox_->text());
+}
+
+void ImagesPanel::BrowseDownload(const QString& id) {
+    const std::filesystem::path file = DownloadFilePath(ToFsPath(state_.workFolder), id.toLatin1().toStdString());
+    QFile in(FromFsPath(file));
+    const bool readable = in.open(QIODevice::ReadOnly);
+    const QByteArray bytes = readable ? in.readAll() : QByteArray();
+    std::vector<BrowsedPicture> cut = CutPictures(id, std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())),
+                                                  MissingPacketCount(state_.decoder.packetStore, id.toLatin1().toStdString()));
+    const bool none = cut.empty();
+    const int first = pictures_.Put(id, std::move(cut));
     {
-        // One page drawn for the new list, not one for each step of the selector's range.
+        // One page drawn for the new pictures, the first of this download in the first box.
         const QSignalBlocker quiet(imageSelector_);
-        imageSelector_->setMaximum(static_cast<int>(std::min<std::int64_t>(ImageSelectorMaximum(listLines_), INT_MAX)));
-        imageSelector_->setValue(1);
+        imageSelector_->setMaximum(std::max(1, pictures_.size() - kImageBoxCount + 1));
+        imageSelector_->setValue(first + 1);
     }
-    ShowImagePage();
+    ShowBrowsedPage();
+    if (!none) return;
+    hint_->setText(readable ? QStringLiteral("Download %1 holds no picture").arg(id)
+                            : QStringLiteral("There is no file of download %1: assemble it first by a double-click on it "
+                                             "on the Data Download tab")
+                                  .arg(id));
+    hint_->show();
+    hint_->raise();
 }
 
 void ImagesPanel::ShowImagePage() {
-    const std::int64_t value = imageSelector_->value();
-    std::optional<ImagePage> page;
-    if (listLines_ >= 0) {
-        page = ListImagePage(value, listLines_);
-        // A box past the list's end would otherwise keep a picture of an older download.
-        for (int k = 0; k < kImageBoxCount; ++k)
-            if (page->pictures[static_cast<std::size_t>(k)] == 0) imageBoxes_[static_cast<std::size_t>(k)]->clear();
-    } else {
-        page = tarvik::ShowImagePage(value, imageSelector_->maximum());
-    }
+    if (listLines_ >= 0) return ShowBrowsedPage();
+    // Before the first extraction: the picture files already in the folder.
+    const std::optional<ImagePage> page = tarvik::ShowImagePage(imageSelector_->value(), imageSelector_->maximum());
     if (!page) return;
-    for (int k = 0; k < kImageBoxCount; ++k)
-        if (const std::int64_t number = page->pictures[static_cast<std::size_t>(k)]; number > 0) ShowPicture(k, number);
+    hint_->hide();
+    for (int k = 0; k < kImageBoxCount; ++k) ShowPicture(k, page->pictures[static_cast<std::size_t>(k)]);
     pageLabel_->setText(QString::fromLatin1(page->label));
+}
+
+void ImagesPanel::ShowBrowsedPage() {
+    hint_->hide();
+    const int first = imageSelector_->value() - 1;
+    const int total = pictures_.size();
+    for (int k = 0; k < kImageBoxCount; ++k) {
+        if (first + k < total) ShowBrowsed(k, pictures_.at(first + k));
+        else ClearBox(k);
+    }
+    pageLabel_->setText(PicturesShownText(first + 1, std::clamp(total - first, 0, kImageBoxCount), total));
+}
+
+void ImagesPanel::ClearBox(int box) {
+    imageBoxes_[static_cast<std::size_t>(box)]->clear();
+    imageBoxes_[static_cast<std::size_t>(box)]->setToolTip(QString());
+    marks_[static_cast<std::size_t>(box)]->hide();
+}
+
+void ImagesPanel::ShowBrowsed(int box, const BrowsedPicture& picture) {
+    ClearBox(box);
+    QLabel* shown = imageBoxes_[static_cast<std::size_t>(box)];
+    QString name = QStringLiteral("picture %1 of %2").arg(picture.number).arg(picture.download);
+    if (picture.image.isNull()) {
+        shown->setText(UndecodedText(picture));
+        shown->setToolTip(shown->text());
+        return;
+    }
+    shown->setPixmap(QPixmap::fromImage(picture.image));
+    if (picture.damaged) {
+        name += QStringLiteral(", damaged") + (picture.note.isEmpty() ? QString() : QStringLiteral(": ") + picture.note);
+        marks_[static_cast<std::size_t>(box)]->show();
+        marks_[static_cast<std::size_t>(box)]->setToolTip(name);
+    }
+    shown->setToolTip(name);
 }
 
 void ImagesPanel::ShowPicture(int box, std::int64_t number) {

@@ -10,6 +10,8 @@
 #include <array>
 #include <cstdint>
 
+#include "ui/PictureBrowser.h"
+
 class QLabel;
 class QLineEdit;
 class QListWidget;
@@ -32,6 +34,12 @@ public:
     QLabel* imageBox(int k) const { return imageBoxes_[static_cast<std::size_t>(k)]; }
     QLabel* pageLabel() const { return pageLabel_; }
     QScrollBar* imageSelector() const { return imageSelector_; }
+    // The text over the boxes while they have nothing to show: what to do, or why a download
+    // gave no picture.
+    QLabel* hint() const { return hint_; }
+    // The red "damaged" mark of box k.
+    QLabel* damageMark(int k) const { return marks_[static_cast<std::size_t>(k)]; }
+    const PictureCollection& pictures() const { return pictures_; }
 
     // Cuts the JPEG pictures out of files/<Text6>.bin into images/ and fills List4.
     void ExtractJpegs();
@@ -41,6 +49,10 @@ public:
 
 private:
     void ShowPicture(int box, std::int64_t number);
+    void ShowBrowsedPage();
+    void ShowBrowsed(int box, const BrowsedPicture& picture);
+    void ClearBox(int box);
+    void BrowseDownload(const QString& id);
 
     WindowState& state_;
     QPushButton* processButton_;
@@ -49,6 +61,9 @@ private:
     std::array<QLabel*, 8> imageBoxes_{};
     QLabel* pageLabel_;
     QScrollBar* imageSelector_;
+    QLabel* hint_;
+    std::array<QLabel*, 8> marks_{};
+    PictureCollection pictures_;
     std::int64_t listLines_ = -1;  // lines of the current image list; -1 before the first extraction
 };
 

@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QRadioButton>
@@ -47,10 +48,33 @@ RecordView::RecordView(WindowState& state, TelemetryPanel* telemetry, QLabel* re
     // The counter doubles as the box to type a record number into; Enter jumps there.
     counter_->setReadOnly(false);
     connect(counter_, &QLineEdit::returnPressed, this, &RecordView::JumpToTypedRecord);
+    counter_->installEventFilter(this);
+    connect(chartPanel_->chart(), &ChartWidget::rowClicked, this, &RecordView::ChartRowClicked);
+    connect(chartPanel_->chart(), &ChartWidget::zoomResetByDoubleClick, this, &RecordView::ChartZoomReset);
+}
+
+bool RecordView::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == counter_ && event->type() == QEvent::KeyPress &&
+        static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape) {
+        SetCounter(RecordCount() > 0 ? selector_->value() : 0);
+        counter_->selectAll();
+        return true;
+    }
+    return QObject::eventFilter(watched, event);
+}
+
+void RecordView::ChartRowClicked(int row) {
     // A click on the chart shows the record under the pointer (rows are records, from 1).
-    connect(chartPanel_->chart(), &ChartWidget::rowClicked, this, [this](int row) {
-        if (row < RecordCount()) selector_->setValue(row + 1);
-    });
+    if (row >= RecordCount()) return;
+    beforeClick_ = selector_->value();
+    sinceClick_.start();
+    selector_->setValue(row + 1);
+}
+
+void RecordView::ChartZoomReset() {
+    if (!sinceClick_.isValid() || sinceClick_.elapsed() > 2 * QApplication::doubleClickInterval()) return;
+    sinceClick_.invalidate();
+    selector_->setValue(beforeClick_);
 }
 
 namespace {
@@ -70,6 +94,13 @@ QString RecordView::RecordLabel(const RecordStore& store, const ChartWidget& cha
     const bool days = first <= last && DatePart(store.RxTime(first)) != DatePart(store.RxTime(last));
     if (days) return QString::fromLatin1(DatePart(rxTime));
     return QString::fromLatin1(rxTime.substr(std::min<std::size_t>(11, rxTime.size()), 8));
+}
+
+RowTimeFunction RecordView::RecordTimes(const RecordStore& store) {
+    return [&store](std::int64_t row) -> std::optional<std::int64_t> {
+        if (row < 0 || row >= store.RecordCount()) return std::nullopt;
+        return ParseDateTimeSeconds(store.RxTime(row + 1));
+    };
 }
 
 int RecordView::RecordCount() const {
@@ -153,7 +184,11 @@ void RecordView::SelectChannel(int i) {
     state_.selectedChannel = i;
     const QString unit = telemetry_->unit(i);
     const QString caption = telemetry_->caption(i);
-    chartPanel_->setTitle(unit.isEmpty() ? caption : caption + QStringLiteral(" (") + unit + QLatin1Char(')'));
+    const QString title = unit.isEmpty() ? caption : caption + QStringLiteral(" (") + unit + QLatin1Char(')');
+    chartPanel_->setTitle(title);
+    chartPanel_->chart()->setPictureTitle(title);
+    chartPanel_->chart()->setPictureFileName(
+        [this, caption] { return ChartPictureFileName(state_.currentInputPath, caption); });
     for (int j = 0; j < kChannelCount; ++j) {
         if (j == i) continue;
         SetBoxBackground(telemetry_->valueBox(j), kPlain);
@@ -189,6 +224,7 @@ void RecordView::DrawChannelChart(int channel) {
     for (int r = 1; r <= count; ++r) values[static_cast<std::size_t>(r - 1)] = store.Value(r, channel);
     // Labels are made for the rows the chart draws, from the store: a season has 200,000 rows.
     chart->setData(std::move(values), [&store, chart](int row) { return RecordLabel(store, *chart, row); });
+    chart->setRowTimes(RecordTimes(store));
 }
 
 }  // namespace tarvik

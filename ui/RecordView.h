@@ -4,7 +4,10 @@
 // the chart below the tabs. Binds the controls of several panels; owns none of them.
 //
 // The selector and the chart serve every record the store holds (int range), not only 32767.
+#include <QElapsedTimer>
 #include <QObject>
+
+#include "ui/TimeAxis.h"
 
 class QLabel;
 class QLineEdit;
@@ -44,8 +47,16 @@ public:
     // The chart's label of a row: the record's time of day, its date while the rows on show span
     // days, its number when it has no receive time.
     static QString RecordLabel(const RecordStore& store, const ChartWidget& chart, int row);
+    // The receive time of each row (record row + 1) for the chart's time labels.
+    static RowTimeFunction RecordTimes(const RecordStore& store);
+
+protected:
+    // Escape in the counter gives up what was typed there.
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    void ChartRowClicked(int row);
+    void ChartZoomReset();
     void SelectorChanged(int value);
     void JumpToTypedRecord();
     void SetCounter(int shown);
@@ -57,6 +68,10 @@ private:
     ChannelChartPanel* chartPanel_;
     QScrollBar* selector_;  // HScroll1
     QLineEdit* counter_;    // Text2
+    // The record shown before the last click on the chart, and when that click came: the double
+    // click that resets the zoom starts with a click that must not count.
+    int beforeClick_ = 0;
+    QElapsedTimer sinceClick_;
 };
 
 }  // namespace tarvik

@@ -13,10 +13,11 @@ namespace {
 
 // A scroll bar's own keys run backwards on a horizontal bar (its controls are inverted, for the
 // vertical case) and Page Up / Page Down would move by the bar's page step of one, so the
-// selector's keys are all handled here. Right, Up and Page Up move toward the maximum.
+// selector's keys are all handled here. Right, Up and Page Down move toward the maximum, Page Down
+// forward and Page Up back as in Qt's own scroll bars.
 class SelectorKeyFilter : public QObject {
 public:
-    explicit SelectorKeyFilter(QScrollBar* selector) : QObject(selector), selector_(selector) {}
+    SelectorKeyFilter(QScrollBar* selector, int pageStep) : QObject(selector), selector_(selector), pageStep_(pageStep) {}
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override {
@@ -35,8 +36,8 @@ private:
             case Qt::Key_Up: return value + 1;
             case Qt::Key_Left:
             case Qt::Key_Down: return value - 1;
-            case Qt::Key_PageUp: return value + kSelectorPageStep;
-            case Qt::Key_PageDown: return value - kSelectorPageStep;
+            case Qt::Key_PageDown: return value + pageStep_;
+            case Qt::Key_PageUp: return value - pageStep_;
             case Qt::Key_Home: return selector_->minimum();
             case Qt::Key_End: return selector_->maximum();
             default: return std::nullopt;
@@ -44,13 +45,14 @@ private:
     }
 
     QScrollBar* selector_;
+    int pageStep_;
 };
 
 }  // namespace
 
-void TakeSelectorKeys(QScrollBar* selector) {
+void TakeSelectorKeys(QScrollBar* selector, int pageStep) {
     selector->setFocusPolicy(Qt::StrongFocus);
-    selector->installEventFilter(new SelectorKeyFilter(selector));
+    selector->installEventFilter(new SelectorKeyFilter(selector, pageStep));
 }
 
 }  // namespace tarvik

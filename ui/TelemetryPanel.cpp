@@ -4,6 +4,7 @@
 #include <QLineEdit>
 #include <QRadioButton>
 
+#include "ui/ControlHints.h"
 #include "ui/Layout.h"
 
 namespace tarvik {
@@ -84,11 +85,16 @@ TelemetryPanel::TelemetryPanel(QWidget* parent) : QWidget(parent) {
     rxTimeLabel_->setObjectName(QStringLiteral("Label5"));
     rxTimeLabel_->setFont(UiFont(8.25, true));
     PlaceOnTab(rxTimeLabel_, 7680, 3600, 2655, 255);
+    // With the wide fonts of a plain install the caption and a whole receive time need a smaller
+    // size to show whole.
+    FitFontToWidth(rxCaption);
+    FitFontToWidth(rxTimeLabel_, QStringLiteral("2026-12-31 23:59:59.999 UTC"));
 
     for (int c = 35; c < kChannelCount; ++c) {
         option(c)->setText(QString::fromUtf8(kDerived[c - 35].caption));
         option(c)->setToolTip(option(c)->text());
         unitLabel(c)->setText(QString::fromUtf8(kDerived[c - 35].unit));
+        FitFontToWidth(option(c));
     }
 }
 
@@ -96,9 +102,14 @@ void TelemetryPanel::ResetChannelCaptions() {
     for (int c = 0; c < 35; ++c) {
         const ChannelInfo& info = Channel(c);
         option(c)->setText(QString::fromLatin1(info.caption));
-        // Captions such as "number reboots" are wider than their place in the grid.
+        // Captions such as "number reboots" are wider than their place in the grid: they get a
+        // smaller size, and their whole text as tooltip.
         option(c)->setToolTip(option(c)->text());
         unitLabel(c)->setText(QString::fromLatin1(info.unit));
+        option(c)->setFont(font());
+        FitFontToWidth(option(c));
+        unitLabel(c)->setFont(font());
+        FitFontToWidth(unitLabel(c));
     }
 }
 

@@ -2,6 +2,8 @@
 
 #include <filesystem>
 #include <fstream>
+#include <tuple>
+#include <vector>
 
 #include "input/Readers.h"
 #include "tests/core/FrameBuilder.h"
@@ -129,6 +131,34 @@ TEST(KissFile, MissingFileAndFolderAreReportedAndStillRefresh) {
         error.clear();
         EXPECT_FALSE(DecodeLogFile(s, path, hooks));
         EXPECT_NE(error.find(path), std::string::npos);
+    }
+}
+
+TEST(Readers, BothReadersTellHowFarTheyAreInTheFile) {
+    std::string kiss;
+    const Bytes frame = Kiss(Ax25("IVQZX", 0, PacketInfo(10, 1, {1, 2})));
+    while (kiss.size() < 300000) kiss.append(frame.begin(), frame.end());
+    std::string log;
+    while (log.size() < 2500000) log += "2026-11-03 10:15:05|A0B0C0D0E0F0\r\n";  // more than two blocks
+    const auto kissPath = TempFile("progress.kss", kiss).string();
+    const auto logPath = TempFile("progress.csv", log).string();
+    for (const auto& [path, size, isKiss] : {std::tuple{kissPath, kiss.size(), true}, std::tuple{logPath, log.size(), false}}) {
+        SCOPED_TRACE(path);
+        std::vector<std::pair<std::int64_t, std::int64_t>> reports;
+        LoadHooks hooks;
+        hooks.pumpInterval = std::chrono::milliseconds(0);
+        hooks.letEventsRun = [] {};
+        hooks.progress = [&](std::int64_t done, std::int64_t maximum) { reports.emplace_back(done, maximum); };
+        DecoderState s;
+        EXPECT_TRUE(isKiss ? DecodeKissFile(s, path, hooks) : DecodeLogFile(s, path, hooks));
+        ASSERT_GE(reports.size(), 2u);
+        for (std::size_t i = 0; i < reports.size(); ++i) {
+            EXPECT_EQ(reports[i].second, static_cast<std::int64_t>(size));
+            EXPECT_LE(reports[i].first, reports[i].second);
+            if (i > 0) {
+                EXPECT_GE(reports[i].first, reports[i - 1].first);
+            }
+        }
     }
 }
 

@@ -553,8 +553,12 @@ TEST_F(ChartWidgetTest, SavesAPngOrSaysWhyNotWithoutTouchingTheOldFile) {
   QTemporaryDir dir;
   const QString path = dir.filePath(QStringLiteral("chart.png"));
   ASSERT_TRUE(chart.savePng(path));
+  // The chart under a band that names what it shows and the span on show.
   const QImage saved(path);
-  EXPECT_EQ(saved.size(), chart.size());
+  EXPECT_EQ(saved.width(), chart.width());
+  EXPECT_GT(saved.height(), chart.height());
+  EXPECT_EQ(saved.copy(0, saved.height() - chart.height(), chart.width(), chart.height()).convertToFormat(QImage::Format_RGB32),
+            chart.toImage(chart.size()).convertToFormat(QImage::Format_RGB32));
 
   const QString missing = dir.filePath(QStringLiteral("no folder/chart.png"));
   QString error;
@@ -566,7 +570,7 @@ TEST_F(ChartWidgetTest, SavesAPngOrSaysWhyNotWithoutTouchingTheOldFile) {
 TEST_F(ChartWidgetTest, CopyPutsThePictureOnTheClipboard) {
   chart.setData(std::vector<double>(100, 1.0), TimeLabel);
   chart.copyToClipboard();
-  EXPECT_EQ(QApplication::clipboard()->image().size(), chart.size());
+  EXPECT_EQ(QApplication::clipboard()->image().size(), chart.toPicture().size());
 }
 
 }  // namespace

@@ -19,6 +19,8 @@
 
 #include "WindowFixtures.h"
 #include "downloads/Downloads.h"
+#include "ui/ImagesPanel.h"
+#include "ui/MissingPackets.h"
 
 namespace tarvik::test {
 namespace {
@@ -203,7 +205,7 @@ TEST(Images, ProcessImagesOnTheSampleDownload) {
     EXPECT_EQ(selector->maximum(), 1);
     EXPECT_EQ(selector->value(), 1);
     // The download's one picture is seen in the first box.
-    EXPECT_EQ(s.Label("Label8"), QStringLiteral("1/2"));
+    EXPECT_EQ(s.Label("Label8"), QStringLiteral("picture 1 of 1"));
     const QImage sent(QString::fromStdString(SamplePath("tarvik_pass_download_01203.jpg")));
     ASSERT_FALSE(sent.isNull());
     EXPECT_EQ(s.w.Find<QLabel>(QStringLiteral("Image1_0"))->pixmap().size(), sent.size());
@@ -220,7 +222,7 @@ TEST(Images, BoxesShowTheirPicturesInTheTwoRowOrder) {
     ASSERT_EQ(iw.List4Count(), 21);
     EXPECT_EQ(iw.Selector()->maximum(), 13);
     EXPECT_EQ(iw.Selector()->value(), 1);
-    EXPECT_EQ(iw.Label8(), QStringLiteral("1/21"));
+    EXPECT_EQ(iw.Label8(), QStringLiteral("pictures 1-8 of 20"));
     for (int k = 0; k < 8; ++k) {
         EXPECT_TRUE(ShowsPicture(iw.Box(k), 1 + k)) << k;
         EXPECT_TRUE(iw.Box(k)->hasScaledContents()) << k;
@@ -242,16 +244,16 @@ TEST(Images, BoxesShowTheirPicturesInTheTwoRowOrder) {
     // The last page that the selector reaches shows the last eight pictures, 13 to 20.
     iw.Selector()->setValue(14);
     EXPECT_EQ(iw.Selector()->value(), 13);
-    EXPECT_EQ(iw.Label8(), QStringLiteral("13/21"));
+    EXPECT_EQ(iw.Label8(), QStringLiteral("pictures 13-20 of 20"));
     for (int k = 0; k < 8; ++k) EXPECT_TRUE(ShowsPicture(iw.Box(k), 13 + k)) << k;
 }
 
-TEST(Images, AFewPicturesFillTheFirstBoxesAndClearTheRestOfAnOlderDownload) {
+TEST(Images, ThePicturesOfTwoDownloadsCanBeSeenOneAfterTheOther) {
     struct Case {
         int pictures;
-        const char* label8;
+        const char* label8;  // with the second download's first picture in the first box, or as near as the end allows
     };
-    for (const Case& c : {Case{2, "1/3"}, Case{7, "1/8"}, Case{8, "1/9"}}) {
+    for (const Case& c : {Case{2, "pictures 15-22 of 22"}, Case{7, "pictures 20-27 of 27"}, Case{8, "pictures 21-28 of 28"}}) {
         SCOPED_TRACE(c.pictures);
         ImagesWindow iw;
         iw.WriteDownload(QStringLiteral("00020"), 20);
@@ -261,12 +263,23 @@ TEST(Images, AFewPicturesFillTheFirstBoxesAndClearTheRestOfAnOlderDownload) {
         iw.WriteDownload(QStringLiteral("00042"), c.pictures);
         iw.Process(QStringLiteral("00042"));
         EXPECT_EQ(iw.List4Count(), c.pictures + 1);
-        EXPECT_EQ(iw.Selector()->maximum(), 1);
+        EXPECT_EQ(iw.Selector()->maximum(), 20 + c.pictures - 7);
         EXPECT_EQ(iw.Label8(), QString::fromLatin1(c.label8));
+        const int first = iw.Selector()->value();
         for (int k = 0; k < 8; ++k) {
-            const bool asExpected = k < c.pictures ? ShowsPicture(iw.Box(k), 1 + k) : iw.Box(k)->pixmap().isNull();
-            EXPECT_TRUE(asExpected) << "box " << k;
+            const int at = first + k;  // 1-based place in both downloads
+            const QString want = at <= 20 ? QStringLiteral("picture %1 of 00020").arg(at) : QStringLiteral("picture %1 of 00042").arg(at - 20);
+            EXPECT_EQ(iw.Box(k)->toolTip(), want) << "box " << k;
         }
+        // The first download is still there.
+        iw.Selector()->setValue(1);
+        EXPECT_TRUE(ShowsPicture(iw.Box(0), 1));
+        EXPECT_EQ(iw.Box(0)->toolTip(), QStringLiteral("picture 1 of 00020"));
+
+        // Processing a download again puts its pictures in place of the old ones.
+        iw.Process(QStringLiteral("00020"));
+        EXPECT_EQ(iw.Selector()->maximum(), 20 + c.pictures - 7);
+        EXPECT_EQ(iw.Selector()->value(), 1);
     }
 }
 
@@ -276,15 +289,54 @@ TEST(Images, TheKeyboardStepsThroughTwentyPictures) {
     iw.Process(QStringLiteral("77777"));
     QScrollBar* selector = iw.Selector();
     EXPECT_TRUE(selector->focusPolicy() & Qt::ClickFocus);
-    const std::pair<Qt::Key, int> steps[] = {
-        {Qt::Key_Right, 2}, {Qt::Key_PageUp, 12}, {Qt::Key_End, 13}, {Qt::Key_Left, 12}, {Qt::Key_Home, 1}};
+    // Page Down forward and Page Up back by a page of eight, End to the last page.
+    const std::pair<Qt::Key, int> steps[] = {{Qt::Key_Right, 2}, {Qt::Key_PageDown, 10}, {Qt::Key_End, 13},
+                                             {Qt::Key_Left, 12}, {Qt::Key_PageUp, 4},    {Qt::Key_Home, 1}};
     for (const auto& [key, value] : steps) {
         QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier);
         QCoreApplication::sendEvent(selector, &press);
         EXPECT_EQ(selector->value(), value) << key;
-        EXPECT_EQ(iw.Label8(), QStringLiteral("%1/21").arg(value));
+        EXPECT_EQ(iw.Label8(), QStringLiteral("pictures %1-%2 of 20").arg(value).arg(value + 7));
         EXPECT_TRUE(ShowsPicture(iw.Box(0), value));
     }
+}
+
+TEST(Images, APictureWithoutItsEndShowsWhatDecodesMarkedAsDamaged) {
+    ImagesWindow iw;
+    QDir(iw.work.path()).mkpath(QStringLiteral("files"));
+    // A picture with detail enough that half of it is scan data.
+    QImage detailed(160, 120, QImage::Format_RGB32);
+    for (int y = 0; y < detailed.height(); ++y)
+        for (int x = 0; x < detailed.width(); ++x) detailed.setPixel(x, y, qRgb(x, y, (x * y) & 255));
+    QByteArray whole;
+    QBuffer buffer(&whole);
+    buffer.open(QIODevice::WriteOnly);
+    ASSERT_TRUE(QImageWriter(&buffer, "JPG").write(detailed));
+    QFile file(QDir(iw.work.path()).filePath(QStringLiteral("files/00077.bin")));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(NumberedJpeg(1) + whole.left(whole.size() / 2));
+    file.close();
+    iw.Process(QStringLiteral("00077"));
+
+    EXPECT_EQ(iw.Label8(), QStringLiteral("pictures 1-2 of 2"));
+    EXPECT_TRUE(iw.w.form->imagesPanel()->damageMark(0)->isHidden());
+    EXPECT_EQ(iw.Box(1)->pixmap().size(), detailed.size());
+    EXPECT_FALSE(iw.w.form->imagesPanel()->damageMark(1)->isHidden());
+    EXPECT_EQ(iw.Box(1)->toolTip(), QStringLiteral("picture 2 of 00077, damaged: its end is missing"));
+}
+
+TEST(Images, APictureThatDoesNotDecodeSaysWhyInItsBox) {
+    SampleWindow s;
+    s.DoubleClick("01204");
+    s.w.Find<QLineEdit>(QStringLiteral("Text6"))->setText(QStringLiteral("01204"));
+    s.w.Find<QPushButton>(QStringLiteral("Command3"))->click();
+    auto* box = s.w.Find<QLabel>(QStringLiteral("Image1_0"));
+    EXPECT_TRUE(box->pixmap().isNull());
+    EXPECT_EQ(box->text(), QStringLiteral("picture 1 of 01204 could not be decoded: 4 packets missing"));
+    EXPECT_EQ(s.Label("Label8"), QStringLiteral("picture 1 of 1"));
+    EXPECT_EQ(MissingPacketCount(s.w.form->state().decoder.packetStore, "01204"), 4);
+    EXPECT_EQ(MissingPacketCount(s.w.form->state().decoder.packetStore, "01203"), 0);
+    EXPECT_EQ(MissingPacketCount(s.w.form->state().decoder.packetStore, "09999"), std::nullopt);
 }
 
 TEST(Images, AMissingDownloadGivesTheOneFailedSearchLine) {
@@ -294,8 +346,11 @@ TEST(Images, AMissingDownloadGivesTheOneFailedSearchLine) {
     ASSERT_EQ(list4->count(), 1);
     EXPECT_EQ(list4->item(0)->text(), QStringLiteral("001 | &H0 -> &H1"));
     EXPECT_EQ(iw.Selector()->maximum(), 1);
-    EXPECT_EQ(iw.Label8(), QStringLiteral("1/1"));
+    EXPECT_EQ(iw.Label8(), QStringLiteral("no pictures"));
     for (int k = 0; k < 8; ++k) EXPECT_TRUE(iw.Box(k)->pixmap().isNull()) << k;
+    auto* hint = iw.w.Find<QLabel>(QStringLiteral("ImagesHint"));
+    EXPECT_FALSE(hint->isHidden());
+    EXPECT_TRUE(hint->text().startsWith(QStringLiteral("There is no file of download 12345"))) << hint->text().toStdString();
     EXPECT_FALSE(QFile::exists(QDir(iw.work.path()).filePath(QStringLiteral("files/12345.bin"))));
 }
 

@@ -201,6 +201,11 @@ TEST(Snapshot, WithoutTheConverterTheBitmapStaysAndTheUserIsTold) {
     EXPECT_FALSE(QImage(bmp, "BMP").isNull());
     EXPECT_EQ(s.e.Status(), bmp + QStringLiteral(" saved"));
     EXPECT_EQ(s.e.w.dialogs->messages(), QStringList{QStringLiteral("Error: nconvert.exe not found")});
+
+    // Told once in a box; the next snapshots say it in the status line.
+    s.Click();
+    EXPECT_EQ(s.e.w.dialogs->messages().size(), 1);
+    EXPECT_EQ(s.e.Status(), bmp + QStringLiteral(" saved; nconvert.exe not found"));
 }
 
 TEST(Snapshot, NothingOpenedYetSavesNothing) {

@@ -55,7 +55,8 @@ TEST(FieldStrength, CompletePassChartsEveryMergedSampleInStoreOrder) {
     ASSERT_EQ(f.w.dialogs->requests().size(), 1u);
     EXPECT_EQ(f.w.dialogs->requests()[0].caption, QStringLiteral("Open Continuum File"));
     EXPECT_TRUE(f.w.dialogs->requests()[0].filter.startsWith(QStringLiteral("CSV Files (*.csv)")));
-    EXPECT_EQ(f.w.form->state().currentInputPath, fs1);
+    // The recording names the status line; the exports keep the name of a capture (none here).
+    EXPECT_TRUE(f.w.form->state().currentInputPath.isEmpty());
     EXPECT_EQ(f.w.Text("Text4"), fs1);
     EXPECT_FALSE(f.w.Find<QProgressBar>(QStringLiteral("ProgressBar1"))->isVisibleTo(f.w.form.get()));
 
@@ -70,7 +71,7 @@ TEST(FieldStrength, CompletePassChartsEveryMergedSampleInStoreOrder) {
 
     // The second receiver overlaps the first; each second keeps its larger level.
     f.Open(fs2);
-    EXPECT_EQ(f.w.form->state().currentInputPath, fs2);
+    EXPECT_EQ(f.w.Text("Text4"), QStringLiteral("field strength: tarvik_pass_fs1.csv, tarvik_pass_fs2.csv"));
     std::map<std::string, double> best;
     const auto first = ReadSamples(fs1);
     for (const auto& [time, level] : first) best[time] = level;
@@ -205,13 +206,27 @@ TEST(FieldStrength, AFileWithoutASampleIsNamedInAMessageAndMergesNothing) {
     }
 }
 
-TEST(FieldStrength, ClearFieldStrengthEmptiesTheSamplesAndTheChart) {
+TEST(FieldStrength, ClearFieldStrengthAsksThenEmptiesTheSamplesAndTheChart) {
     FieldStrengthWindow f;
+    const QString kss = Sample("tarvik_pass.kss");
+    f.w.OpenKiss({kss});
     f.Open(Sample("tarvik_pass_fs1.csv"));
     ASSERT_EQ(f.Chart()->rowCount(), 721);
+    EXPECT_EQ(f.w.Text("Text4"), kss + QStringLiteral("; field strength: tarvik_pass_fs1.csv"));
+
+    f.w.dialogs->queueConfirm(false);
+    f.w.Trigger("MnuClearContinuum");
+    ASSERT_EQ(f.w.dialogs->questions().size(), 1);
+    EXPECT_TRUE(f.w.dialogs->questions()[0].contains(QStringLiteral("tarvik_pass_fs1.csv")));
+    EXPECT_EQ(f.Chart()->rowCount(), 721);
+
+    f.w.dialogs->queueConfirm(true);
     f.w.Trigger("MnuClearContinuum");
     EXPECT_TRUE(f.w.form->state().continuumSamples.entries.empty());
     EXPECT_EQ(f.Chart()->rowCount(), 0);
+    // The status line no longer names the recording; the exports still name the capture.
+    EXPECT_EQ(f.w.Text("Text4"), kss);
+    EXPECT_EQ(f.w.form->state().currentInputPath, kss);
     // Merging starts afresh: the second file alone.
     f.Open(Sample("tarvik_pass_fs2.csv"));
     EXPECT_EQ(f.Chart()->rowCount(), 401);
@@ -240,7 +255,7 @@ TEST(FieldStrength, FilesAfterContinuumOnTheCommandLineAreRead) {
     const QString fs1 = Sample("tarvik_pass_fs1.csv");
     OpenCommandLineFiles(*w.form, ParseCommandLine({QStringLiteral("--continuum"), fs1}));
     EXPECT_EQ(w.form->state().continuumSamples.entries.size(), 721u);
-    EXPECT_EQ(w.form->state().currentInputPath, fs1);
+    EXPECT_EQ(w.Text("Text4"), fs1);
     EXPECT_EQ(w.Find<ChartWidget>(QStringLiteral("MSChart3"))->rowCount(), 721);
 }
 

@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include "WindowFixtures.h"
+#include "app/Startup.h"
 
 namespace tarvik::test {
 namespace {
@@ -136,6 +137,17 @@ TEST_F(FileOpening, OpenRecentListsTheSelectionsNewestFirstAndOpensThemAgain) {
     EXPECT_EQ(w.form->state().decoder.records.RecordCount(), 3);
     EXPECT_EQ(w.form->state().fileQueue, (QStringList{a, b}));
     EXPECT_EQ(VisibleRecentEntries(w), (QStringList{QStringLiteral("&1 a.kss and 1 more"), QStringLiteral("&2 pass.csv (Satnogs)")}));
+}
+
+TEST_F(FileOpening, FilesOfTheCommandLineJoinOpenRecent) {
+    const QString a = folder.Write(QStringLiteral("a.kss"), KissTelemetry({1, 2}));
+    const QString b = folder.Write(QStringLiteral("b.kss"), KissTelemetry({3}));
+    const QString level = WriteFieldStrength();
+    TestWindow w;
+    OpenCommandLineFiles(*w.form, ParseCommandLine({b, a, QStringLiteral("--continuum"), level}));
+    EXPECT_EQ(w.form->state().decoder.records.RecordCount(), 3);
+    EXPECT_EQ(VisibleRecentEntries(w),
+              (QStringList{QStringLiteral("&1 level.csv (field strength)"), QStringLiteral("&2 a.kss and 1 more")}));
 }
 
 TEST_F(FileOpening, OpenRecentKeepsTheLastEightSelections) {

@@ -190,7 +190,7 @@ TEST(OpenCommands, ALoadWithoutAnyFrameOfTheSatelliteSaysSoNamingTheFiles) {
 
     // One file with records among them: no such word.
     w.OpenKiss({kss, other});
-    EXPECT_EQ(w.Text("Text4"), kss);
+    EXPECT_EQ(w.Text("Text4"), kss + QStringLiteral(" and 1 more file"));
     EXPECT_TRUE(w.dialogs->messages().isEmpty());
 }
 

@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 
 #include "WindowFixtures.h"
@@ -138,14 +139,51 @@ TEST(RecordView, LabelsAreDatesWhileTheRowsOnShowSpanDays) {
     auto* chart = w.Find<ChartWidget>(QStringLiteral("MSChart1"));
     EXPECT_EQ(chart->label(0), QStringLiteral("2026-11-03"));
     EXPECT_EQ(chart->label(150), QStringLiteral("2026-11-04"));
-    ASSERT_FALSE(chart->drawnLabels().empty());
-    EXPECT_EQ(chart->drawnLabels().front().text, QStringLiteral("2026-11-03"));
+    // The drawn labels carry the date under the first time and under the day change.
+    std::vector<ChartWidget::PlacedLabel> drawn = chart->drawnLabels();
+    ASSERT_FALSE(drawn.empty());
+    EXPECT_TRUE(drawn.front().text.endsWith(QStringLiteral("\n2026-11-03"))) << drawn.front().text.toStdString();
+    EXPECT_TRUE(std::any_of(drawn.begin(), drawn.end(),
+                            [](const auto& l) { return l.row >= 100 && l.text.endsWith(QStringLiteral("\n2026-11-04")); }));
 
     chart->zoomAround(static_cast<int>(chart->rowCenterX(150)), 10);  // 20 rows of the second day
     ASSERT_GE(chart->firstShownRow(), 100);
     EXPECT_EQ(chart->label(150), QStringLiteral("11:30:00"));
-    ASSERT_FALSE(chart->drawnLabels().empty());
-    EXPECT_EQ(chart->drawnLabels().front().text.size(), 8);
+    drawn = chart->drawnLabels();
+    ASSERT_FALSE(drawn.empty());
+    for (const auto& l : drawn) EXPECT_FALSE(l.text.contains(QLatin1Char('\n'))) << l.text.toStdString();
+}
+
+TEST(RecordView, EscapeInTheCounterBringsBackTheShownRecord) {
+    TestWindow w;
+    Load(w, 30);
+    auto* box = w.Find<QLineEdit>(QStringLiteral("Text2"));
+    w.Find<QScrollBar>(QStringLiteral("HScroll1"))->setValue(13);
+    box->setText(QStringLiteral("20"));
+    Key(box, Qt::Key_Escape);
+    EXPECT_EQ(box->text(), QStringLiteral("#13 / 30"));
+    EXPECT_EQ(w.Text("Text1_0"), QStringLiteral("13"));
+}
+
+TEST(RecordView, ADoubleClickThatResetsTheZoomDoesNotJumpToARecord) {
+    TestWindow w;
+    Load(w, 200);
+    auto* chart = w.Find<ChartWidget>(QStringLiteral("MSChart1"));
+    auto* selector = w.Find<QScrollBar>(QStringLiteral("HScroll1"));
+    selector->setValue(20);
+    chart->zoomAround(chart->plotRect().center().x(), 4);
+    ASSERT_TRUE(chart->isZoomed());
+    const QPointF at(std::floor(chart->rowCenterX(chart->firstShownRow() + 3)), chart->plotRect().center().y());
+    for (QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease, QEvent::MouseButtonDblClick,
+                              QEvent::MouseButtonRelease}) {
+        const bool down = type == QEvent::MouseButtonPress || type == QEvent::MouseButtonDblClick;
+        QMouseEvent event(type, at, chart->mapToGlobal(at), Qt::LeftButton, down ? Qt::LeftButton : Qt::NoButton,
+                          Qt::NoModifier);
+        QApplication::sendEvent(chart, &event);
+    }
+    EXPECT_FALSE(chart->isZoomed());
+    EXPECT_EQ(selector->value(), 20);
+    EXPECT_EQ(w.Text("Text2"), QStringLiteral("#20 / 200"));
 }
 
 TEST(RecordView, ChannelSelectionCaptionHighlightAndChart) {

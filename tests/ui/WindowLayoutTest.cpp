@@ -20,6 +20,7 @@
 
 #include "WindowFixtures.h"
 #include "ui/ChartWidget.h"
+#include "ui/ControlHints.h"
 #include "ui/DownloadPanel.h"
 #include "ui/InfoDialog.h"
 
@@ -163,7 +164,7 @@ TEST(WindowLayout, TheRecordSelectorTakesTheKeyboard) {
     };
     // From 30 of 67 records.
     const Step steps[] = {{Qt::Key_Right, 31}, {Qt::Key_Left, 29},    {Qt::Key_Up, 31},   {Qt::Key_Down, 29},
-                          {Qt::Key_PageUp, 40}, {Qt::Key_PageDown, 20}, {Qt::Key_End, 67}, {Qt::Key_Home, 1}};
+                          {Qt::Key_PageDown, 40}, {Qt::Key_PageUp, 20}, {Qt::Key_End, 67}, {Qt::Key_Home, 1}};
     for (const Step& step : steps) {
         selector->setValue(30);
         QKeyEvent press(QEvent::KeyPress, step.key, Qt::NoModifier);
@@ -171,6 +172,37 @@ TEST(WindowLayout, TheRecordSelectorTakesTheKeyboard) {
         EXPECT_EQ(selector->value(), step.value) << step.key;
         EXPECT_EQ(w.Text("Text2"), QStringLiteral("#%1 / 67").arg(step.value));
     }
+}
+
+TEST(WindowLayout, EveryCaptionAndValueShowsWholeAfterALoad) {
+    TestWindow w;
+    w.OpenKiss({QString::fromStdString(SamplePath("tarvik_pass.kss"))});
+    for (int tab = 0; tab < w.form->tabs()->count(); ++tab) {
+        w.form->tabs()->setCurrentIndex(tab);
+        EXPECT_EQ(CutCaptions(w.form->clientArea()), QStringList()) << "tab " << tab;
+    }
+}
+
+TEST(WindowLayout, ControlsWithoutAWordOfTheirOwnHaveATooltip) {
+    TestWindow w;
+    for (const char* name : {"Label4", "Label6", "Text6", "HScroll2", "Check1", "Check3", "Text2", "HScroll1", "HScroll3"})
+        EXPECT_FALSE(w.Find<QWidget>(QString::fromLatin1(name))->toolTip().isEmpty()) << name;
+    // The level offset shows its value.
+    auto* offset = w.Find<QScrollBar>(QStringLiteral("HScroll2"));
+    auto* caption = w.Find<QLabel>(QStringLiteral("LevelOffsetCaption"));
+    EXPECT_EQ(caption->text(), QStringLiteral("offset +0"));
+    offset->setValue(30);
+    EXPECT_EQ(caption->text(), QStringLiteral("offset +30"));
+}
+
+TEST(WindowLayout, EmptyPanesSayWhatToDo) {
+    TestWindow w;
+    EXPECT_EQ(w.Find<ChartWidget>(QStringLiteral("MSChart1"))->emptyText(), QString::fromLatin1(kStartHintText));
+    EXPECT_EQ(w.Find<ChartWidget>(QStringLiteral("MSChart3"))->emptyText(), QString::fromLatin1(kFieldStrengthHintText));
+    EXPECT_EQ(w.Text("Text2"), QString());
+    auto* hint = w.Find<QLabel>(QStringLiteral("ImagesHint"));
+    EXPECT_EQ(hint->text(), QString::fromLatin1(kImagesHintText));
+    EXPECT_FALSE(hint->isHidden());
 }
 
 TEST(AboutBox, OneModelessBoxWithVersion) {
