@@ -1,0 +1,249 @@
+// Adding receptions in batches, and taking a source's receptions out again.
+#include <sqlite3.h>
+
+#include "archive/Archive.h"
+#include "archive/Connection.h"
+
+namespace tarvik {
+
+namespace {
+
+// FNV-1a over the AX.25 bytes: the same frame from a capture, a log or the network hashes alike.
+std::int64_t FrameHash(const std::vector<std::uint8_t>& bytes) {
+    std::uint64_t h = 1469598103934665603ULL;
+    for (std::uint8_t b : bytes) {
+        h ^= b;
+        h *= 1099511628211ULL;
+    }
+    return static_cast<std::int64_t>(h);
+}
+
+// Runs a statement that returns at most one integer; nullopt when it returns no row. *ok turns
+// false on an error.
+std::optional<std::int64_t> StepInteger(sqlite3_stmt* s, bool* ok) {
+    const int rc = sqlite3_step(s);
+    std::optional<std::int64_t> value;
+    if (rc == SQLITE_ROW) value = sqlite3_column_int64(s, 0);
+    else if (rc != SQLITE_DONE) *ok = false;
+    sqlite3_reset(s);
+    return value;
+}
+
+bool StepDone(sqlite3_stmt* s) {
+    const int rc = sqlite3_step(s);
+    sqlite3_reset(s);
+    return rc == SQLITE_DONE;
+}
+
+// The id of a name in a (find, insert) pair of statements, inserted when missing.
+std::optional<std::int64_t> NameId(ArchiveConnection& c, Statement& find, Statement& insert, int kind,
+                                   const std::string& name, bool* ok) {
+    int at = 1;
+    if (kind >= 0) {
+        sqlite3_bind_int(find.stmt, 1, kind);
+        sqlite3_bind_int(insert.stmt, 1, kind);
+        at = 2;
+    }
+    sqlite3_bind_text(find.stmt, at, name.c_str(), static_cast<int>(name.size()), SQLITE_TRANSIENT);
+    if (auto id = StepInteger(find.stmt, ok)) return id;
+    sqlite3_bind_text(insert.stmt, at, name.c_str(), static_cast<int>(name.size()), SQLITE_TRANSIENT);
+    if (!StepDone(insert.stmt)) {
+        *ok = false;
+        return std::nullopt;
+    }
+    return sqlite3_last_insert_rowid(c.db);
+}
+
+std::optional<std::int64_t> SourceId(ArchiveConnection& c, const Reception& r, bool* ok) {
+    const auto key = std::make_pair(static_cast<int>(r.kind), r.sourceName);
+    if (auto it = c.sourceIds.find(key); it != c.sourceIds.end()) return it->second;
+    auto id = NameId(c, c.findSource, c.insertSource, key.first, r.sourceName, ok);
+    if (id) c.sourceIds[key] = *id;
+    return id;
+}
+
+std::optional<std::int64_t> StationId(ArchiveConnection& c, const std::string& call, bool* ok) {
+    if (auto it = c.stationIds.find(call); it != c.stationIds.end()) return it->second;
+    auto id = NameId(c, c.findStation, c.insertStation, -1, call, ok);
+    if (id) c.stationIds[call] = *id;
+    return id;
+}
+
+// The transmission a timed reception belongs to, created when there is none.
+std::optional<std::int64_t> TimedTransmission(ArchiveConnection& c, const Reception& r, bool* ok, bool* created) {
+    const std::int64_t hash = FrameHash(r.ax25);
+    const std::int64_t t = *r.receivedMs;
+    sqlite3_stmt* find = c.findTransmission.stmt;
+    sqlite3_bind_int64(find, 1, hash);
+    sqlite3_bind_int64(find, 2, t);
+    sqlite3_bind_int64(find, 3, kTransmissionWindowMs);
+    std::optional<std::int64_t> id;
+    std::int64_t firstMs = 0;
+    const int rc = sqlite3_step(find);
+    if (rc == SQLITE_ROW) {
+        id = sqlite3_column_int64(find, 0);
+        firstMs = sqlite3_column_int64(find, 1);
+    } else if (rc != SQLITE_DONE) {
+        *ok = false;
+    }
+    sqlite3_reset(find);
+    if (!*ok) return std::nullopt;
+    if (id) {
+        if (t < firstMs) {
+            // An earlier reception of a known transmission: its receive time becomes the transmission's.
+            sqlite3_bind_int64(c.moveTransmissionEarlier.stmt, 1, *id);
+            sqlite3_bind_int64(c.moveTransmissionEarlier.stmt, 2, t);
+            if (!StepDone(c.moveTransmissionEarlier.stmt)) *ok = false;
+        }
+        return id;
+    }
+    sqlite3_stmt* ins = c.insertTransmission.stmt;
+    sqlite3_bind_int64(ins, 1, t);
+    sqlite3_bind_int64(ins, 2, hash);
+    sqlite3_bind_blob(ins, 3, r.ax25.data(), static_cast<int>(r.ax25.size()), SQLITE_STATIC);
+    if (!StepDone(ins)) {
+        *ok = false;
+        return std::nullopt;
+    }
+    *created = true;
+    return sqlite3_last_insert_rowid(c.db);
+}
+
+// A frame without receive time is merged with nothing: a transmission of its own, no hash.
+std::optional<std::int64_t> UntimedTransmission(ArchiveConnection& c, const Reception& r, bool* ok) {
+    sqlite3_stmt* ins = c.insertTransmission.stmt;
+    sqlite3_bind_int64(ins, 1, r.sortMs);
+    sqlite3_bind_null(ins, 2);
+    sqlite3_bind_blob(ins, 3, r.ax25.data(), static_cast<int>(r.ax25.size()), SQLITE_STATIC);
+    if (!StepDone(ins)) {
+        *ok = false;
+        return std::nullopt;
+    }
+    return sqlite3_last_insert_rowid(c.db);
+}
+
+// Adds one reception; false on a database error.
+bool AddOne(ArchiveConnection& c, const Reception& r, AddResult& result) {
+    bool ok = true;
+    const auto source = SourceId(c, r, &ok);
+    const auto station = ok ? StationId(c, r.station, &ok) : std::nullopt;
+    if (!ok || !source || !station) return false;
+    sqlite3_bind_int64(c.findReception.stmt, 1, *source);
+    sqlite3_bind_int64(c.findReception.stmt, 2, r.position);
+    if (StepInteger(c.findReception.stmt, &ok) || !ok) return ok;  // added before
+    bool created = false;
+    std::optional<std::int64_t> transmission;
+    if (r.receivedMs) transmission = TimedTransmission(c, r, &ok, &created);
+    else {
+        transmission = UntimedTransmission(c, r, &ok);
+        created = true;
+    }
+    if (!ok || !transmission) return false;
+    sqlite3_stmt* ins = c.insertReception.stmt;
+    sqlite3_bind_int64(ins, 1, *source);
+    sqlite3_bind_int64(ins, 2, r.position);
+    sqlite3_bind_int64(ins, 3, *transmission);
+    sqlite3_bind_int64(ins, 4, *station);
+    BindOptional(ins, 5, r.receivedMs);
+    sqlite3_bind_int(ins, 6, r.command);
+    if (r.metadata.empty()) sqlite3_bind_null(ins, 7);
+    else sqlite3_bind_blob(ins, 7, r.metadata.data(), static_cast<int>(r.metadata.size()), SQLITE_STATIC);
+    if (!StepDone(ins)) return false;
+    ++result.receptionsAdded;
+    if (created) ++result.transmissionsAdded;
+    return true;
+}
+
+}  // namespace
+
+AddResult AddReceptions(Archive& archive, std::span<const Reception> batch) {
+    AddResult result;
+    if (!archive.IsOpen()) {
+        result.status = {false, "no archive open"};
+        return result;
+    }
+    ArchiveConnection& c = *archive.connection;
+    std::string error;
+    // IMMEDIATE takes the write lock at once, so a busy archive is waited for here and not
+    // half-way through the batch.
+    if (!Exec(c, "BEGIN IMMEDIATE", &error)) {
+        result.status = {false, error};
+        return result;
+    }
+    for (const Reception& r : batch) {
+        if (!AddOne(c, r, result)) {
+            result.status = {false, ArchiveError(c, "adding failed, this batch was not added")};
+            Exec(c, "ROLLBACK", nullptr);
+            c.sourceIds.clear();
+            c.stationIds.clear();
+            result.receptionsAdded = result.transmissionsAdded = 0;
+            return result;
+        }
+    }
+    if (!Exec(c, "COMMIT", &error)) {
+        result.status = {false, ArchiveError(c, "adding failed, this batch was not added")};
+        Exec(c, "ROLLBACK", nullptr);
+        c.sourceIds.clear();
+        c.stationIds.clear();
+        result.receptionsAdded = result.transmissionsAdded = 0;
+    }
+    return result;
+}
+
+// One integer of a query that returns one row; nullopt on an error.
+std::optional<std::int64_t> QueryInteger(ArchiveConnection& c, const std::string& sql) {
+    Statement s;
+    if (!Prepare(c, s, sql.c_str(), nullptr)) return std::nullopt;
+    bool ok = true;
+    auto value = StepInteger(s.stmt, &ok);
+    return ok ? value : std::nullopt;
+}
+
+ForgetResult ForgetSource(Archive& archive, SourceKind kind, const std::string& sourceName) {
+    ForgetResult result;
+    if (!archive.IsOpen()) {
+        result.status = {false, "no archive open"};
+        return result;
+    }
+    ArchiveConnection& c = *archive.connection;
+    std::string error;
+    bool ok = true;
+    sqlite3_bind_int(c.findSource.stmt, 1, static_cast<int>(kind));
+    sqlite3_bind_text(c.findSource.stmt, 2, sourceName.c_str(), -1, SQLITE_TRANSIENT);
+    const auto source = StepInteger(c.findSource.stmt, &ok);
+    if (!ok) result.status = {false, ArchiveError(c)};
+    if (!ok || !source) return result;
+    const std::string id = std::to_string(*source);
+    // The transmissions this source touched, then its receptions, then what is left with none;
+    // the rest get their earliest remaining reception's time.
+    const std::string remove =
+        "CREATE TEMP TABLE IF NOT EXISTS forget_touched(id INTEGER PRIMARY KEY);"
+        "DELETE FROM forget_touched;"
+        "INSERT OR IGNORE INTO forget_touched SELECT transmission FROM receptions WHERE source = " + id + ";"
+        "DELETE FROM receptions WHERE source = " + id + ";";
+    const std::string prune =
+        "DELETE FROM transmissions WHERE id IN (SELECT id FROM forget_touched) AND NOT EXISTS "
+        "(SELECT 1 FROM receptions r WHERE r.transmission = transmissions.id);"
+        "UPDATE transmissions SET first_ms = (SELECT min(received_ms) FROM receptions r WHERE r.transmission = "
+        "transmissions.id) WHERE hash IS NOT NULL AND id IN (SELECT id FROM forget_touched);"
+        "DELETE FROM sources WHERE id = " + id + ";";
+    const std::string left = "SELECT count(*) FROM transmissions WHERE id IN (SELECT id FROM forget_touched)";
+    ok = Exec(c, "BEGIN IMMEDIATE", &error);
+    const auto receptions = ok ? QueryInteger(c, "SELECT count(*) FROM receptions WHERE source = " + id) : std::nullopt;
+    ok = ok && receptions && Exec(c, remove.c_str(), &error);
+    const auto touched = ok ? QueryInteger(c, "SELECT count(*) FROM forget_touched") : std::nullopt;
+    ok = ok && touched && Exec(c, prune.c_str(), &error);
+    const auto kept = ok ? QueryInteger(c, left) : std::nullopt;
+    ok = ok && kept && Exec(c, "COMMIT", &error);
+    c.sourceIds.clear();
+    if (!ok) {
+        Exec(c, "ROLLBACK", nullptr);
+        result.status = {false, ArchiveError(c, "forgetting failed, nothing was taken out")};
+        return result;
+    }
+    result.receptionsRemoved = *receptions;
+    result.transmissionsRemoved = *touched - *kept;
+    return result;
+}
+
+}  // namespace tarvik
