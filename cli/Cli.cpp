@@ -22,6 +22,7 @@
 #include "export/TlmExport.h"
 #include "input/FieldStrength.h"
 #include "input/Readers.h"
+#include "cli/FetchCli.h"
 #include "cli/LiveCli.h"
 #include "live/Endpoint.h"
 
@@ -66,7 +67,7 @@ std::string Lower(std::string s) {
 }
 
 CliParse UsageError(std::ostream& err, const std::string& message) {
-    err << "tarvik-decode: " << message << "\n" << kUsage;
+    err << "tarvik-decode: " << message << "\n" << kUsage << kFetchUsage;
     CliParse stop;
     stop.exitStatus = 2;
     return stop;
@@ -349,7 +350,7 @@ CliParse ParseCliArgs(const std::vector<std::string>& args, std::ostream& out, s
         } else if (a == "--") {
             onlyFiles = true;
         } else if (a == "--help" || a == "-h") {
-            out << kUsage;
+            out << kUsage << kFetchUsage;
             return parse;
         } else if (a == "--satnogs") {
             opt.satnogs = true;
@@ -403,6 +404,7 @@ int RunCliOptions(const CliOptions& options, std::ostream& out, std::ostream& er
 }
 
 int RunCli(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
+    if (IsFetchCommand(args)) return RunFetchCli(args, out, err);
     const CliParse parse = ParseCliArgs(args, out, err);
     return parse.run ? RunCliOptions(parse.options, out, err) : parse.exitStatus;
 }

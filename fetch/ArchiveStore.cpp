@@ -30,10 +30,11 @@ std::string ServerKey(const QUrl& url) {
         .toStdString();
 }
 
-ArchiveStore::ArchiveStore(Archive& archive, const QUrl& server, int noradId)
-    : archive_(archive), server_(ServerKey(server)), noradId_(noradId) {}
+ArchiveStore::ArchiveStore(Archive& archive, const QUrl& server, int noradId, std::string createPath)
+    : archive_(archive), server_(ServerKey(server)), noradId_(noradId), createPath_(std::move(createPath)) {}
 
 std::vector<TimeSpan> ArchiveStore::FetchedSpans(std::string& error) {
+    if (!archive_.IsOpen()) return {};
     ArchiveStatus status;
     std::vector<TimeSpan> spans;
     for (const FetchedSpan& span : tarvik::FetchedSpans(archive_, server_, noradId_, &status))
@@ -43,6 +44,10 @@ std::vector<TimeSpan> ArchiveStore::FetchedSpans(std::string& error) {
 }
 
 FetchStore::Stored ArchiveStore::StorePage(const std::vector<FetchedFrame>& frames) {
+    if (!archive_.IsOpen()) {
+        const ArchiveStatus opened = OpenArchive(archive_, createPath_, ArchiveAccess::ReadWrite);
+        if (!opened.ok) return {opened.error, 0};
+    }
     std::vector<Reception> batch;
     batch.reserve(frames.size());
     for (const FetchedFrame& frame : frames) {

@@ -23,8 +23,9 @@ inline constexpr const char* kFetchedSourceLabel = "SatNOGS DB";
 
 class ArchiveStore : public FetchStore {
 public:
-    // The archive must stay open while the store is used.
-    ArchiveStore(Archive& archive, const QUrl& server, int noradId);
+    // The archive must outlive the store. An archive not open yet is created at createPath when
+    // the first page comes, so a fetch refused by the server leaves no file behind.
+    ArchiveStore(Archive& archive, const QUrl& server, int noradId, std::string createPath = {});
     std::vector<TimeSpan> FetchedSpans(std::string& error) override;
     Stored StorePage(const std::vector<FetchedFrame>& frames) override;
     std::string RememberSpan(const TimeSpan& span) override;
@@ -33,6 +34,7 @@ private:
     Archive& archive_;
     std::string server_;
     int noradId_;
+    std::string createPath_;
 };
 
 }  // namespace tarvik::fetch
