@@ -76,13 +76,19 @@ void RunUntilClosedOrStopped(LiveRun& run, bool reconnect) {
 }  // namespace
 
 LiveCliResult DecodeLiveSource(const CliOptions& options, DecoderState& state, char decimalSeparator,
-                               std::ostream& out, std::ostream& err) {
+                               std::ostream& out, std::ostream& err, const LiveFrameTap& tap) {
     LiveCliResult result;
     result.capturePath = options.capture.empty() ? NewCapturePath(QDir::currentPath()).toStdString() : options.capture;
     ResetForOpen(state, true);
     LiveRun run(state, EndpointOf(options));
     ReportEvents(run, err);
     OpenCapture(run, result.capturePath, err);
+    if (tap.onFrame) run.setFrameTap(tap.onFrame);
+    QTimer tick;
+    if (tap.everySecond) {
+        QObject::connect(&tick, &QTimer::timeout, tap.everySecond);
+        tick.start(1000);
+    }
 
     CsvStream csv{out, decimalSeparator};
     result.csvStreamed = options.csv == "-";

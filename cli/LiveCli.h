@@ -1,5 +1,7 @@
 #pragma once
 // tarvik-decode reading a live KISS source until it closes or the user stops it.
+#include <cstdint>
+#include <functional>
 #include <iosfwd>
 #include <string>
 
@@ -15,8 +17,14 @@ struct LiveCliResult {
     bool csvStreamed = false;   // --csv - got its lines as the records came
 };
 
+// What a run wants to hear of besides decoding: every frame taken, and a tick once a second.
+struct LiveFrameTap {
+    std::function<void(const std::string& frame, std::int64_t arrivalMs)> onFrame;
+    std::function<void()> everySecond;
+};
+
 // Decodes the source the options name into state, appending the capture; events go to err.
 LiveCliResult DecodeLiveSource(const CliOptions& options, DecoderState& state, char decimalSeparator,
-                               std::ostream& out, std::ostream& err);
+                               std::ostream& out, std::ostream& err, const LiveFrameTap& tap = {});
 
 }  // namespace tarvik
