@@ -140,7 +140,7 @@ void FrameFetcher::Request(const QUrl& url) {
 void FrameFetcher::Send() {
     if (end_ != FetchEnd::Running) return;
     QNetworkRequest request(url_);
-    request.setRawHeader("Authorization", "Token " + request_.token);
+    if (!request_.token.isEmpty()) request.setRawHeader("Authorization", "Token " + request_.token);
     request.setRawHeader("Accept", "application/json");
     request.setHeader(QNetworkRequest::UserAgentHeader, QStringLiteral("tarvik-decoder"));
     answer_.clear();

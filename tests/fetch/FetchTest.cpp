@@ -31,7 +31,7 @@ struct FetchRun {
 class NetworkFetch : public ::testing::Test {
 protected:
     ScratchFolder folder;
-    NetworkPass pass = MakeNetworkPass(7);
+    NetworkPass pass = MakeNetworkPass(5);  // three packets that no station got
     TelemetryListServer server{kToken};
     std::filesystem::path archivePath = folder / "archive.sqlite";
     // Ten days after the pass: everything in it has settled.

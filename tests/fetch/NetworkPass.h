@@ -78,14 +78,14 @@ inline ListedFrame Listed(const QString& hex, std::int64_t ms, const QString& ti
     return {o, ms};
 }
 
-inline NetworkPass MakeNetworkPass(std::uint64_t seed) {
+inline NetworkPass MakeNetworkPass(std::uint64_t seed, int width = 400, int height = 300) {
     static const NetworkStation kStations[] = {{"KB9JHU-EM69uf", 0.2, 4811201},
                                                {"dl1abc-JO40hd", 0.3, 4811202},
                                                {"OK1KVM-JN79fx", 0.4, 0},
                                                {"G4XRT-IO91wm", 0.35, 4811204}};
     NetworkPass pass;
     std::string error;
-    pass.jpeg = passgen::DrawPictureJpeg(passgen::PictureKind::Coastline, 320, 240, seed, error);
+    pass.jpeg = passgen::DrawPictureJpeg(passgen::PictureKind::Coastline, width, height, seed, error);
     const std::size_t chunk = 200;
     const auto count = static_cast<int>((pass.jpeg.size() + chunk - 1) / chunk);
     const std::int64_t aos = passgen::UnixSeconds(2026, 11, 3, 10, 15, 0) * 1000;
@@ -104,7 +104,8 @@ inline NetworkPass MakeNetworkPass(std::uint64_t seed) {
             pass.networkGot.insert(p);
             // Each station stamps the frame a little after it was sent, by its own clock.
             const int micro = rng.Below(1000);
-            const std::int64_t ms = pass.sentMs[p] + 40 + 150 * s + rng.Below(200);
+            std::int64_t ms = pass.sentMs[p] + 40 + 150 * s + rng.Below(200);
+            if (s == 2) ms -= ms % 1000;  // this station's software sends whole seconds
             pass.listed.push_back(Listed(SubmittedHex(pass.packets[p], s), ms, IsoTime(ms, micro, s != 2), kStations[s], s));
         }
     }
