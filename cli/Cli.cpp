@@ -23,6 +23,7 @@
 #include "input/FieldStrength.h"
 #include "input/Readers.h"
 #include "cli/ArchiveCli.h"
+#include "cli/FetchCli.h"
 #include "cli/LiveCli.h"
 #include "live/Endpoint.h"
 
@@ -77,7 +78,7 @@ std::string Lower(std::string s) {
 }
 
 CliParse UsageError(std::ostream& err, const std::string& message) {
-    err << "tarvik-decode: " << message << "\n" << kUsage;
+    err << "tarvik-decode: " << message << "\n" << kUsage << kFetchUsage;
     CliParse stop;
     stop.exitStatus = 2;
     return stop;
@@ -385,7 +386,7 @@ CliParse ParseCliArgs(const std::vector<std::string>& args, std::ostream& out, s
         } else if (a == "--") {
             onlyFiles = true;
         } else if (a == "--help" || a == "-h") {
-            out << kUsage;
+            out << kUsage << kFetchUsage;
             return parse;
         } else if (a == "--satnogs") {
             opt.satnogs = true;
@@ -455,6 +456,7 @@ int RunCliOptions(const CliOptions& options, std::ostream& out, std::ostream& er
 }
 
 int RunCli(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
+    if (IsFetchCommand(args)) return RunFetchCli(args, out, err);
     const CliParse parse = ParseCliArgs(args, out, err);
     return parse.run ? RunCliOptions(parse.options, out, err) : parse.exitStatus;
 }
