@@ -25,6 +25,7 @@ class QPushButton;
 namespace tarvik {
 
 class LineStoreModel;
+class MissingListView;
 
 class Dialogs;
 struct WindowState;
@@ -46,6 +47,7 @@ public:
     QLabel* downloadCount() const { return downloadCount_; }
     QLabel* assemblyResult() const { return assemblyResult_; }
     QPlainTextEdit* receptionMap() const { return receptionMap_; }
+    MissingListView* missingList() const { return missingList_; }
 
     void Sync(const WindowState& state);
 
@@ -70,6 +72,7 @@ private:
     QPlainTextEdit* receptionMap_;
     LineStoreModel* packetLogModel_;
     ReceptionMapFeed receptionFeed_;
+    MissingListView* missingList_ = nullptr;
     std::size_t shownDownloads_ = 0;
 
     // Lent by the window (see AttachSharedControls).

@@ -41,6 +41,7 @@ class QTabWidget;
 
 namespace tarvik {
 
+class ArchiveMenu;
 class BeaconPanel;
 class ChannelChartPanel;
 class DownloadPanel;
@@ -53,6 +54,8 @@ class RecordView;
 class TelemetryPanel;
 class LiveRun;
 struct KissEndpoint;
+struct Archive;
+struct ArchiveSpan;
 struct WriteResult;
 
 enum class CaptureKind { Kiss, Satnogs };
@@ -79,6 +82,8 @@ public:
     RecordView* recordView() const { return recordView_; }
     // Forwarding of received frames: settings, sender, the "Forwarding" menu.
     FrameForwarding* forwarding() const { return forwarding_.get(); }
+    // The station archive: the "Archive" menu and the insertions of every load and live run.
+    ArchiveMenu* archiveMenu() const { return archive_.get(); }
     QTabWidget* tabs() const { return tabs_; }
     QWidget* clientArea() const { return client_; }
     QPushButton* snapshotButton() const { return snapshotButton_; }
@@ -143,6 +148,12 @@ public:
     // "Open recent": entry index (from 0) of the list as it stands in the user's settings.
     void OpenRecent(int index);
     QMenu* recentMenu() const { return recentMenu_; }
+
+    // Loads a span of the archive as "Open Kiss File" loads files (Form1Archive.cpp); the status
+    // line says "archive" and the span, and the exports and the snapshot are named after it.
+    void LoadArchive(Archive& archive, const ArchiveSpan& span);
+    // The path the exports and the snapshot of an archive load are named after (no such file).
+    static QString ArchiveInputPath(const QString& workFolder, const ArchiveSpan& span);
 
     // True once Exit (or the close box) asked to end while a load ran.
     bool exitRequested() const { return exitRequested_; }
@@ -224,6 +235,7 @@ private:
     CaptureKind loadingKind_ = CaptureKind::Kiss;
     std::int64_t framesShown_ = 0;
     QString forwardingCounts_;  // the last counts of the forwarding sender, empty before any
+    std::unique_ptr<ArchiveMenu> archive_;
     // Last: it goes before the controls and dialogs it uses.
     std::unique_ptr<FrameForwarding> forwarding_;
 };

@@ -10,6 +10,7 @@
 #include <algorithm>
 
 #include "input/Readers.h"
+#include "ui/ArchiveMenu.h"
 #include "ui/Dialogs.h"
 #include "ui/Form1.h"
 #include "ui/HexdumpPanel.h"
@@ -46,6 +47,7 @@ void Form1::SetOpenCommandsEnabled(bool enabled) {
     connectServerAction_->setEnabled(enabled);
     connectSerialAction_->setEnabled(enabled);
     clearContinuumAction_->setEnabled(enabled);
+    archive_->SetOpenEnabled(enabled);
 }
 
 void Form1::ResetForOpenCommand(CaptureKind kind) {
@@ -55,6 +57,7 @@ void Form1::ResetForOpenCommand(CaptureKind kind) {
     telemetry_->rxTimeLabel()->clear();
     hexdump_->recordLabel()->clear();
     ResetForOpen(state_.decoder, kind == CaptureKind::Kiss);
+    archive_->ForgetLoadedSpan();
     SyncPanes();
 }
 
@@ -148,6 +151,8 @@ void Form1::ReadQueue(CaptureKind kind) {
             if (exitRequested_) break;
         }
         SayWhatWasNotRead(statusLine_, failed, queue.size(), warnings);
+        // Into the archive only what was read whole, and off this thread.
+        if (failed == 0 && !exitRequested_) archive_->AddLoadedFiles(kind == CaptureKind::Satnogs, queue);
     } catch (const LoadAborted&) {
     }
 
@@ -157,10 +162,7 @@ void Form1::ReadQueue(CaptureKind kind) {
     }
     state_.loading = false;
     SetOpenCommandsEnabled(true);
-    if (exitRequested_) {
-        close();
-        QCoreApplication::quit();
-    }
+    if (exitRequested_) Exit();
 }
 
 void Form1::Exit() {
@@ -170,6 +172,8 @@ void Form1::Exit() {
         hide();
         return;
     }
+    // What was read goes into the archive before the window closes.
+    if (archive_->FinishBeforeClosing([this] { Exit(); })) return;
     close();
     QCoreApplication::quit();
 }
