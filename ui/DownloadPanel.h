@@ -1,7 +1,7 @@
 #pragma once
 // The "Data Download" tab: the image packet log (List2), the download list (List5) with its count
-// (Label6), the packet store count (Label4), the result of the last assembly (Label9) and the
-// reception map (Text8).
+// (Label6), the packet store count (Label4), the result of the last assembly (Label9), the
+// reception map (Text8) and the missing packets of the selected download (MissingListView).
 //
 // Download reassembly: AssembleDownload (double-click of List5) and AssembleAllDownloads (Command2
 // "auto", beside the download list). The controls they write outside this tab are lent through

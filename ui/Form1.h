@@ -16,6 +16,7 @@
 //                       MnuAssembleAll)
 //   ImagesPanel.cpp     ExtractJpegs (Command3), ShowImagePage (HScroll3)
 //   FieldStrengthPanel.cpp  DrawFieldStrengthChart (Check2, Check3, HScroll2)
+//   ArchiveMenu.cpp     the Archive menu, the archive's insertions; Form1Archive.cpp loads a span
 #include <QMainWindow>
 #include <QPointer>
 #include <QTimer>

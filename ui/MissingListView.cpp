@@ -35,11 +35,11 @@ MissingListView::MissingListView(QWidget* tab, QListWidget* downloadList, const 
     line_->setReadOnly(true);
     line_->setFont(FixedFont(8.25));
     line_->setPlaceholderText(QStringLiteral("Select a download to see the packets it still misses"));
-    PlaceOnTab(line_, 120, 3960, 8895, 285);
+    PlaceOnTab(line_, 120, 3960, 8535, 285);
     copy_->setObjectName(QStringLiteral("CopyMissingList"));
     copy_->setText(QStringLiteral("Copy missing list"));
     copy_->setToolTip(QStringLiteral("Every download's missing packets, one line each, as tarvik-decode --missing writes them"));
-    PlaceOnTab(copy_, 9120, 3945, 1215, 315);
+    PlaceOnTab(copy_, 8760, 3945, 1575, 315);
     refresh_.setSingleShot(true);
     connect(&refresh_, &QTimer::timeout, this, &MissingListView::Sync);
     connect(list_, &QListWidget::currentItemChanged, this, &MissingListView::ShowSelected);
