@@ -111,11 +111,14 @@ std::string AbsolutePath(const std::string& path) {
 bool AddPending(Archive& archive, ReceptionCollector& collector, std::size_t batchSize, bool flush,
                 AddResult& total) {
     if (collector.pending.empty() || (!flush && collector.pending.size() < batchSize)) return true;
-    const std::vector<Reception> batch = TakeReceptions(collector);
+    std::vector<Reception> batch = TakeReceptions(collector);
     const AddResult added = AddReceptions(archive, batch);
     total.receptionsAdded += added.receptionsAdded;
     total.transmissionsAdded += added.transmissionsAdded;
     if (!added.status.ok) total.status = added.status;
+    // The next batch reuses the memory of this one rather than growing a new one page by page.
+    batch.clear();
+    collector.pending.swap(batch);
     return added.status.ok;
 }
 
