@@ -1,6 +1,8 @@
 // Adding receptions in batches, and taking a source's receptions out again.
 #include <sqlite3.h>
 
+#include <cstdlib>
+
 #include "archive/Archive.h"
 #include "archive/Connection.h"
 
@@ -80,10 +82,15 @@ std::optional<Match> FindTransmission(ArchiveConnection& c, const Reception& r, 
     sqlite3_bind_int64(find, 1, hash);
     sqlite3_bind_int64(find, 2, *r.receivedMs);
     sqlite3_bind_int64(find, 3, kTransmissionWindowMs);
+    // Usually none or one; of several, the nearest (the earlier one when two are as near).
     std::optional<Match> match;
-    const int rc = sqlite3_step(find);
-    if (rc == SQLITE_ROW) match = Match{sqlite3_column_int64(find, 0), sqlite3_column_int64(find, 1)};
-    else if (rc != SQLITE_DONE) *ok = false;
+    int rc;
+    while ((rc = sqlite3_step(find)) == SQLITE_ROW) {
+        const Match m{sqlite3_column_int64(find, 0), sqlite3_column_int64(find, 1)};
+        const auto distance = [&](const Match& x) { return std::llabs(x.firstMs - *r.receivedMs); };
+        if (!match || distance(m) < distance(*match)) match = m;
+    }
+    if (rc != SQLITE_DONE) *ok = false;
     sqlite3_reset(find);
     return match;
 }

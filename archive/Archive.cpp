@@ -94,8 +94,7 @@ bool PrepareAll(ArchiveConnection& c, std::string* e) {
            Prepare(c, c.findStation, "SELECT id FROM stations WHERE call = ?1", e) &&
            Prepare(c, c.insertStation, "INSERT INTO stations(call) VALUES(?1)", e) &&
            Prepare(c, c.findTransmission,
-                   "SELECT id, first_ms FROM transmissions WHERE first_ms > ?2 - ?3 AND first_ms < ?2 + ?3 AND hash = ?1 "
-                   "ORDER BY abs(first_ms - ?2), first_ms LIMIT 1",
+                   "SELECT id, first_ms FROM transmissions WHERE first_ms > ?2 - ?3 AND first_ms < ?2 + ?3 AND hash = ?1",
                    e) &&
            Prepare(c, c.insertTransmission,
                    "INSERT INTO transmissions(first_ms, hash, frame, id) VALUES(?1, ?2, ?3, ?4)", e) &&
