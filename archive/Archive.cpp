@@ -162,14 +162,18 @@ ArchiveStatus OpenArchive(Archive& archive, const std::string& path, ArchiveAcce
 
     auto c = std::make_unique<ArchiveConnection>();
     c->path = path;
-    const int flags = access == ArchiveAccess::ReadOnly ? SQLITE_OPEN_READONLY
-                                                        : SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE;
+    // A handle belongs to one thread at a time, so SQLite need not lock around every call.
+    const int flags = SQLITE_OPEN_NOMUTEX | (access == ArchiveAccess::ReadOnly ? SQLITE_OPEN_READONLY
+                                                                                : SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE);
     if (sqlite3_open_v2(path.c_str(), &c->db, flags, nullptr) != SQLITE_OK) return {false, ArchiveError(*c, "cannot open")};
     sqlite3_busy_timeout(c->db, 30000);
     std::string error;
     if (access == ArchiveAccess::ReadWrite) {
         // WAL lets the window and the batch decoder use one file at once; NORMAL loses no committed
         // batch to a killed process.
+        // Large pages: a capture is added in large batches and read front to back, so fewer and
+        // larger writes and reads; set before the first table, as it can only be then.
+        if (empty && !Exec(*c, "PRAGMA page_size = 16384", &error)) return {false, error};
         if (!Exec(*c, "PRAGMA journal_mode = WAL; PRAGMA synchronous = NORMAL", &error)) return {false, error};
         if (empty && !CreateSchema(*c, &error)) return {false, error};
     }
