@@ -1,7 +1,9 @@
 // Adding receptions in batches, and taking a source's receptions out again.
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <cstdlib>
+#include <unordered_map>
 
 #include "archive/Archive.h"
 #include "archive/Connection.h"
@@ -95,6 +97,59 @@ std::optional<Match> FindTransmission(ArchiveConnection& c, const Reception& r, 
     return match;
 }
 
+// The timed transmissions around a batch's receive times, by the hash of their bytes: read in one
+// pass per batch instead of one query per reception. Left unloaded (and the database asked each
+// time) when a batch spans more of the archive than is worth holding.
+struct Nearby {
+    bool loaded = false;
+    std::unordered_multimap<std::int64_t, Match> byHash;
+};
+Nearby LoadNearby(ArchiveConnection& c, std::span<const Reception> batch, bool* ok) {
+    Nearby nearby;
+    std::optional<std::int64_t> first, last;
+    for (const Reception& r : batch) {
+        if (!r.receivedMs) continue;
+        first = std::min(first.value_or(*r.receivedMs), *r.receivedMs);
+        last = std::max(last.value_or(*r.receivedMs), *r.receivedMs);
+    }
+    if (!first) return nearby;
+    sqlite3_stmt* s = c.loadNearby.stmt;
+    sqlite3_bind_int64(s, 1, *first - kTransmissionWindowMs);
+    sqlite3_bind_int64(s, 2, *last + kTransmissionWindowMs);
+    sqlite3_bind_int64(s, 3, c.mostNearby + 1);
+    int rc;
+    while ((rc = sqlite3_step(s)) == SQLITE_ROW)
+        nearby.byHash.emplace(sqlite3_column_int64(s, 0), Match{sqlite3_column_int64(s, 1), sqlite3_column_int64(s, 2)});
+    if (rc != SQLITE_DONE) *ok = false;
+    sqlite3_reset(s);
+    nearby.loaded = static_cast<std::int64_t>(nearby.byHash.size()) <= c.mostNearby;
+    if (!nearby.loaded) nearby.byHash.clear();
+    return nearby;
+}
+
+// The nearest transmission of these bytes less than the window away (the earlier of two as near).
+std::optional<Match> FindNearby(const Nearby& nearby, std::int64_t hash, std::int64_t t) {
+    std::optional<Match> match;
+    const auto [from, to] = nearby.byHash.equal_range(hash);
+    for (auto it = from; it != to; ++it) {
+        const std::int64_t distance = std::llabs(it->second.firstMs - t);
+        if (distance >= kTransmissionWindowMs) continue;
+        if (!match || distance < std::llabs(match->firstMs - t) ||
+            (distance == std::llabs(match->firstMs - t) && it->second.firstMs < match->firstMs))
+            match = it->second;
+    }
+    return match;
+}
+
+void ForgetNearby(Nearby& nearby, std::int64_t hash, std::int64_t id) {
+    const auto [from, to] = nearby.byHash.equal_range(hash);
+    for (auto it = from; it != to; ++it)
+        if (it->second.id == id) {
+            nearby.byHash.erase(it);
+            return;
+        }
+}
+
 // A frame without receive time is merged with nothing: a transmission of its own, no hash, placed
 // at its sort time.
 std::optional<Match> InsertTransmission(ArchiveConnection& c, const Reception& r, std::int64_t hash) {
@@ -136,23 +191,29 @@ bool UpdateTransmission(sqlite3_stmt* s, const Match& t, std::int64_t newFirstMs
 
 // Adds one reception; false on a database error. A reception already there (same source and
 // position) is skipped, and a transmission made for it is taken out again.
-bool AddOne(ArchiveConnection& c, const Reception& r, AddResult& result) {
+bool AddOne(ArchiveConnection& c, const Reception& r, Nearby& nearby, AddResult& result) {
     bool ok = true;
     const auto source = SourceId(c, r, &ok);
     const auto station = ok ? StationId(c, r.station, &ok) : std::nullopt;
     if (!ok || !source || !station) return false;
     const std::int64_t hash = r.receivedMs ? FrameHash(r.ax25) : 0;
-    const std::optional<Match> match = r.receivedMs ? FindTransmission(c, r, hash, &ok) : std::nullopt;
+    std::optional<Match> match;
+    if (r.receivedMs) match = nearby.loaded ? FindNearby(nearby, hash, *r.receivedMs) : FindTransmission(c, r, hash, &ok);
     if (!ok) return false;
     const auto transmission = match ? match : InsertTransmission(c, r, hash);
     if (!transmission) return false;
     const auto inserted = InsertReception(c, r, transmission->id, *source, *station);
     if (!inserted) return false;
     if (!*inserted) return match || UpdateTransmission(c.deleteTransmission.stmt, *transmission);
+    if (r.receivedMs && !match && nearby.loaded) nearby.byHash.emplace(hash, *transmission);
     // An earlier reception of a known transmission: its receive time becomes the transmission's.
-    if (match && *r.receivedMs < match->firstMs &&
-        !UpdateTransmission(c.moveTransmissionEarlier.stmt, *match, *r.receivedMs))
-        return false;
+    if (match && *r.receivedMs < match->firstMs) {
+        if (!UpdateTransmission(c.moveTransmissionEarlier.stmt, *match, *r.receivedMs)) return false;
+        if (nearby.loaded) {
+            ForgetNearby(nearby, hash, match->id);
+            nearby.byHash.emplace(hash, Match{match->id, *r.receivedMs});
+        }
+    }
     ++result.receptionsAdded;
     if (!match) ++result.transmissionsAdded;
     return true;
@@ -177,8 +238,9 @@ AddResult AddReceptions(Archive& archive, std::span<const Reception> batch) {
     bool ok = true;
     const auto next = StepInteger(c.readNextId.stmt, &ok);
     c.nextTransmission = next.value_or(1);
+    Nearby nearby = ok ? LoadNearby(c, batch, &ok) : Nearby{};
     for (const Reception& r : batch) {
-        if (!ok || !AddOne(c, r, result)) {
+        if (!ok || !AddOne(c, r, nearby, result)) {
             result.status = {false, ArchiveError(c, "adding failed, this batch was not added")};
             Exec(c, "ROLLBACK", nullptr);
             c.sourceIds.clear();

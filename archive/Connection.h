@@ -25,8 +25,11 @@ struct ArchiveConnection {
     std::string path;
     // Prepared once, used for every reception of every batch.
     Statement findSource, insertSource, findStation, insertStation, findTransmission, insertTransmission,
-        moveTransmissionEarlier, deleteTransmission, insertReception, readNextId, writeNextId;
+        moveTransmissionEarlier, deleteTransmission, insertReception, readNextId, writeNextId, loadNearby;
     std::int64_t nextTransmission = 0;  // the id the next transmission gets, within a batch
+    // A batch near more transmissions than this asks the database for each reception instead of
+    // holding them all.
+    std::int64_t mostNearby = 200000;
     // Ids known to be committed; dropped when a batch is rolled back.
     std::map<std::pair<int, std::string>, std::int64_t> sourceIds;
     std::map<std::string, std::int64_t> stationIds;
