@@ -113,10 +113,20 @@ TEST(Archive, ReceptionsWithinTenSecondsOfTheFirstAreOneTransmission) {
         {"one source and position is kept once", {At(kNoon, "A", "S1", "f1", 1), At(kNoon + 20000, "B", "S1", "f1", 1)}, 1},
     };
     for (const auto& c : cases) {
-        ScratchFolder dir;
-        Archive archive = OpenNew(dir / "a.sqlite");
-        for (const Reception& r : c.receptions) ASSERT_TRUE(AddReceptions(archive, std::span(&r, 1)).status.ok);
-        EXPECT_EQ(Summary(archive).transmissions, c.transmissions) << c.what;
+        // Batches near few transmissions find them in memory, the others ask the database.
+        for (std::int64_t mostNearby : {200000, 0}) {
+            ScratchFolder dir;
+            Archive archive = OpenNew(dir / "a.sqlite");
+            archive.connection->mostNearby = mostNearby;
+            for (const Reception& r : c.receptions) ASSERT_TRUE(AddReceptions(archive, std::span(&r, 1)).status.ok);
+            EXPECT_EQ(Summary(archive).transmissions, c.transmissions) << c.what << ", " << mostNearby;
+            // The same in one batch.
+            ScratchFolder dir2;
+            Archive one = OpenNew(dir2 / "a.sqlite");
+            one.connection->mostNearby = mostNearby;
+            ASSERT_TRUE(AddReceptions(one, c.receptions).status.ok);
+            EXPECT_EQ(Summary(one).transmissions, c.transmissions) << c.what << ", one batch, " << mostNearby;
+        }
     }
 }
 
