@@ -190,8 +190,9 @@ void FrameFetcher::Finished(QNetworkReply* reply) {
         return TakePage(page);
     }
     if (status == 429) {
-        const auto pause = RetryAfterPause(reply->rawHeader("Retry-After"))
-                               .value_or(std::chrono::milliseconds(kMinute) / request_.requestsPerMinute);
+        const auto pause = std::min(RetryAfterPause(reply->rawHeader("Retry-After"))
+                                        .value_or(std::chrono::milliseconds(kMinute) / request_.requestsPerMinute),
+                                    policy_.longestRetryAfter);
         Say(Address(url_) + QStringLiteral(": the server asks to wait (HTTP 429)"));
         resumeAt_ = Clock::now() + pause;
         return Request(url_);
@@ -232,6 +233,10 @@ void FrameFetcher::TakePage(const TelemetryPage& page) {
     if (end_ != FetchEnd::Running) return;
     if (visited_.contains(*page.next))
         return Fail(Address(url_) + QStringLiteral(": the next page is one fetched before; the server goes in circles"));
+    // The token must not cross the network in the clear because a page said so.
+    if (url_.scheme() == QLatin1String("https") && page.next->scheme() != QLatin1String("https"))
+        return Fail(Address(url_) + QStringLiteral(": the next page is at ") + Address(*page.next) +
+                    QStringLiteral(", not https; the token is not sent there (check the server's proxy settings)"));
     Request(*page.next);
 }
 

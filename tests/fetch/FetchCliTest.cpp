@@ -112,6 +112,15 @@ TEST_F(FetchCli, AWrongTokenStopsWithTheMessageAndChangesNothing) {
     EXPECT_FALSE(std::filesystem::exists(fresh));
 }
 
+TEST_F(FetchCli, AFileThatIsNoArchiveIsRefusedBeforeAnyRequestAndLeftAlone) {
+    std::ofstream(archive) << "station log, not an archive\n";
+    const DecodeRun run = Decode(Fetch(archive));
+    EXPECT_EQ(run.status, 1);
+    EXPECT_NE(run.err.find(archive), std::string::npos) << run.err;
+    EXPECT_EQ(FileBytes(archive), "station log, not an archive\n");
+    EXPECT_TRUE(server.Requests().empty());
+}
+
 TEST_F(FetchCli, MistakenOptionsAreUsageErrorsBeforeAnyRequest) {
     const struct {
         QStringList args;
