@@ -17,6 +17,9 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 constexpr auto kMinute = std::chrono::minutes(1);
+// The server counts a request from its arrival, which may come later than its sending: the
+// client leaves this much more than a minute, so as not to spend a request on a 429.
+constexpr auto kPacingMargin = std::chrono::milliseconds(500);
 
 QString Address(const QUrl& url) { return url.adjusted(QUrl::RemoveQuery | QUrl::RemoveUserInfo).toString(); }
 
@@ -133,7 +136,8 @@ void FrameFetcher::Request(const QUrl& url) {
     const auto now = Clock::now();
     auto at = resumeAt_;
     if (static_cast<int>(sent_.size()) >= request_.requestsPerMinute)
-        at = std::max(at, sent_[sent_.size() - static_cast<std::size_t>(request_.requestsPerMinute)] + kMinute);
+        at = std::max(at, sent_[sent_.size() - static_cast<std::size_t>(request_.requestsPerMinute)] + kMinute +
+                              kPacingMargin);
     progress_.wait = std::chrono::ceil<std::chrono::milliseconds>(std::max(Clock::duration::zero(), at - now));
     emit progressChanged(progress_);
     wake_.start(progress_.wait);
