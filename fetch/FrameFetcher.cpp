@@ -207,7 +207,7 @@ void FrameFetcher::Finished(QNetworkReply* reply) {
 }
 
 void FrameFetcher::TakePage(const TelemetryPage& page) {
-    std::vector<FetchedFrame> frames = page.frames;
+    const std::vector<FetchedFrame>& frames = page.frames;
     const FetchStore::Stored stored = store_.StorePage(frames);
     if (!stored.error.empty()) return Fail(QString::fromStdString(stored.error));
     failuresInRow_ = 0;
