@@ -1,6 +1,8 @@
 // Adding receptions in batches, and taking a source's receptions out again.
 #include <sqlite3.h>
 
+#include <cstdlib>
+
 #include "archive/Archive.h"
 #include "archive/Connection.h"
 
@@ -69,88 +71,90 @@ std::optional<std::int64_t> StationId(ArchiveConnection& c, const std::string& c
     return id;
 }
 
-// The transmission a timed reception belongs to, created when there is none.
-std::optional<std::int64_t> TimedTransmission(ArchiveConnection& c, const Reception& r, bool* ok, bool* created) {
-    const std::int64_t hash = FrameHash(r.ax25);
-    const std::int64_t t = *r.receivedMs;
+// A known transmission of the same bytes less than the window away from a timed reception.
+struct Match {
+    std::int64_t id = 0;
+    std::int64_t firstMs = 0;
+};
+
+std::optional<Match> FindTransmission(ArchiveConnection& c, const Reception& r, std::int64_t hash, bool* ok) {
     sqlite3_stmt* find = c.findTransmission.stmt;
     sqlite3_bind_int64(find, 1, hash);
-    sqlite3_bind_int64(find, 2, t);
+    sqlite3_bind_int64(find, 2, *r.receivedMs);
     sqlite3_bind_int64(find, 3, kTransmissionWindowMs);
-    std::optional<std::int64_t> id;
-    std::int64_t firstMs = 0;
-    const int rc = sqlite3_step(find);
-    if (rc == SQLITE_ROW) {
-        id = sqlite3_column_int64(find, 0);
-        firstMs = sqlite3_column_int64(find, 1);
-    } else if (rc != SQLITE_DONE) {
-        *ok = false;
+    // Usually none or one; of several, the nearest (the earlier one when two are as near).
+    std::optional<Match> match;
+    int rc;
+    while ((rc = sqlite3_step(find)) == SQLITE_ROW) {
+        const Match m{sqlite3_column_int64(find, 0), sqlite3_column_int64(find, 1)};
+        const auto distance = [&](const Match& x) { return std::llabs(x.firstMs - *r.receivedMs); };
+        if (!match || distance(m) < distance(*match)) match = m;
     }
+    if (rc != SQLITE_DONE) *ok = false;
     sqlite3_reset(find);
-    if (!*ok) return std::nullopt;
-    if (id) {
-        if (t < firstMs) {
-            // An earlier reception of a known transmission: its receive time becomes the transmission's.
-            sqlite3_bind_int64(c.moveTransmissionEarlier.stmt, 1, *id);
-            sqlite3_bind_int64(c.moveTransmissionEarlier.stmt, 2, t);
-            if (!StepDone(c.moveTransmissionEarlier.stmt)) *ok = false;
-        }
-        return id;
-    }
-    sqlite3_stmt* ins = c.insertTransmission.stmt;
-    sqlite3_bind_int64(ins, 1, t);
-    sqlite3_bind_int64(ins, 2, hash);
-    sqlite3_bind_blob(ins, 3, r.ax25.data(), static_cast<int>(r.ax25.size()), SQLITE_STATIC);
-    if (!StepDone(ins)) {
-        *ok = false;
-        return std::nullopt;
-    }
-    *created = true;
-    return sqlite3_last_insert_rowid(c.db);
+    return match;
 }
 
-// A frame without receive time is merged with nothing: a transmission of its own, no hash.
-std::optional<std::int64_t> UntimedTransmission(ArchiveConnection& c, const Reception& r, bool* ok) {
+// A frame without receive time is merged with nothing: a transmission of its own, no hash, placed
+// at its sort time.
+std::optional<Match> InsertTransmission(ArchiveConnection& c, const Reception& r, std::int64_t hash) {
+    const Match made{c.nextTransmission, r.receivedMs ? *r.receivedMs : r.sortMs};
     sqlite3_stmt* ins = c.insertTransmission.stmt;
-    sqlite3_bind_int64(ins, 1, r.sortMs);
-    sqlite3_bind_null(ins, 2);
+    sqlite3_bind_int64(ins, 1, made.firstMs);
+    if (r.receivedMs) sqlite3_bind_int64(ins, 2, hash);
+    else sqlite3_bind_null(ins, 2);
     sqlite3_bind_blob(ins, 3, r.ax25.data(), static_cast<int>(r.ax25.size()), SQLITE_STATIC);
-    if (!StepDone(ins)) {
-        *ok = false;
-        return std::nullopt;
-    }
-    return sqlite3_last_insert_rowid(c.db);
+    sqlite3_bind_int64(ins, 4, made.id);
+    if (!StepDone(ins)) return std::nullopt;
+    ++c.nextTransmission;
+    return made;
 }
 
-// Adds one reception; false on a database error.
+// Inserts the reception; nullopt on an error, false when it was there already.
+std::optional<bool> InsertReception(ArchiveConnection& c, const Reception& r, std::int64_t transmission,
+                                    std::int64_t source, std::int64_t station) {
+    sqlite3_stmt* ins = c.insertReception.stmt;
+    sqlite3_bind_int64(ins, 1, source);
+    sqlite3_bind_int64(ins, 2, r.position);
+    sqlite3_bind_int64(ins, 3, transmission);
+    sqlite3_bind_int64(ins, 4, station);
+    BindOptional(ins, 5, r.receivedMs);
+    sqlite3_bind_int(ins, 6, r.command);
+    if (r.metadata.empty()) sqlite3_bind_null(ins, 7);
+    else sqlite3_bind_blob(ins, 7, r.metadata.data(), static_cast<int>(r.metadata.size()), SQLITE_STATIC);
+    if (!StepDone(ins)) return std::nullopt;
+    return sqlite3_changes(c.db) > 0;
+}
+
+// Runs a statement on one transmission (?1 id, ?2 its time), with a new time as ?3.
+bool UpdateTransmission(sqlite3_stmt* s, const Match& t, std::int64_t newFirstMs = 0) {
+    sqlite3_bind_int64(s, 1, t.id);
+    sqlite3_bind_int64(s, 2, t.firstMs);
+    if (sqlite3_bind_parameter_count(s) >= 3) sqlite3_bind_int64(s, 3, newFirstMs);
+    return StepDone(s);
+}
+
+// Adds one reception; false on a database error. A reception already there (same source and
+// position) is skipped, and a transmission made for it is taken out again.
 bool AddOne(ArchiveConnection& c, const Reception& r, AddResult& result) {
     bool ok = true;
     const auto source = SourceId(c, r, &ok);
     const auto station = ok ? StationId(c, r.station, &ok) : std::nullopt;
     if (!ok || !source || !station) return false;
-    sqlite3_bind_int64(c.findReception.stmt, 1, *source);
-    sqlite3_bind_int64(c.findReception.stmt, 2, r.position);
-    if (StepInteger(c.findReception.stmt, &ok) || !ok) return ok;  // added before
-    bool created = false;
-    std::optional<std::int64_t> transmission;
-    if (r.receivedMs) transmission = TimedTransmission(c, r, &ok, &created);
-    else {
-        transmission = UntimedTransmission(c, r, &ok);
-        created = true;
-    }
-    if (!ok || !transmission) return false;
-    sqlite3_stmt* ins = c.insertReception.stmt;
-    sqlite3_bind_int64(ins, 1, *source);
-    sqlite3_bind_int64(ins, 2, r.position);
-    sqlite3_bind_int64(ins, 3, *transmission);
-    sqlite3_bind_int64(ins, 4, *station);
-    BindOptional(ins, 5, r.receivedMs);
-    sqlite3_bind_int(ins, 6, r.command);
-    if (r.metadata.empty()) sqlite3_bind_null(ins, 7);
-    else sqlite3_bind_blob(ins, 7, r.metadata.data(), static_cast<int>(r.metadata.size()), SQLITE_STATIC);
-    if (!StepDone(ins)) return false;
+    const std::int64_t hash = r.receivedMs ? FrameHash(r.ax25) : 0;
+    const std::optional<Match> match = r.receivedMs ? FindTransmission(c, r, hash, &ok) : std::nullopt;
+    if (!ok) return false;
+    const auto transmission = match ? match : InsertTransmission(c, r, hash);
+    if (!transmission) return false;
+    const auto inserted = InsertReception(c, r, transmission->id, *source, *station);
+    if (!inserted) return false;
+    if (!*inserted) return match || UpdateTransmission(c.deleteTransmission.stmt, *transmission);
+    // An earlier reception of a known transmission: its receive time becomes the transmission's.
+    if (match && *r.receivedMs < match->firstMs &&
+        !UpdateTransmission(c.moveTransmissionEarlier.stmt, *match, *r.receivedMs))
+        return false;
     ++result.receptionsAdded;
-    if (created) ++result.transmissionsAdded;
+    if (!match) ++result.transmissionsAdded;
     return true;
 }
 
@@ -170,8 +174,11 @@ AddResult AddReceptions(Archive& archive, std::span<const Reception> batch) {
         result.status = {false, error};
         return result;
     }
+    bool ok = true;
+    const auto next = StepInteger(c.readNextId.stmt, &ok);
+    c.nextTransmission = next.value_or(1);
     for (const Reception& r : batch) {
-        if (!AddOne(c, r, result)) {
+        if (!ok || !AddOne(c, r, result)) {
             result.status = {false, ArchiveError(c, "adding failed, this batch was not added")};
             Exec(c, "ROLLBACK", nullptr);
             c.sourceIds.clear();
@@ -180,7 +187,8 @@ AddResult AddReceptions(Archive& archive, std::span<const Reception> batch) {
             return result;
         }
     }
-    if (!Exec(c, "COMMIT", &error)) {
+    sqlite3_bind_int64(c.writeNextId.stmt, 1, c.nextTransmission);
+    if (!StepDone(c.writeNextId.stmt) || !Exec(c, "COMMIT", &error)) {
         result.status = {false, ArchiveError(c, "adding failed, this batch was not added")};
         Exec(c, "ROLLBACK", nullptr);
         c.sourceIds.clear();

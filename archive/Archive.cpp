@@ -13,18 +13,21 @@ namespace {
 // "TRVK": tells this program's archives from other SQLite files.
 constexpr int kApplicationId = 0x5452564B;
 
-// Transmissions are found by their time (decoding in order, spans) and by their bytes' hash within
-// the time window (adding); receptions by their transmission (decoding, forgetting).
+// Transmissions lie in receive-time order: decoding a span reads them front to back, and adding
+// finds the few within a reception's window side by side, the hash beside each. Receptions lie
+// together with their transmission's others (decoding reads them in one step) and are found by
+// their source and position (adding, forgetting).
 const char* const kSchema = R"sql(
 CREATE TABLE sources(id INTEGER PRIMARY KEY, kind INTEGER NOT NULL, name TEXT NOT NULL, UNIQUE(kind, name));
 CREATE TABLE stations(id INTEGER PRIMARY KEY, call TEXT NOT NULL UNIQUE);
-CREATE TABLE transmissions(id INTEGER PRIMARY KEY, first_ms INTEGER NOT NULL, hash INTEGER, frame BLOB NOT NULL);
-CREATE INDEX transmissions_by_time ON transmissions(first_ms);
-CREATE INDEX transmissions_by_hash ON transmissions(hash, first_ms) WHERE hash IS NOT NULL;
-CREATE TABLE receptions(source INTEGER NOT NULL, position INTEGER NOT NULL, transmission INTEGER NOT NULL,
+CREATE TABLE counters(name TEXT PRIMARY KEY, value INTEGER NOT NULL);
+INSERT INTO counters VALUES('next_transmission', 1);
+CREATE TABLE transmissions(first_ms INTEGER NOT NULL, id INTEGER NOT NULL, hash INTEGER, frame BLOB NOT NULL,
+  PRIMARY KEY(first_ms, id)) WITHOUT ROWID;
+CREATE TABLE receptions(transmission INTEGER NOT NULL, source INTEGER NOT NULL, position INTEGER NOT NULL,
   station INTEGER NOT NULL, received_ms INTEGER, command INTEGER NOT NULL, metadata BLOB,
-  PRIMARY KEY(source, position)) WITHOUT ROWID;
-CREATE INDEX receptions_by_transmission ON receptions(transmission);
+  PRIMARY KEY(transmission, source, position)) WITHOUT ROWID;
+CREATE UNIQUE INDEX receptions_by_source ON receptions(source, position);
 CREATE TABLE fetched_spans(server TEXT NOT NULL, norad INTEGER NOT NULL, start_ms INTEGER NOT NULL,
   end_ms INTEGER NOT NULL);
 CREATE INDEX fetched_spans_by_satellite ON fetched_spans(server, norad, start_ms);
@@ -63,7 +66,7 @@ std::string CheckExisting(const std::string& path, bool* empty) {
             error = path + ": an archive of a newer version (" + std::to_string(*version) +
                     ") than this program reads (" + std::to_string(kArchiveSchemaVersion) + "); left as it is";
         } else {
-            const auto check = PragmaValue(db, "SELECT count(*) FROM transmissions");
+            const auto check = PragmaValue(db, "SELECT count(*) FROM (SELECT 1 FROM transmissions LIMIT 1)");
             if (!check) error = path + ": a damaged archive (" + sqlite3_errmsg(db) + ")";
         }
     }
@@ -90,13 +93,16 @@ bool PrepareAll(ArchiveConnection& c, std::string* e) {
            Prepare(c, c.insertSource, "INSERT INTO sources(kind, name) VALUES(?1, ?2)", e) &&
            Prepare(c, c.findStation, "SELECT id FROM stations WHERE call = ?1", e) &&
            Prepare(c, c.insertStation, "INSERT INTO stations(call) VALUES(?1)", e) &&
-           Prepare(c, c.findReception, "SELECT 1 FROM receptions WHERE source = ?1 AND position = ?2", e) &&
            Prepare(c, c.findTransmission,
-                   "SELECT id, first_ms FROM transmissions WHERE hash = ?1 AND first_ms > ?2 - ?3 AND "
-                   "first_ms < ?2 + ?3 ORDER BY abs(first_ms - ?2), first_ms LIMIT 1",
+                   "SELECT id, first_ms FROM transmissions WHERE first_ms > ?2 - ?3 AND first_ms < ?2 + ?3 AND hash = ?1",
                    e) &&
-           Prepare(c, c.insertTransmission, "INSERT INTO transmissions(first_ms, hash, frame) VALUES(?1, ?2, ?3)", e) &&
-           Prepare(c, c.moveTransmissionEarlier, "UPDATE transmissions SET first_ms = ?2 WHERE id = ?1", e) &&
+           Prepare(c, c.insertTransmission,
+                   "INSERT INTO transmissions(first_ms, hash, frame, id) VALUES(?1, ?2, ?3, ?4)", e) &&
+           Prepare(c, c.moveTransmissionEarlier, "UPDATE transmissions SET first_ms = ?3 WHERE first_ms = ?2 AND id = ?1",
+                   e) &&
+           Prepare(c, c.deleteTransmission, "DELETE FROM transmissions WHERE first_ms = ?2 AND id = ?1", e) &&
+           Prepare(c, c.readNextId, "SELECT value FROM counters WHERE name = 'next_transmission'", e) &&
+           Prepare(c, c.writeNextId, "UPDATE counters SET value = ?1 WHERE name = 'next_transmission'", e) &&
            Prepare(c, c.insertReception,
                    "INSERT INTO receptions(source, position, transmission, station, received_ms, command, metadata) "
                    "VALUES(?1, ?2, ?3, ?4, ?5, ?6, ?7) ON CONFLICT DO NOTHING",
@@ -107,8 +113,9 @@ bool PrepareAll(ArchiveConnection& c, std::string* e) {
 
 ArchiveConnection::~ArchiveConnection() {
     // The statements go first; a connection with live statements would not close.
-    for (Statement* s : {&findSource, &insertSource, &findStation, &insertStation, &findReception, &findTransmission,
-                         &insertTransmission, &moveTransmissionEarlier, &insertReception}) {
+    for (Statement* s : {&findSource, &insertSource, &findStation, &insertStation, &findTransmission,
+                         &insertTransmission, &moveTransmissionEarlier, &deleteTransmission, &insertReception,
+                         &readNextId, &writeNextId}) {
         sqlite3_finalize(s->stmt);
         s->stmt = nullptr;
     }
@@ -166,7 +173,9 @@ ArchiveStatus OpenArchive(Archive& archive, const std::string& path, ArchiveAcce
         if (!Exec(*c, "PRAGMA journal_mode = WAL; PRAGMA synchronous = NORMAL", &error)) return {false, error};
         if (empty && !CreateSchema(*c, &error)) return {false, error};
     }
-    Exec(*c, "PRAGMA cache_size = -16384", nullptr);
+    // Adding keeps the pages of the recent part of the tables at hand; reading goes front to back
+    // and only ever needs a few pages, so a small cache is reused instead of growing page by page.
+    Exec(*c, access == ArchiveAccess::ReadWrite ? "PRAGMA cache_size = -32768" : "PRAGMA cache_size = -1024", nullptr);
     if (!PrepareAll(*c, &error)) return {false, error};
     archive.path = path;
     archive.connection.reset(c.release());

@@ -3,6 +3,8 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstring>
+#include <span>
 
 #include "archive/Archive.h"
 #include "archive/Connection.h"
@@ -11,7 +13,7 @@ namespace tarvik {
 
 namespace {
 
-constexpr std::uint8_t kFend = 0xC0, kFesc = 0xDB, kTfend = 0xDC, kTfesc = 0xDD;
+constexpr std::uint8_t kFend = 0xC0;
 
 // The WHERE clause of a span over transmissions t and receptions r, parameters from ?1.
 std::string SpanCondition(const ArchiveSpan& span) {
@@ -49,42 +51,49 @@ bool HasPassData(const std::vector<std::uint8_t>& metadata) {
     return text.find("UTC") != std::string_view::npos && text.find(';') != std::string_view::npos;
 }
 
-void AppendKiss(std::vector<std::uint8_t>& out, std::uint8_t command, const std::uint8_t* data, std::size_t size) {
-    out.push_back(kFend);
-    out.push_back(command);
-    for (std::size_t i = 0; i < size; ++i) {
-        const std::uint8_t b = data[i];
-        if (b == kFend) out.insert(out.end(), {kFesc, kTfend});
-        else if (b == kFesc) out.insert(out.end(), {kFesc, kTfesc});
-        else out.push_back(b);
-    }
-    out.push_back(kFend);
+// Puts one frame into the frame buffer as the capture reader leaves it (command byte, bytes, the
+// closing FEND) and decodes it.
+void DecodeOneFrame(DecoderState& state, std::uint8_t command, const std::uint8_t* data, std::size_t size) {
+    FrameBuffer& fb = state.frame;
+    fb.pos[1] = command;
+    const std::size_t room = static_cast<std::size_t>(kFrameBufferSize) - 1;
+    if (size > 0) std::memcpy(&fb.pos[2], data, std::min(size, room));
+    fb.length = static_cast<std::int64_t>(size) + 2;
+    fb.Store(fb.length, kFend);
+    DecodeFrame(state, FrameMode::Kiss);
 }
 
-void AppendMetadata(std::vector<std::uint8_t>& out, const std::vector<std::uint8_t>& metadata) {
-    AppendKiss(out, metadata[0], metadata.data() + 1, metadata.size() - 1);
+void DecodeMetadata(DecoderState& state, const std::vector<std::uint8_t>& metadata) {
+    DecodeOneFrame(state, metadata[0], metadata.data() + 1, metadata.size() - 1);
 }
 
-// The KISS bytes of one transmission: the metadata of its earliest reception (or a time frame
-// made from its receive time), preceded by another reception's metadata when only that one has
-// the pass data, then the frame.
-void TransmissionKiss(std::vector<std::uint8_t>& out, std::vector<ArchivedReception>& receptions,
-                      const std::vector<std::uint8_t>& frame) {
+// Decodes one transmission: the metadata of its earliest reception (or a time frame made from
+// its receive time), preceded by another reception's metadata when only that one has the pass
+// data, then the frame. Returns the frames decoded.
+std::int64_t DecodeTransmission(DecoderState& state, std::span<ArchivedReception> receptions,
+                                const std::vector<std::uint8_t>& frame) {
     std::sort(receptions.begin(), receptions.end(), Earlier);
     const ArchivedReception& first = receptions.front();
+    std::int64_t frames = 1;
     if (!HasPassData(first.metadata)) {
         auto donor = std::find_if(receptions.begin() + 1, receptions.end(),
                                   [](const ArchivedReception& r) { return HasPassData(r.metadata); });
-        if (donor != receptions.end()) AppendMetadata(out, donor->metadata);
+        if (donor != receptions.end()) {
+            DecodeMetadata(state, donor->metadata);
+            ++frames;
+        }
     }
     if (!first.metadata.empty()) {
-        AppendMetadata(out, first.metadata);
+        DecodeMetadata(state, first.metadata);
+        ++frames;
     } else if (first.receivedMs) {
         std::uint8_t ms[8];
         for (int i = 0; i < 8; ++i) ms[i] = static_cast<std::uint8_t>(static_cast<std::uint64_t>(*first.receivedMs) >> (56 - 8 * i));
-        AppendKiss(out, 9, ms, sizeof ms);
+        DecodeOneFrame(state, 9, ms, sizeof ms);
+        ++frames;
     }
-    AppendKiss(out, first.command, frame.data(), frame.size());
+    DecodeOneFrame(state, first.command, frame.data(), frame.size());
+    return frames;
 }
 
 std::string SpanText(const ArchiveSpan& span) {
@@ -122,17 +131,13 @@ bool DecodeArchive(DecoderState& state, Archive& archive, const ArchiveSpan& spa
     std::string error;
     bool ok = Prepare(c, s, sql.c_str(), &error);
     if (ok) BindSpan(s.stmt, span);
-    KissDeframer deframer;
     std::vector<ArchivedReception> group;
     std::size_t used = 0;  // receptions of the current transmission in group
-    std::vector<std::uint8_t> frame, kiss;
+    std::vector<std::uint8_t> frame;
     std::int64_t current = -1, decoded = 0;
     auto flush = [&] {
         if (used == 0) return;
-        group.resize(used);
-        kiss.clear();
-        TransmissionKiss(kiss, group, frame);
-        decoded += FeedKiss(state, deframer, kiss.data(), kiss.size());
+        decoded += DecodeTransmission(state, std::span(group.data(), used), frame);
         used = 0;
     };
     auto lastPump = std::chrono::steady_clock::now();

@@ -96,7 +96,11 @@ void Deframe(Deframer& d, const std::uint8_t* data, std::size_t size, OnFrame&& 
         } else if (b == kFesc) {
             d.escape = true;
         } else {
-            d.frame.push_back(b);
+            // A run of plain bytes up to the next FEND or FESC, copied at once.
+            std::size_t end = i + 1;
+            while (end < size && data[end] != kFend && data[end] != kFesc) ++end;
+            d.frame.insert(d.frame.end(), data + i, data + end);
+            i = end - 1;
         }
     }
 }
@@ -111,11 +115,14 @@ std::string AbsolutePath(const std::string& path) {
 bool AddPending(Archive& archive, ReceptionCollector& collector, std::size_t batchSize, bool flush,
                 AddResult& total) {
     if (collector.pending.empty() || (!flush && collector.pending.size() < batchSize)) return true;
-    const std::vector<Reception> batch = TakeReceptions(collector);
+    std::vector<Reception> batch = TakeReceptions(collector);
     const AddResult added = AddReceptions(archive, batch);
     total.receptionsAdded += added.receptionsAdded;
     total.transmissionsAdded += added.transmissionsAdded;
     if (!added.status.ok) total.status = added.status;
+    // The next batch reuses the memory of this one rather than growing a new one page by page.
+    batch.clear();
+    collector.pending.swap(batch);
     return added.status.ok;
 }
 
@@ -188,28 +195,64 @@ std::optional<std::int64_t> MetadataReceiveTime(std::span<const std::uint8_t> me
     return rest.substr(0, 3) == "UTC" ? ms : std::nullopt;
 }
 
-void CollectFrame(ReceptionCollector& collector, std::span<const std::uint8_t> frame,
-                  std::optional<std::int64_t> arrivalMs) {
-    if (frame.empty()) return;
+namespace {
+
+// Takes one frame into the collector; a data frame is written into r (whose buffers are reused)
+// and true returned, a metadata frame is remembered for the frames after it.
+bool TakeFrame(ReceptionCollector& collector, std::span<const std::uint8_t> frame,
+               std::optional<std::int64_t> arrivalMs, Reception& r) {
+    if (frame.empty()) return false;
     const std::int64_t position = collector.position++;
     if (frame[0] == kMetadataCommand) {
         collector.lastMetadata.assign(frame.begin(), frame.end());
         collector.lastMetadataMs = MetadataReceiveTime(frame);
         if (collector.lastMetadataMs) collector.lastKnownMs = *collector.lastMetadataMs;
-        return;
+        return false;
     }
-    Reception r;
     r.command = frame[0];
     r.ax25.assign(frame.begin() + 1, frame.end());
     r.receivedMs = collector.lastMetadataMs ? collector.lastMetadataMs : arrivalMs;
     if (r.receivedMs) collector.lastKnownMs = *r.receivedMs;
     r.sortMs = collector.lastKnownMs;
-    r.station = collector.station;
+    if (r.station != collector.station) r.station = collector.station;
     r.kind = collector.kind;
-    r.sourceName = collector.sourceName;
+    if (r.sourceName != collector.sourceName) r.sourceName = collector.sourceName;
     r.position = position;
-    r.metadata = collector.lastMetadata;
-    collector.pending.push_back(std::move(r));
+    r.metadata.assign(collector.lastMetadata.begin(), collector.lastMetadata.end());
+    return true;
+}
+
+// The receptions of a file, batchSize at a time, in Reception objects that are filled again for
+// every batch instead of being made anew for every frame.
+struct FileBatch {
+    ReceptionCollector collector;
+    std::vector<Reception> receptions;
+    std::size_t used = 0;
+    AddResult total;
+};
+
+void TakeFileFrame(FileBatch& b, std::span<const std::uint8_t> frame) {
+    if (b.used == b.receptions.size()) b.receptions.emplace_back();
+    if (TakeFrame(b.collector, frame, std::nullopt, b.receptions[b.used])) ++b.used;
+}
+
+// Adds the batch when it is full (or, with flush, whatever it holds); false after an error.
+bool AddFileBatch(Archive& archive, FileBatch& b, std::size_t batchSize, bool flush) {
+    if (b.used == 0 || (!flush && b.used < batchSize)) return true;
+    const AddResult added = AddReceptions(archive, std::span<const Reception>(b.receptions.data(), b.used));
+    b.used = 0;
+    b.total.receptionsAdded += added.receptionsAdded;
+    b.total.transmissionsAdded += added.transmissionsAdded;
+    if (!added.status.ok) b.total.status = added.status;
+    return added.status.ok;
+}
+
+}  // namespace
+
+void CollectFrame(ReceptionCollector& collector, std::span<const std::uint8_t> frame,
+                  std::optional<std::int64_t> arrivalMs) {
+    Reception r;
+    if (TakeFrame(collector, frame, arrivalMs, r)) collector.pending.push_back(std::move(r));
 }
 
 std::vector<Reception> TakeReceptions(ReceptionCollector& collector) {
@@ -219,15 +262,14 @@ std::vector<Reception> TakeReceptions(ReceptionCollector& collector) {
 }
 
 AddResult AddKissFile(Archive& archive, const std::string& path, const std::string& station, std::size_t batchSize) {
-    AddResult total;
+    FileBatch b;
     std::ifstream in(path, std::ios::binary);
     if (!in || std::filesystem::is_directory(path)) {
-        total.status = {false, "Cannot read " + path};
-        return total;
+        b.total.status = {false, "Cannot read " + path};
+        return b.total;
     }
-    ReceptionCollector collector;
-    collector.sourceName = AbsolutePath(path);
-    collector.station = station;
+    b.collector.sourceName = AbsolutePath(path);
+    b.collector.station = station;
     Deframer deframer;
     std::vector<std::uint8_t> buffer(64 * 1024);
     bool ok = true;
@@ -235,16 +277,16 @@ AddResult AddKissFile(Archive& archive, const std::string& path, const std::stri
         in.read(reinterpret_cast<char*>(buffer.data()), static_cast<std::streamsize>(buffer.size()));
         const auto got = static_cast<std::size_t>(in.gcount());
         if (got == 0) break;
-        Deframe(deframer, buffer.data(), got, [&](const std::vector<std::uint8_t>& f) { CollectFrame(collector, f); });
-        ok = AddPending(archive, collector, batchSize, false, total);
+        Deframe(deframer, buffer.data(), got, [&](const std::vector<std::uint8_t>& f) { TakeFileFrame(b, f); });
+        ok = AddFileBatch(archive, b, batchSize, false);
     }
     if (ok && in.bad()) {
-        total.status = {false, "Cannot read " + path + ": a read error stopped the file before its end"};
+        b.total.status = {false, "Cannot read " + path + ": a read error stopped the file before its end"};
         ok = false;
     }
-    if (ok && deframer.inFrame && !deframer.frame.empty()) CollectFrame(collector, deframer.frame);
-    if (ok) AddPending(archive, collector, batchSize, true, total);
-    return total;
+    if (ok && deframer.inFrame && !deframer.frame.empty()) TakeFileFrame(b, deframer.frame);
+    if (ok) AddFileBatch(archive, b, batchSize, true);
+    return b.total;
 }
 
 AddResult AddLogFile(Archive& archive, const std::string& path, const std::string& station, std::size_t batchSize) {

@@ -24,8 +24,9 @@ struct ArchiveConnection {
     sqlite3* db = nullptr;
     std::string path;
     // Prepared once, used for every reception of every batch.
-    Statement findSource, insertSource, findStation, insertStation, findReception, findTransmission,
-        insertTransmission, moveTransmissionEarlier, insertReception;
+    Statement findSource, insertSource, findStation, insertStation, findTransmission, insertTransmission,
+        moveTransmissionEarlier, deleteTransmission, insertReception, readNextId, writeNextId;
+    std::int64_t nextTransmission = 0;  // the id the next transmission gets, within a batch
     // Ids known to be committed; dropped when a batch is rolled back.
     std::map<std::pair<int, std::string>, std::int64_t> sourceIds;
     std::map<std::string, std::int64_t> stationIds;

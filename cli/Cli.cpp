@@ -35,7 +35,7 @@ namespace {
 const char* const kUsage =
     "usage: tarvik-decode [--satnogs] [--csv PATH] [--hexdump PATH] [--beacons PATH] [--packets PATH]\n"
     "                     [--locale NAME] [--continuum FILE]... [--samples PATH] [--tlm PATH [--record N]]\n"
-    "                     [--downloads DIR [--images ID]]\n"
+    "                     [--downloads DIR [--images ID]] [--missing PATH] [--archive FILE [--callsign CALL]]\n"
     "                     [--submit URL --norad ID --callsign CALL --latitude DEG --longitude DEG\n"
     "                      [--queue FILE] [--submit-wait SECONDS]] FILE...\n"
     "       tarvik-decode (--kiss-tcp HOST:PORT | --kiss-serial DEVICE[:SPEED]) [--capture FILE]\n"
