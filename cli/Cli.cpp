@@ -58,7 +58,7 @@ const char* const kUsage =
     "  --submit URL     forward the satellite's frames to this telemetry server, as station CALL\n"
     "                   at latitude and longitude DEG for the satellite of catalogue number ID\n"
     "  --queue FILE     the queue of frames to send (default submit-queue.txt)\n"
-    "  --submit-wait SECONDS  retry failed sends for up to this long (default 60)\n"
+    "  --submit-wait SECONDS  retry failed sends for up to this long (default 60; 0: one attempt each)\n"
     "  --kiss-tcp HOST:PORT        decode a live KISS server instead of files (reconnects when lost)\n"
     "  --kiss-serial DEVICE[:SPEED] decode a KISS TNC on a serial port (speed default 9600)\n"
     "  --capture FILE   append every frame received to FILE (default captures/YYYYMMDD_HHMMSS.kss)\n"

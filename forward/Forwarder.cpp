@@ -355,7 +355,11 @@ void Forwarder::TellFailure(const QString& reason) {
 void Forwarder::Report(const WriteResult& result) {
     if (result.ok) return;
     ++counts_.writeFailures;
-    emit problem(QString::fromStdString("cannot write " + result.Message()));
+    // A full disk fails every second try alike: once is enough to read it.
+    const QString text = QString::fromStdString("cannot write " + result.Message());
+    if (text == lastProblem_) return;
+    lastProblem_ = text;
+    emit problem(text);
 }
 
 }  // namespace tarvik::forward

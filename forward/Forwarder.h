@@ -125,7 +125,7 @@ private:
     std::map<QNetworkReply*, Request> requests_;
     int failuresInRow_ = 0;
     bool halted_ = false;
-    QString lastFailure_;
+    QString lastFailure_, lastProblem_;
     std::set<QString> toldFailures_;
     std::chrono::steady_clock::time_point resumeAt_{};
     ForwardCounts counts_;

@@ -1,6 +1,11 @@
 #include <gtest/gtest.h>
 
 #include <QElapsedTimer>
+#include <QFile>
+#include <QSslCertificate>
+#include <QSslConfiguration>
+#include <QSslKey>
+#include <QSslServer>
 
 #include <filesystem>
 
@@ -341,6 +346,29 @@ TEST_F(ForwarderTest, ALockOfAnotherComputerNamesTheLockFileAndSaysWhenToRemoveI
     const std::string lock = queueFile.string() + ".lock";
     EXPECT_EQ(refused.error, queueFile.string() + " is in use by a program on the computer ground-station-2 (" + lock +
                                  "); if no program on that computer sends from this queue, remove " + lock);
+}
+
+// A server whose certificate this computer cannot trust: the handshake fails on the sender's side,
+// which says why instead of only counting the frame as queued.
+TEST_F(ForwarderTest, SaysWhyTheServersCertificateIsRefused) {
+    const std::string data = std::string(TARVIK_SOURCE_DIR) + "/tests/data/forward/";
+    QFile pem(QString::fromStdString(data + "loopback.pem")), key(QString::fromStdString(data + "loopback.key"));
+    ASSERT_TRUE(pem.open(QIODevice::ReadOnly) && key.open(QIODevice::ReadOnly));
+    QSslConfiguration tls = QSslConfiguration::defaultConfiguration();
+    tls.setLocalCertificate(QSslCertificate(&pem, QSsl::Pem));
+    tls.setPrivateKey(QSslKey(&key, QSsl::Rsa, QSsl::Pem));
+    QSslServer secure;
+    secure.setSslConfiguration(tls);
+    ASSERT_TRUE(secure.listen(QHostAddress::LocalHost, 0));
+    const std::string url = "https://127.0.0.1:" + std::to_string(secure.serverPort()) + "/api/telemetry/";
+    Forwarder forwarder(StationSettings{url, "DL1ABC", 50.77, -2.02, 12345}, QuickPolicy());
+    ASSERT_TRUE(forwarder.Open(queueFile).ok);
+    std::vector<QString> told;
+    QObject::connect(&forwarder, &Forwarder::sendingFailed, [&](const QString& text) { told.push_back(text); });
+    forwarder.Submit(Frame(1), kRxTime);
+    ASSERT_TRUE(WaitFor([&] { return !told.empty(); }));
+    EXPECT_EQ(told.front().toStdString(), url + ": certificate is not trusted (signed by itself)");
+    EXPECT_EQ(forwarder.Counts().queued, 1);
 }
 
 struct CertificateCase {
