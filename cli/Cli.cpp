@@ -25,6 +25,7 @@
 #include "cli/ArchiveCli.h"
 #include "cli/FetchCli.h"
 #include "cli/LiveCli.h"
+#include "cli/StopSignals.h"
 #include "live/Endpoint.h"
 
 namespace tarvik {
@@ -57,7 +58,7 @@ const char* const kUsage =
     "  --submit URL     forward the satellite's frames to this telemetry server, as station CALL\n"
     "                   at latitude and longitude DEG for the satellite of catalogue number ID\n"
     "  --queue FILE     the queue of frames to send (default submit-queue.txt)\n"
-    "  --submit-wait SECONDS  retry failed sends for up to this long (default 60)\n"
+    "  --submit-wait SECONDS  retry failed sends for up to this long (default 60; 0: one attempt each)\n"
     "  --kiss-tcp HOST:PORT        decode a live KISS server instead of files (reconnects when lost)\n"
     "  --kiss-serial DEVICE[:SPEED] decode a KISS TNC on a serial port (speed default 9600)\n"
     "  --capture FILE   append every frame received to FILE (default captures/YYYYMMDD_HHMMSS.kss)\n"
@@ -146,6 +147,8 @@ struct CliRun {
     std::vector<std::string> imageLines;
     bool csvStreamed = false;  // a live run printed --csv - as the records came
     bool captureFailed = false;  // a live run could not write its capture
+    bool live = false;
+    std::int64_t framesDropped = 0, framesCut = 0;  // a live run's frames that never reached the decoder
     CliSubmitter* submitter = nullptr;  // set when frames are forwarded
     Archive archive;           // open when the run's frames are added to it
     std::string station;       // the call sign they are added under
@@ -172,6 +175,13 @@ std::vector<std::string> SortedQueue(const std::vector<std::string>& files) {
     return queue;
 }
 
+// With an output on standard output the summary would mix into it: then it goes to standard error.
+bool AnyOutputToStandardOutput(const CliOptions& o) {
+    for (const std::string* path : {&o.csv, &o.hexdump, &o.beacons, &o.packets, &o.samples, &o.tlm, &o.missing})
+        if (*path == "-") return true;
+    return false;
+}
+
 void DecodeLive(CliRun& run) {
     LiveFrameTap tap;
     LiveArchiving archiving;
@@ -185,12 +195,16 @@ void DecodeLive(CliRun& run) {
     if (run.archive.IsOpen()) {
         CommitLiveFrames(archiving, run.err);
         if (!archiving.collector.pending.empty()) run.archiveFailed = true;
-        run.out << "archive: " << archiving.added << " receptions added\n";
+        (AnyOutputToStandardOutput(run.opt) ? run.err : run.out) << "archive: " << archiving.added
+                                                                  << " receptions added\n";
     }
     // A capture that could not be written is a failed output, not a failed input: the exports
     // still hold what was received, which may then be its only copy.
     run.captureFailed = !live.ok;
     run.csvStreamed = live.csvStreamed;
+    run.live = true;
+    run.framesDropped = live.framesDropped;
+    run.framesCut = live.framesCut;
     // The capture counts as an input: no export may be written over it.
     if (!live.capturePath.empty()) run.queue.push_back(live.capturePath);
 }
@@ -343,10 +357,11 @@ void AssembleDownloads(CliRun& run) {
     if (!run.opt.images.empty()) CutPictures(run, work);
 }
 
-void PrintSummary(CliRun& run) {
+void PrintSummary(CliRun& run, std::ostream& out) {
     const DecoderState& state = run.state;
-    std::ostream& out = run.out;
     out << "frames: " << state.framesDecoded << "\n";
+    if (run.live)
+        out << "frames lost: " << run.framesDropped << " too long, " << run.framesCut << " cut off by a lost connection\n";
     out << "records: " << state.records.RecordCount() << "\n";
     out << "reception summary: " << state.receptionSummary << "\n";
     out << "reception map: " << ReceptionMapUtf8(state.receptionMap) << "\n";
@@ -355,7 +370,8 @@ void PrintSummary(CliRun& run) {
         ++packetsPerDownload[ZeroFill(state.packetStore.GroundIndex(i), 5)];
     for (const auto& id : state.downloadList) out << "download " << id << ": " << packetsPerDownload[id] << " packets\n";
     for (const auto& line : run.imageLines) out << line << "\n";
-    CheckStandardOutput(run);
+    if (&out == &run.out) CheckStandardOutput(run);
+    else out.flush();
 }
 
 }  // namespace
@@ -414,12 +430,16 @@ int RunCliOptions(const CliOptions& options, std::ostream& out, std::ostream& er
     if (!options.forget.empty()) return RunForget(options, out, err);
     const QLocale qtLocale = options.localeSet ? QLocale(QString::fromStdString(options.locale)) : QLocale::system();
     CliRun run(options, out, err, MakeNumberLocale(qtLocale));
+    // Ctrl+C ends a live run or the sending in order; the outputs are written all the same.
+    if (options.Live() || options.submit.enabled) WatchStopSignals();
     CliSubmitter submitter;
     if (options.submit.enabled) {
-        if (const std::string problem = submitter.Start(options.submit, run.state, err); !problem.empty())
+        // Refused before anything is received or decoded: a pass read for nothing cannot be had again.
+        if (const std::string problem = submitter.Start(options.submit, run.state, err); !problem.empty()) {
             Fail(run, problem);
-        else
-            run.submitter = &submitter;
+            return run.status;
+        }
+        run.submitter = &submitter;
     }
     if (!options.archive.empty()) {
         if (!OpenArchiveForAdding(run.archive, options.archive, err)) return 1;
@@ -446,12 +466,13 @@ int RunCliOptions(const CliOptions& options, std::ostream& out, std::ostream& er
         // Exports of a partial read would replace good files with incomplete ones.
         run.err << "tarvik-decode: no file written: an input could not be read\n";
     }
+    std::ostream& summary = AnyOutputToStandardOutput(options) ? err : out;
     if (run.status == 0 && run.archive.IsOpen() && !options.Live() &&
-        !AddCapturesToArchive(run.archive, run.queue, options.satnogs, run.station, out, err))
+        !AddCapturesToArchive(run.archive, run.queue, options.satnogs, run.station, summary, err))
         run.archiveFailed = true;
     if (run.captureFailed || run.archiveFailed) run.status = 1;
-    PrintSummary(run);
-    if (!submitter.Finish(out, err)) run.status = 1;
+    PrintSummary(run, summary);
+    if (!submitter.Finish(summary, err)) run.status = 1;
     return run.status;
 }
 

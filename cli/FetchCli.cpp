@@ -20,12 +20,14 @@
 namespace tarvik {
 
 const char* const kFetchUsage =
+    "\n"
     "       tarvik-decode --fetch --norad ID --archive FILE [--url URL] [--since TIME] [--until TIME]\n"
     "                     [--token-file PATH] [--rate N]\n"
     "  --fetch          fetch the frames the network received of satellite ID into the archive\n"
     "                   (default URL https://db.satnogs.org/api/telemetry/; the token comes from\n"
     "                   --token-file or SATNOGS_TOKEN in conf.ini; at most N requests a minute,\n"
-    "                   default 6; TIME is UTC, 2026-12-01 or 2026-12-01T10:30:00Z)\n";
+    "                   default 6; TIME is UTC, 2026-12-01 or 2026-12-01T10:30:00Z, a date alone as\n"
+    "                   --until takes in that day)\n";
 
 namespace {
 
@@ -62,6 +64,8 @@ std::string CompleteRequest(const FetchOptions& o, fetch::FetchRequest& request)
         *target = ParseUtcTime(*text);
         if (!*target) return std::string(name) + " needs a UTC time, 2026-12-01 or 2026-12-01T10:30:00Z, not " + *text;
     }
+    // A date alone as --until takes in that day, as it does for --from-archive.
+    if (request.untilMs && o.until.size() == 10) *request.untilMs += 86400000 - 1;
     if (request.sinceMs && request.untilMs && *request.untilMs < *request.sinceMs) return "--until is before --since";
     if (!o.rate.empty()) {
         const auto rate = PositiveNumber(o.rate, 100000);

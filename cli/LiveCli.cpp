@@ -1,9 +1,12 @@
 #include "cli/LiveCli.h"
 
 #include <QDir>
+#include <QFile>
 #include <QEventLoop>
 #include <QTimer>
+#include <filesystem>
 #include <ostream>
+#include <system_error>
 
 #include "cli/Cli.h"
 #include "cli/StopSignals.h"
@@ -35,8 +38,8 @@ void ReportEvents(LiveRun& run, std::ostream& err) {
     QObject::connect(&run, &LiveRun::connected, [&err](const QString& d) {
         err << "tarvik-decode: connected to " << d.toStdString() << std::endl;
     });
-    QObject::connect(&run, &LiveRun::connectionLost, [&err](const QString& reason, int retry) {
-        err << "tarvik-decode: connection lost: " << reason.toStdString();
+    QObject::connect(&run, &LiveRun::connectionLost, [&run, &err](const QString&, int retry) {
+        err << "tarvik-decode: " << run.failureMessage().toStdString();
         if (retry >= 0) err << "; retrying in " << retry << " s";
         err << std::endl;
     });
@@ -51,8 +54,11 @@ KissEndpoint EndpointOf(const CliOptions& options) {
     return *ParseTcpEndpoint(options.kissTcp);
 }
 
-void OpenCapture(LiveRun& run, const std::string& path, std::ostream& err) {
-    if (run.openCapture(path))
+void OpenCapture(LiveRun& run, const std::string& path, const QString& folderError, std::ostream& err) {
+    if (!folderError.isEmpty()) {
+        run.setCaptureError(folderError.toStdString());
+        err << "tarvik-decode: " << run.captureError() << "; decoding goes on" << std::endl;
+    } else if (run.openCapture(path))
         err << "tarvik-decode: capturing to " << path << std::endl;
     else
         err << "tarvik-decode: " << run.captureError() << "; decoding goes on" << std::endl;
@@ -78,11 +84,13 @@ void RunUntilClosedOrStopped(LiveRun& run, bool reconnect) {
 LiveCliResult DecodeLiveSource(const CliOptions& options, DecoderState& state, char decimalSeparator,
                                std::ostream& out, std::ostream& err, const LiveFrameTap& tap) {
     LiveCliResult result;
-    result.capturePath = options.capture.empty() ? NewCapturePath(QDir::currentPath()).toStdString() : options.capture;
+    NewCapture capture;
+    if (options.capture.empty()) capture = MakeNewCapturePath(QDir::currentPath());
+    result.capturePath = options.capture.empty() ? QFile::encodeName(capture.path).toStdString() : options.capture;
     ResetForOpen(state, true);
     LiveRun run(state, EndpointOf(options));
     ReportEvents(run, err);
-    OpenCapture(run, result.capturePath, err);
+    OpenCapture(run, result.capturePath, capture.error, err);
     if (tap.onFrame) run.setFrameTap(tap.onFrame);
     QTimer tick;
     if (tap.everySecond) {
@@ -99,6 +107,11 @@ LiveCliResult DecodeLiveSource(const CliOptions& options, DecoderState& state, c
     RunUntilClosedOrStopped(run, !options.exitOnClose);
     if (result.csvStreamed) csv.Catch(state.records);
     result.ok = run.captureError().empty();
+    std::error_code ec;
+    if (result.ok && !result.capturePath.empty() && !std::filesystem::exists(std::filesystem::path(result.capturePath), ec))
+        err << "tarvik-decode: nothing was received; no capture was written" << std::endl;
+    result.framesDropped = run.session().framesDropped;
+    result.framesCut = run.session().framesCut;
     return result;
 }
 

@@ -15,6 +15,8 @@ struct LiveCliResult {
     bool ok = true;             // false: the capture could not be written (err says why)
     std::string capturePath;    // where the frames went, to keep the exports off it
     bool csvStreamed = false;   // --csv - got its lines as the records came
+    std::int64_t framesDropped = 0;  // longer than any frame, never decoded
+    std::int64_t framesCut = 0;      // cut off by a lost connection
 };
 
 // What a run wants to hear of besides decoding: every frame taken, and a tick once a second.

@@ -10,14 +10,16 @@ namespace tarvik {
 
 namespace {
 
-volatile std::sig_atomic_t stopRequested = 0;
+volatile std::sig_atomic_t stopRequests = 0;
 
-extern "C" void OnStopSignal(int) { stopRequested = 1; }
+extern "C" void OnStopSignal(int) {
+    if (stopRequests < 2) stopRequests = stopRequests + 1;
+}
 
 #ifdef _WIN32
 // A closed console window or a logoff ends the process soon after; Ctrl+Break asks as Ctrl+C does.
 BOOL WINAPI OnConsoleEvent(DWORD) {
-    stopRequested = 1;
+    if (stopRequests < 2) stopRequests = stopRequests + 1;
     return TRUE;
 }
 #endif
@@ -33,6 +35,8 @@ void WatchStopSignals() {
 #endif
 }
 
-bool StopRequested() { return stopRequested != 0; }
+bool StopRequested() { return stopRequests != 0; }
+
+int StopRequests() { return stopRequests; }
 
 }  // namespace tarvik

@@ -6,5 +6,8 @@ namespace tarvik {
 
 void WatchStopSignals();
 bool StopRequested();
+// How often the user asked, counted up to 2: the first ends the run in an orderly way (receiving,
+// then sending within moments), the second ends whatever still waits at once.
+int StopRequests();
 
 }  // namespace tarvik

@@ -7,10 +7,18 @@
 #include <cmath>
 #include <ostream>
 
+#include "cli/StopSignals.h"
 #include "decode/Decoder.h"
 #include "forward/Forwarder.h"
 
 namespace tarvik {
+
+namespace {
+
+// After Ctrl+C or SIGTERM, requests under way get this long to come back.
+constexpr std::chrono::milliseconds kGraceAfterStop{1500};
+
+}  // namespace
 
 std::string CompleteSubmitOptions(const SubmitTexts& texts, bool satnogs, SubmitOptions& options) {
     if (!texts.any) return {};
@@ -36,12 +44,16 @@ CliSubmitter::CliSubmitter() = default;
 CliSubmitter::~CliSubmitter() = default;
 
 std::string CliSubmitter::Start(const SubmitOptions& options, DecoderState& state, std::ostream& err) {
-    auto forwarder = std::make_unique<forward::Forwarder>(options.station);
+    forward::RetryPolicy policy;
+    policy.retry = options.wait.count() > 0;  // no time to wait: one attempt each, then the queue keeps them
+    auto forwarder = std::make_unique<forward::Forwarder>(options.station, policy);
     const forward::QueueOpenResult opened = forwarder->Open(options.queueFile);
     for (const auto& warning : opened.warnings) err << "tarvik-decode: warning: " << warning << "\n";
     if (!opened.ok) return opened.error;
     QObject::connect(forwarder.get(), &forward::Forwarder::problem, forwarder.get(),
-                     [&err](const QString& text) { err << "tarvik-decode: " << text.toStdString() << "\n"; });
+                     [&err](const QString& text) { err << "tarvik-decode: " << text.toStdString() << std::endl; });
+    QObject::connect(forwarder.get(), &forward::Forwarder::sendingFailed, forwarder.get(),
+                     [&err](const QString& text) { err << "tarvik-decode: " << text.toStdString() << std::endl; });
     forward::Forwarder* sender = forwarder.get();
     state.onSatelliteFrame = [this, sender](std::span<const std::uint8_t> ax25, const std::string& rxTime) {
         if (!staleTime_.empty() && rxTime == staleTime_) {
@@ -58,19 +70,34 @@ std::string CliSubmitter::Start(const SubmitOptions& options, DecoderState& stat
 
 void CliSubmitter::StartFile(const std::string& rxTimeBefore) { staleTime_ = rxTimeBefore; }
 
+void CliSubmitter::SendUntilSettled() {
+    using Clock = std::chrono::steady_clock;
+    // Without retries there is no wait to bound: each frame gets its one attempt.
+    const bool bounded = wait_.count() > 0;
+    auto deadline = Clock::now() + wait_;
+    bool stopSeen = false;
+    QEventLoop loop;
+    QTimer watch;  // the settled state, the deadline and the stop signals, looked at often
+    QObject::connect(&watch, &QTimer::timeout, &loop, [&] {
+        const auto now = Clock::now();
+        if (StopRequests() > 0 && !stopSeen) {
+            // A stop ends the sending within moments: what is under way may still come back.
+            stopSeen = true;
+            if (!bounded || deadline > now + kGraceAfterStop) deadline = now + kGraceAfterStop;
+        }
+        const bool timed = bounded || stopSeen;
+        if (forwarder_->Settled() || StopRequests() > 1 || (timed && now >= deadline)) loop.quit();
+    });
+    QObject::connect(forwarder_.get(), &forward::Forwarder::countsChanged, &loop, [&] {
+        if (forwarder_->Settled()) loop.quit();
+    });
+    watch.start(50);
+    if (!forwarder_->Settled()) loop.exec();
+}
+
 bool CliSubmitter::Finish(std::ostream& out, std::ostream& err) {
     if (!forwarder_) return true;
-    if (!forwarder_->Idle() && wait_.count() > 0) {
-        QEventLoop loop;
-        QTimer deadline;
-        deadline.setSingleShot(true);
-        QObject::connect(&deadline, &QTimer::timeout, &loop, &QEventLoop::quit);
-        QObject::connect(forwarder_.get(), &forward::Forwarder::countsChanged, &loop, [&] {
-            if (forwarder_->Idle()) loop.quit();
-        });
-        deadline.start(wait_);
-        loop.exec();
-    }
+    SendUntilSettled();
     forwarder_->Stop();
     const forward::ForwardCounts& c = forwarder_->Counts();
     if (c.queued > 0)
@@ -78,7 +105,8 @@ bool CliSubmitter::Finish(std::ostream& out, std::ostream& err) {
     out << "submitted: " << c.accepted << " accepted, " << c.rejected << " rejected, " << c.queued << " queued, "
         << c.withoutTime << " without receive time\n";
     out.flush();
-    return c.writeFailures == 0;
+    // Stopped by the server's verdict on the settings: the user has to mend them.
+    return c.writeFailures == 0 && !forwarder_->Halted();
 }
 
 }  // namespace tarvik

@@ -40,11 +40,14 @@ public:
     // Before each capture: the receive time left by the capture before belongs to none of this
     // capture's frames, so frames carrying it before this capture's first time count as without.
     void StartFile(const std::string& rxTimeBefore);
-    // Sends for up to the options' wait, leaves the rest queued and prints the "submitted:" line.
-    // False when a file of the queue could not be written.
+    // Sends for up to the options' wait (a wait of 0: one attempt per frame), or until a stop
+    // signal, leaves the rest queued and prints the "submitted:" line. False when a file of the
+    // queue could not be written or the server refused the settings.
     bool Finish(std::ostream& out, std::ostream& err);
 
 private:
+    void SendUntilSettled();
+
     std::unique_ptr<forward::Forwarder> forwarder_;
     std::chrono::milliseconds wait_{0};
     std::string staleTime_;

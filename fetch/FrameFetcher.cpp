@@ -17,6 +17,9 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 constexpr auto kMinute = std::chrono::minutes(1);
+// The server counts a request from its arrival, which may come later than its sending: the
+// client leaves this much more than a minute, so as not to spend a request on a 429.
+constexpr auto kPacingMargin = std::chrono::milliseconds(500);
 
 QString Address(const QUrl& url) { return url.adjusted(QUrl::RemoveQuery | QUrl::RemoveUserInfo).toString(); }
 
@@ -133,7 +136,8 @@ void FrameFetcher::Request(const QUrl& url) {
     const auto now = Clock::now();
     auto at = resumeAt_;
     if (static_cast<int>(sent_.size()) >= request_.requestsPerMinute)
-        at = std::max(at, sent_[sent_.size() - static_cast<std::size_t>(request_.requestsPerMinute)] + kMinute);
+        at = std::max(at, sent_[sent_.size() - static_cast<std::size_t>(request_.requestsPerMinute)] + kMinute +
+                              kPacingMargin);
     progress_.wait = std::chrono::ceil<std::chrono::milliseconds>(std::max(Clock::duration::zero(), at - now));
     emit progressChanged(progress_);
     wake_.start(progress_.wait);
@@ -190,8 +194,9 @@ void FrameFetcher::Finished(QNetworkReply* reply) {
         return TakePage(page);
     }
     if (status == 429) {
-        const auto pause = RetryAfterPause(reply->rawHeader("Retry-After"))
-                               .value_or(std::chrono::milliseconds(kMinute) / request_.requestsPerMinute);
+        const auto pause = std::min(RetryAfterPause(reply->rawHeader("Retry-After"))
+                                        .value_or(std::chrono::milliseconds(kMinute) / request_.requestsPerMinute),
+                                    policy_.longestRetryAfter);
         Say(Address(url_) + QStringLiteral(": the server asks to wait (HTTP 429)"));
         resumeAt_ = Clock::now() + pause;
         return Request(url_);
@@ -202,7 +207,7 @@ void FrameFetcher::Finished(QNetworkReply* reply) {
 }
 
 void FrameFetcher::TakePage(const TelemetryPage& page) {
-    std::vector<FetchedFrame> frames = page.frames;
+    const std::vector<FetchedFrame>& frames = page.frames;
     const FetchStore::Stored stored = store_.StorePage(frames);
     if (!stored.error.empty()) return Fail(QString::fromStdString(stored.error));
     failuresInRow_ = 0;
@@ -232,6 +237,10 @@ void FrameFetcher::TakePage(const TelemetryPage& page) {
     if (end_ != FetchEnd::Running) return;
     if (visited_.contains(*page.next))
         return Fail(Address(url_) + QStringLiteral(": the next page is one fetched before; the server goes in circles"));
+    // The token must not cross the network in the clear because a page said so.
+    if (url_.scheme() == QLatin1String("https") && page.next->scheme() != QLatin1String("https"))
+        return Fail(Address(url_) + QStringLiteral(": the next page is at ") + Address(*page.next) +
+                    QStringLiteral(", not https; the token is not sent there (check the server's proxy settings)"));
     Request(*page.next);
 }
 

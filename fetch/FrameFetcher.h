@@ -60,6 +60,7 @@ struct FetchPolicy {
     std::chrono::milliseconds timeout{30000};       // a request open this long has failed
     int attempts = 10;                              // failures in a row before giving up
     qint64 longestAnswer = 16 * 1024 * 1024;        // a page of 25 frames takes a few KiB
+    std::chrono::milliseconds longestRetryAfter{3600000};  // a 429's Retry-After is taken up to this
 };
 
 // The pause after `failures` failures in a row (1 or more): firstRetry doubled each time, capped.

@@ -1,36 +1,12 @@
 #include "fetch/NetworkFailure.h"
 
-#include <QDate>
 #include <QDateTime>
-#include <QSslCertificate>
+
+#include "forward/Forwarder.h"
 
 namespace tarvik::fetch {
 
 namespace {
-
-QString CertificateText(const QSslError& error) {
-    switch (error.error()) {
-        case QSslError::CertificateNotYetValid:
-            return QStringLiteral("certificate is not yet valid (this computer's clock says %1)")
-                .arg(QDateTime::currentDateTimeUtc().date().toString(Qt::ISODate));
-        case QSslError::CertificateExpired:
-            return QStringLiteral("certificate has expired (this computer's clock says %1)")
-                .arg(QDateTime::currentDateTimeUtc().date().toString(Qt::ISODate));
-        case QSslError::HostNameMismatch:
-            return QStringLiteral("certificate is for another host name");
-        case QSslError::SelfSignedCertificate:
-        case QSslError::SelfSignedCertificateInChain:
-        case QSslError::UnableToGetLocalIssuerCertificate:
-        case QSslError::UnableToGetIssuerCertificate:
-        case QSslError::UnableToVerifyFirstCertificate:
-        case QSslError::CertificateUntrusted:
-            return QStringLiteral("certificate is not trusted by this computer (are the CA certificates installed?)");
-        case QSslError::CertificateRevoked:
-            return QStringLiteral("certificate has been revoked");
-        default:
-            return QStringLiteral("certificate refused: ") + error.errorString();
-    }
-}
 
 QString NetworkText(const RequestFailure& f) {
     if (f.timedOut) return QStringLiteral("no answer in time (server down or network lost?)");
@@ -61,7 +37,8 @@ QString ExplainFailure(const RequestFailure& f) {
     const QString where = f.url.adjusted(QUrl::RemoveQuery | QUrl::RemoveUserInfo | QUrl::RemoveFragment).toString();
     QString why;
     if (!f.sslErrors.isEmpty()) {
-        why = CertificateText(f.sslErrors.front());
+        // Worded as forwarding words it: one station, one set of reasons.
+        why = forward::CertificateProblem(f.sslErrors, QDateTime::currentDateTimeUtc());
     } else if (f.status >= 300 && f.status < 400) {
         why = QStringLiteral("the server redirects (HTTP %1) to %2: give that URL instead")
                   .arg(f.status)

@@ -2,7 +2,14 @@
 
 #include <QNetworkReply>
 #include <QNetworkRequest>
+#include <QDateTime>
+#include <QFile>
+#include <QSslError>
+#include <QSysInfo>
 #include <QUrl>
+
+#include <algorithm>
+#include <optional>
 
 namespace tarvik::forward {
 
@@ -12,18 +19,92 @@ using Clock = std::chrono::steady_clock;
 constexpr qint64 kReadChunk = 16 * 1024;
 constexpr qsizetype kHeadKept = 512;
 
-enum class Verdict { Accepted, Rejected, Retry };
+enum class Verdict { Accepted, Rejected, Retry, Halt };
 
-Verdict Judge(int status, QNetworkReply::NetworkError error, bool broken) {
+Verdict Judge(int status, bool broken) {
+    // Taken is taken, whatever the body says or however the reply ended after its head.
+    if (status >= 200 && status < 300) return Verdict::Accepted;
     if (broken) return Verdict::Retry;
-    if (status >= 200 && status < 300) return error == QNetworkReply::NoError ? Verdict::Accepted : Verdict::Retry;
+    // A missing page or a refused login is the settings' fault, not the frame's: keep it queued.
+    if (status == 401 || status == 403 || status == 404 || status == 405) return Verdict::Halt;
     // 408 and 429 ask to come again; any other 4xx says the frame itself is refused. Redirects and
     // odd statuses keep the frame queued: a wrong URL must not throw frames away.
     if (status >= 400 && status < 500 && status != 408 && status != 429) return Verdict::Rejected;
     return Verdict::Retry;
 }
 
+QString StatusText(QNetworkReply* reply, int status) {
+    const QString phrase = reply->attribute(QNetworkRequest::HttpReasonPhraseAttribute).toString().trimmed();
+    return phrase.isEmpty() ? QString::number(status) : QString::number(status) + QLatin1Char(' ') + phrase;
+}
+
+QString NetworkReason(QNetworkReply* reply) {
+    switch (reply->error()) {
+        case QNetworkReply::ConnectionRefusedError: return QStringLiteral("connection refused");
+        case QNetworkReply::HostNotFoundError: return QStringLiteral("host not found");
+        case QNetworkReply::RemoteHostClosedError: return QStringLiteral("the server closed the connection without an answer");
+        case QNetworkReply::SslHandshakeFailedError: return QStringLiteral("the secure connection failed: ") + reply->errorString();
+        default: return reply->errorString();
+    }
+}
+
+// The seconds or the date of a Retry-After header as a pause from now; nothing when there is none.
+std::optional<std::chrono::milliseconds> RetryAfter(QNetworkReply* reply) {
+    const QByteArray value = reply->rawHeader("Retry-After").trimmed();
+    if (value.isEmpty()) return std::nullopt;
+    bool number = false;
+    const qint64 seconds = value.toLongLong(&number);
+    if (number) return std::chrono::milliseconds(std::max<qint64>(seconds, 0) * 1000);
+    const QDateTime at = QDateTime::fromString(QString::fromLatin1(value), Qt::RFC2822Date);
+    if (!at.isValid()) return std::nullopt;
+    return std::chrono::milliseconds(std::max<qint64>(QDateTime::currentDateTimeUtc().msecsTo(at), 0));
+}
+
+QString LockPath(const std::filesystem::path& queueFile) {
+#ifdef _WIN32
+    return QString::fromStdWString(queueFile.native()) + QStringLiteral(".lock");
+#else
+    // Never through UTF-16 conversions of the library, which throw on a name that is not UTF-8.
+    return QFile::decodeName(QByteArray::fromStdString(queueFile.native())) + QStringLiteral(".lock");
+#endif
+}
+
+// Why the queue's lock could not be taken, naming the lock file so that the user can act.
+std::string LockRefusal(QLockFile& lock, const std::string& name) {
+    const std::string lockName = name + ".lock";
+    if (lock.error() == QLockFile::PermissionError) return "cannot create " + lockName + ": permission denied";
+    if (lock.error() != QLockFile::LockFailedError) return "cannot create " + lockName + " beside the queue file";
+    qint64 pid = 0;
+    QString host, program;
+    if (lock.getLockInfo(&pid, &host, &program) && !host.isEmpty() && host != QSysInfo::machineHostName())
+        return name + " is in use by a program on the computer " + host.toStdString() + " (" + lockName +
+               "); if no program on that computer sends from this queue, remove " + lockName;
+    return name + " is in use by another program (" + lockName + ")";
+}
+
 }  // namespace
+
+QString CertificateProblem(const QList<QSslError>& errors, const QDateTime& now) {
+    const QString clock = QStringLiteral(" (this computer's clock says %1)").arg(now.toUTC().toString(QStringLiteral("yyyy-MM-dd")));
+    // The most telling first: a wrong clock makes every certificate look bad in other ways too.
+    static const std::pair<QSslError::SslError, const char*> kOrder[] = {
+        {QSslError::CertificateNotYetValid, "certificate is not yet valid"},
+        {QSslError::CertificateExpired, "certificate has expired"},
+        {QSslError::HostNameMismatch, "certificate is for another host"},
+        {QSslError::SelfSignedCertificate, "certificate is not trusted (signed by itself)"},
+        {QSslError::SelfSignedCertificateInChain, "certificate is not trusted (its chain ends in an unknown root)"},
+        {QSslError::UnableToGetLocalIssuerCertificate, "certificate is not trusted (its issuer is unknown here)"},
+        {QSslError::UnableToVerifyFirstCertificate, "certificate is not trusted (its issuer is unknown here)"},
+        {QSslError::CertificateUntrusted, "certificate is not trusted"},
+        {QSslError::CertificateRevoked, "certificate has been revoked"}};
+    for (const auto& [error, text] : kOrder)
+        for (const QSslError& e : errors)
+            if (e.error() == error) {
+                const bool aboutTime = error == QSslError::CertificateNotYetValid || error == QSslError::CertificateExpired;
+                return QString::fromLatin1(text) + (aboutTime ? clock : QString());
+            }
+    return errors.isEmpty() ? QString() : QStringLiteral("certificate refused: ") + errors.first().errorString();
+}
 
 std::chrono::milliseconds RetryDelay(const RetryPolicy& policy, int failures) {
     auto delay = policy.firstDelay;
@@ -36,18 +117,25 @@ Forwarder::Forwarder(StationSettings station, RetryPolicy policy, QObject* paren
     network_.setRedirectPolicy(QNetworkRequest::ManualRedirectPolicy);
     wake_.setSingleShot(true);
     connect(&wake_, &QTimer::timeout, this, &Forwarder::SendWhatIsDue);
+    save_.setSingleShot(true);
+    connect(&save_, &QTimer::timeout, this, &Forwarder::SaveNow);
 }
 
 Forwarder::~Forwarder() { Stop(); }
 
 QueueOpenResult Forwarder::Open(const std::filesystem::path& queueFile) {
-    auto lock = std::make_unique<QLockFile>(QString::fromStdU16String(queueFile.u16string()) + QStringLiteral(".lock"));
+    QueueOpenResult refused;
+    const std::string name = PathText(queueFile);
+    std::error_code ec;
+    const std::filesystem::path folder = queueFile.parent_path();
+    if (!folder.empty() && !std::filesystem::is_directory(folder, ec)) {
+        refused.error = "cannot create " + name + ": no such folder";
+        return refused;
+    }
+    auto lock = std::make_unique<QLockFile>(LockPath(queueFile));
     lock->setStaleLockTime(0);  // only a lock of a program still running counts
     if (!lock->tryLock()) {
-        QueueOpenResult refused;
-        refused.error = queueFile.string() + (lock->error() == QLockFile::LockFailedError
-                                                  ? ": another running program is sending from this queue"
-                                                  : ": cannot make its lock file beside it");
+        refused.error = LockRefusal(*lock, name);
         return refused;
     }
     lock_ = std::move(lock);
@@ -71,6 +159,8 @@ SubmitOutcome Forwarder::Submit(std::span<const std::uint8_t> ax25, std::string_
         return SubmitOutcome::Repeated;
     }
     counts_.queued = static_cast<std::int64_t>(queue_.entries.size());
+    // Frames added in one turn of the event loop reach the file in one write, also in a pause.
+    if (opened_ && !save_.isActive()) save_.start(0);
     emit countsChanged();
     ScheduleSend();
     return SubmitOutcome::Queued;
@@ -91,18 +181,33 @@ void Forwarder::Stop() {
         if (auto it = queue_.entries.find(request.sequence); it != queue_.entries.end()) it->second.inFlight = false;
     }
     wake_.stop();
+    save_.stop();
     if (opened_) {
         Report(SaveAdded(queue_));
         if (queue_.finishedInFile > 0) Report(CompactQueue(queue_));
     }
 }
 
+bool Forwarder::Settled() const {
+    if (!requests_.empty()) return false;
+    if (halted_ || queue_.entries.empty()) return true;
+    return !policy_.retry && std::all_of(queue_.entries.begin(), queue_.entries.end(),
+                                         [](const auto& entry) { return entry.second.givenUp; });
+}
+
+void Forwarder::SaveNow() {
+    const WriteResult saved = SaveAdded(queue_);
+    if (saved.ok) return;
+    Report(saved);
+    save_.start(1000);  // a disk that filled up may have room again
+}
+
 void Forwarder::ScheduleSend() {
-    // Frames added in one turn of the event loop reach the file in one write.
-    if (opened_ && !wake_.isActive()) wake_.start(0);
+    if (opened_ && !halted_ && !wake_.isActive()) wake_.start(0);
 }
 
 void Forwarder::SendWhatIsDue() {
+    if (halted_) return;
     const auto now = Clock::now();
     if (now < resumeAt_) {
         wake_.start(std::chrono::ceil<std::chrono::milliseconds>(resumeAt_ - now));
@@ -133,6 +238,10 @@ void Forwarder::Send(std::uint64_t sequence, QueuedFrame& frame) {
     frame.inFlight = true;
     requests_[reply].sequence = sequence;
     connect(reply, &QNetworkReply::readyRead, this, [this, reply] { Drain(reply); });
+    connect(reply, &QNetworkReply::sslErrors, this, [this, reply](const QList<QSslError>& errors) {
+        if (auto it = requests_.find(reply); it != requests_.end())
+            it->second.sslProblem = CertificateProblem(errors, QDateTime::currentDateTimeUtc());
+    });
     connect(reply, &QNetworkReply::finished, this, [this, reply] { Finished(reply); });
     auto* timer = new QTimer(reply);
     timer->setSingleShot(true);
@@ -149,6 +258,7 @@ void Forwarder::Drain(QNetworkReply* reply) {
     auto it = requests_.find(reply);
     if (it == requests_.end()) return;
     Request& request = it->second;
+    if (request.status == 0) request.status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
     while (reply->bytesAvailable() > 0) {
         const QByteArray chunk = reply->read(kReadChunk);
         if (chunk.isEmpty()) break;
@@ -168,8 +278,9 @@ void Forwarder::Finished(QNetworkReply* reply) {
     const Request request = it->second;
     requests_.erase(it);
     reply->deleteLater();
-    const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-    switch (Judge(status, reply->error(), request.timedOut || request.tooLong)) {
+    int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    if (status == 0) status = request.status;
+    switch (Judge(status, request.timedOut || request.tooLong)) {
         case Verdict::Accepted:
             failuresInRow_ = 0;
             ++counts_.accepted;
@@ -179,26 +290,76 @@ void Forwarder::Finished(QNetworkReply* reply) {
             ++counts_.rejected;
             Report(MarkRejected(queue_, request.sequence, status, request.head.toStdString()));
             break;
-        case Verdict::Retry:
-            Failed(request.sequence);
+        case Verdict::Halt:
+            Halt(request.sequence, QStringLiteral("the server answered %1: check the URL and the station settings; "
+                                                  "sending stopped, the frames stay queued")
+                                       .arg(StatusText(reply, status)));
             break;
+        case Verdict::Retry: {
+            auto pause = RetryDelay(policy_, failuresInRow_ + 1);
+            if (status == 429) pause = std::min(RetryAfter(reply).value_or(pause), policy_.longestRetryAfter);
+            TellFailure(FailureReason(reply, request, status, pause));
+            Failed(request.sequence, pause);
+            break;
+        }
     }
     counts_.queued = static_cast<std::int64_t>(queue_.entries.size());
     emit countsChanged();
     ScheduleSend();
 }
 
-void Forwarder::Failed(std::uint64_t sequence) {
-    if (auto it = queue_.entries.find(sequence); it != queue_.entries.end()) it->second.inFlight = false;
+QString Forwarder::FailureReason(QNetworkReply* reply, const Request& request, int status,
+                                 std::chrono::milliseconds pause) const {
+    if (!request.sslProblem.isEmpty()) return request.sslProblem;
+    if (request.timedOut)
+        return QStringLiteral("no answer within %1 s").arg(std::chrono::ceil<std::chrono::seconds>(policy_.timeout).count());
+    if (status == 429)
+        return QStringLiteral("the server is busy (429) and asks to wait %1 s")
+            .arg(std::chrono::ceil<std::chrono::seconds>(pause).count());
+    if (status >= 300 && status < 400) {
+        const QString to = reply->header(QNetworkRequest::LocationHeader).toUrl().toString();
+        return QStringLiteral("the server redirects (%1) to %2; set that URL").arg(StatusText(reply, status), to);
+    }
+    if (status != 0) return QStringLiteral("the server answered %1").arg(StatusText(reply, status));
+    return NetworkReason(reply);
+}
+
+void Forwarder::Failed(std::uint64_t sequence, std::chrono::milliseconds pause) {
+    if (auto it = queue_.entries.find(sequence); it != queue_.entries.end()) {
+        it->second.inFlight = false;
+        if (!policy_.retry) {
+            it->second.givenUp = true;
+            return;
+        }
+    }
     // Requests that were under way when the server went down fail together: one pause for them.
     const auto now = Clock::now();
-    if (now >= resumeAt_) resumeAt_ = now + RetryDelay(policy_, ++failuresInRow_);
+    if (now >= resumeAt_) {
+        ++failuresInRow_;
+        resumeAt_ = now + pause;
+    }
+}
+
+void Forwarder::Halt(std::uint64_t sequence, const QString& reason) {
+    if (auto it = queue_.entries.find(sequence); it != queue_.entries.end()) it->second.inFlight = false;
+    halted_ = true;
+    wake_.stop();
+    TellFailure(reason);
+}
+
+void Forwarder::TellFailure(const QString& reason) {
+    lastFailure_ = QString::fromStdString(station_.url) + QStringLiteral(": ") + reason;
+    if (toldFailures_.insert(lastFailure_).second) emit sendingFailed(lastFailure_);
 }
 
 void Forwarder::Report(const WriteResult& result) {
     if (result.ok) return;
     ++counts_.writeFailures;
-    emit problem(QString::fromStdString("cannot write " + result.Message()));
+    // A full disk fails every second try alike: once is enough to read it.
+    const QString text = QString::fromStdString("cannot write " + result.Message());
+    if (text == lastProblem_) return;
+    lastProblem_ = text;
+    emit problem(text);
 }
 
 }  // namespace tarvik::forward

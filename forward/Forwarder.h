@@ -2,15 +2,19 @@
 // Sends queued frames to the telemetry server without ever blocking the event loop: a few
 // requests at a time, each bounded in time and in the memory its reply may take, with a pause
 // that doubles after every failure of the server.
+#include <QDateTime>
+#include <QList>
 #include <QLockFile>
 #include <QNetworkAccessManager>
 #include <QObject>
+#include <QSslError>
 #include <QTimer>
 
 #include <chrono>
 #include <filesystem>
 #include <map>
 #include <memory>
+#include <set>
 #include <span>
 #include <string_view>
 
@@ -25,9 +29,15 @@ struct RetryPolicy {
     std::chrono::milliseconds firstDelay{1000};    // pause after the first failure
     std::chrono::milliseconds longestDelay{60000};  // the pause stops doubling here
     std::chrono::milliseconds timeout{20000};      // a request still open after this has failed
+    std::chrono::milliseconds longestRetryAfter{3600000};  // a 429's Retry-After is taken up to this
     int requestsInFlight = 4;
-    qint64 longestReply = 64 * 1024;  // a longer reply is no answer of a telemetry server
+    qint64 longestReply = 64 * 1024;  // read no more of a reply; a 2xx counts whatever follows
+    bool retry = true;  // false: one attempt per frame, a frame that fails stays queued untried
 };
+
+// What is wrong with the server's certificate, in a few words; the clock's date where it matters
+// ("certificate is not yet valid (this computer's clock says 2000-01-01)"). Empty for no errors.
+QString CertificateProblem(const QList<QSslError>& errors, const QDateTime& now);
 
 // The pause after `failures` failures in a row (1 or more): firstDelay doubled each time, capped.
 std::chrono::milliseconds RetryDelay(const RetryPolicy& policy, int failures);
@@ -50,7 +60,8 @@ public:
     ~Forwarder() override;
 
     // Opens the queue file (its pending frames are sent first); nothing is sent before. One
-    // program at a time owns a queue: a second one is refused while the first runs.
+    // program at a time owns a queue: a second one is refused while the first runs, and a lock
+    // left by a program on another computer is refused with the advice to remove it.
     QueueOpenResult Open(const std::filesystem::path& queueFile);
 
     // Queues one frame for sending. The live receivers call this for every frame of the satellite.
@@ -62,20 +73,32 @@ public:
     const ForwardCounts& Counts() const { return counts_; }
     // Nothing waits to be sent.
     bool Idle() const { return queue_.entries.empty(); }
+    // Nothing is under way and nothing more will be tried before a pause ends: the queue is empty,
+    // sending is halted, or (without retries) every frame had its attempt.
+    bool Settled() const;
+    // The server refused the settings (401, 403, 404, 405): nothing more is sent, the frames stay
+    // queued. A new Forwarder with corrected settings sends them.
+    bool Halted() const { return halted_; }
+    // The latest reason sending failed, as sendingFailed gave it; empty before any failure.
+    QString LastFailure() const { return lastFailure_; }
     // Requests under way are dropped (their frames stay queued) and the queue file is tidied.
     void Stop();
 
 signals:
     void countsChanged();
     void problem(const QString& text);  // a file of the queue could not be written
+    // Why frames were not taken, "URL: reason"; once per distinct reason in the life of the sender.
+    void sendingFailed(const QString& text);
 
 private:
     struct Request {
         std::uint64_t sequence = 0;
         QByteArray head;     // the first bytes of the reply, for the rejected file
         qint64 received = 0;
+        int status = 0;      // kept once the head has come: an aborted reply loses it
         bool timedOut = false;
         bool tooLong = false;
+        QString sslProblem;  // the certificate's fault, when the handshake failed for it
     };
 
     void ScheduleSend();
@@ -83,18 +106,27 @@ private:
     void Send(std::uint64_t sequence, QueuedFrame& frame);
     void Drain(QNetworkReply* reply);
     void Finished(QNetworkReply* reply);
-    void Failed(std::uint64_t sequence);
+    QString FailureReason(QNetworkReply* reply, const Request& request, int status,
+                          std::chrono::milliseconds pause) const;
+    void Failed(std::uint64_t sequence, std::chrono::milliseconds pause);
+    void Halt(std::uint64_t sequence, const QString& reason);
+    void SaveNow();
+    void TellFailure(const QString& reason);
     void Report(const WriteResult& result);
 
     StationSettings station_;
     RetryPolicy policy_;
     QNetworkAccessManager network_;
     QTimer wake_;
+    QTimer save_;  // new frames reach the queue file within moments, whatever the sending does
     SubmitQueue queue_;
     std::unique_ptr<QLockFile> lock_;
     bool opened_ = false;
     std::map<QNetworkReply*, Request> requests_;
     int failuresInRow_ = 0;
+    bool halted_ = false;
+    QString lastFailure_, lastProblem_;
+    std::set<QString> toldFailures_;
     std::chrono::steady_clock::time_point resumeAt_{};
     ForwardCounts counts_;
 };

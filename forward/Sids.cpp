@@ -1,5 +1,7 @@
 #include "forward/Sids.h"
 
+#include <algorithm>
+
 #include <cctype>
 #include <charconv>
 #include <cmath>
@@ -74,6 +76,9 @@ StationCheck CheckStation(const StationTexts& texts) {
     const bool idOk = !norad.empty() && idRead.ec == std::errc() && idRead.ptr == norad.data() + norad.size();
     if (!IsHttpUrl(s.url)) {
         check.problem = "the submit URL must start with http:// or https:// and name a server";
+    } else if (std::any_of(s.callsign.begin(), s.callsign.end(), [](char c) { return static_cast<unsigned char>(c) >= 128; })) {
+        check.problem = "the station call sign " + s.callsign +
+                        " has letters outside ASCII: write it with A to Z, digits and signs only";
     } else if (!IsCallsign(s.callsign)) {
         check.problem = "the station call sign is missing (letters, digits and signs, no spaces)";
     } else if (!latitude || *latitude < -90 || *latitude > 90) {

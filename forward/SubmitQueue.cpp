@@ -28,7 +28,7 @@ FileText ReadWhole(const fs::path& path) {
     std::ifstream in(path, std::ios::binary);
     if (!in) {
         r.ok = false;
-        r.reason = path.string() + ": " + std::strerror(errno);
+        r.reason = PathText(path) + ": " + std::strerror(errno);
         return r;
     }
     std::ostringstream text;
@@ -130,12 +130,12 @@ bool ReadPending(SubmitQueue& queue, const std::unordered_set<std::uint64_t>& fi
     const auto lines = Lines(read.text, torn);
     bool rewrite = torn;
     if (torn)
-        result.warnings.push_back(queue.path.string() + ": the last line was cut short (the program stopped while " +
+        result.warnings.push_back(PathText(queue.path) + ": the last line was cut short (the program stopped while " +
                                   "writing it); that frame is dropped, the others are kept");
     for (std::size_t n = 0; n < lines.size(); ++n) {
         std::string_view timestamp, hex;
         if (!SplitFrameLine(lines[n], timestamp, hex)) {
-            result.warnings.push_back(queue.path.string() + ": line " + std::to_string(n + 1) +
+            result.warnings.push_back(PathText(queue.path) + ": line " + std::to_string(n + 1) +
                                       " is not a timestamp and a frame; it is dropped");
             rewrite = true;
             continue;
@@ -181,6 +181,19 @@ WriteResult Finish(SubmitQueue& queue, std::uint64_t sequence, const fs::path& f
 
 }  // namespace
 
+std::string PathText(const fs::path& path) {
+#ifdef _WIN32
+    try {
+        return path.string();
+    } catch (const std::exception&) {
+        const auto u8 = path.u8string();  // a name outside the code page: UTF-8 instead
+        return std::string(u8.begin(), u8.end());
+    }
+#else
+    return path.native();
+#endif
+}
+
 std::uint64_t FrameKey(std::string_view timestamp, std::string_view hex) {
     std::uint64_t h = 14695981039346656037ULL;  // FNV-1a
     auto mix = [&](std::string_view s) {
@@ -195,8 +208,10 @@ std::uint64_t FrameKey(std::string_view timestamp, std::string_view hex) {
 QueueOpenResult OpenQueue(SubmitQueue& queue, const fs::path& path) {
     queue = SubmitQueue{};
     queue.path = path;
-    queue.sentPath = fs::path(path.string() + ".sent");
-    queue.rejectedPath = fs::path(path.string() + ".rejected");
+    queue.sentPath = path;
+    queue.sentPath += ".sent";
+    queue.rejectedPath = path;
+    queue.rejectedPath += ".rejected";
     QueueOpenResult result;
     std::unordered_set<std::uint64_t> finished;
     if (!ReadFinished(queue, finished, result)) return result;
@@ -234,7 +249,7 @@ WriteResult SaveAdded(SubmitQueue& queue) {
 
 std::map<std::uint64_t, QueuedFrame>::iterator NextToSend(SubmitQueue& queue) {
     auto it = queue.entries.begin();
-    while (it != queue.entries.end() && it->second.inFlight) ++it;
+    while (it != queue.entries.end() && (it->second.inFlight || it->second.givenUp)) ++it;
     return it;
 }
 

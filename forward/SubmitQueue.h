@@ -22,6 +22,7 @@ struct QueuedFrame {
     std::string timestamp;  // as sent: "2019-01-02T03:04:05.678Z"
     std::string hex;        // the AX.25 frame, upper-case hex
     bool inFlight = false;  // a request for it is under way
+    bool givenUp = false;   // its one attempt of this run failed (a sender without retries)
 };
 
 struct SubmitQueue {
@@ -40,6 +41,9 @@ struct QueueOpenResult {
     std::vector<std::string> warnings;  // lines that were dropped, and why
 };
 
+// The path for a message, as the system spells it; never throws, whatever bytes the name holds.
+std::string PathText(const std::filesystem::path& path);
+
 // The key that tells one frame with one receive time from every other.
 std::uint64_t FrameKey(std::string_view timestamp, std::string_view hex);
 
@@ -52,7 +56,7 @@ QueueOpenResult OpenQueue(SubmitQueue& queue, const std::filesystem::path& path)
 bool AddFrame(SubmitQueue& queue, std::string timestamp, std::string hex);
 WriteResult SaveAdded(SubmitQueue& queue);
 
-// The next frame not in flight, or entries.end().
+// The next frame neither in flight nor given up, or entries.end().
 std::map<std::uint64_t, QueuedFrame>::iterator NextToSend(SubmitQueue& queue);
 
 // Writes the outcome down, then drops the frame from the queue; the queue file is rewritten when

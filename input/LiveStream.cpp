@@ -2,6 +2,8 @@
 
 #include <cerrno>
 #include <cstring>
+#include <filesystem>
+#include <system_error>
 
 namespace tarvik {
 
@@ -22,6 +24,7 @@ void WriteCapture(CaptureFile& capture, const std::string& bytes, LiveFeedResult
     capture.out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
     // Flushed per frame: a crash loses at most the frame in flight.
     capture.out.flush();
+    capture.anyWritten = true;
     if (!capture.out) MarkCaptureFailed(capture, errno ? std::strerror(errno) : "the write failed", result);
 }
 
@@ -29,7 +32,7 @@ void TakeFrame(LiveSession& s, DecoderState& state, std::int64_t arrivalMs, Live
     const std::string& frame = s.framer.frame;
     if (s.onFrame) s.onFrame(frame, arrivalMs);
     s.pending.clear();
-    if (static_cast<unsigned char>(frame[0]) == kMetadataCommand) s.sourceSendsMetadata = true;
+    if (!s.sourceSendsMetadata && GivesReceiveTime(frame)) s.sourceSendsMetadata = true;
     // Without metadata of its own the stream would lose its receive times in the capture.
     if (!s.sourceSendsMetadata) AppendKissFrame(s.pending, TimeFrame(arrivalMs));
     AppendKissFrame(s.pending, frame);
@@ -57,17 +60,55 @@ void AddByte(LiveFramer& f, unsigned char value) {
     f.frame.push_back(static_cast<char>(value));
 }
 
+constexpr int kNoFile = -2, kEmptyFile = -1;
+
+// The last byte of the file at path, kEmptyFile or kNoFile.
+int LastByteOf(const std::string& path) {
+    std::ifstream in(path, std::ios::binary | std::ios::ate);
+    if (!in.is_open()) return kNoFile;
+    const auto size = static_cast<std::streamoff>(in.tellg());
+    if (size <= 0) return kEmptyFile;
+    in.seekg(size - 1);
+    const int byte = in.get();
+    return byte == std::char_traits<char>::eof() ? kEmptyFile : byte;
+}
+
+bool IsMillisecondsTime(const std::string& frame) {
+    if (frame.size() != 9) return false;
+    std::uint64_t ms = 0;
+    for (std::size_t i = 1; i < frame.size(); ++i) ms = (ms << 8) | static_cast<unsigned char>(frame[i]);
+    constexpr std::uint64_t kFrom = 946684800000ULL;    // 2000-01-01, as the decoder reads them
+    constexpr std::uint64_t kUntil = 4102444800000ULL;  // 2100-01-01
+    return ms >= kFrom && ms < kUntil;
+}
+
 }  // namespace
+
+bool GivesReceiveTime(const std::string& frame) {
+    if (frame.empty() || static_cast<unsigned char>(frame[0]) != kMetadataCommand) return false;
+    return IsMillisecondsTime(frame) || frame.find("UTC", 1) != std::string::npos;
+}
 
 bool OpenCapture(LiveSession& session, const std::string& path) {
     CaptureFile& c = session.capture;
     c.path = path;
     c.error.clear();
+    c.anyWritten = false;
+    const int lastByte = LastByteOf(path);
+    c.createdByRun = lastByte == kNoFile;
     errno = 0;
     c.out.open(path, std::ios::binary | std::ios::app);
-    if (c.out.is_open()) return true;
-    c.error = "Cannot write the capture " + path + ": " + (errno ? std::strerror(errno) : "cannot open the file");
-    return false;
+    if (!c.out.is_open()) {
+        c.createdByRun = false;
+        c.error = "Cannot write the capture " + path + ": " + (errno ? std::strerror(errno) : "cannot open the file");
+        return false;
+    }
+    if (lastByte >= 0 && lastByte != kFend) {
+        LiveFeedResult ignored;
+        WriteCapture(c, std::string(1, static_cast<char>(kFend)), ignored);
+        if (!c.error.empty()) return false;
+    }
+    return true;
 }
 
 LiveFeedResult FeedLive(LiveSession& s, DecoderState& state, const unsigned char* data, std::size_t size,
@@ -94,7 +135,10 @@ LiveFeedResult FeedLive(LiveSession& s, DecoderState& state, const unsigned char
     return result;
 }
 
-void LiveConnectionOpened(LiveSession& session) { session.framer = LiveFramer{}; }
+void LiveConnectionOpened(LiveSession& session) {
+    session.framer = LiveFramer{};
+    session.sourceSendsMetadata = false;
+}
 
 void LiveConnectionLost(LiveSession& session) {
     LiveFramer& f = session.framer;
@@ -105,7 +149,13 @@ void LiveConnectionLost(LiveSession& session) {
 void FinishLiveRun(LiveSession& session, DecoderState& state) {
     LiveConnectionLost(session);
     UpdateReception(state);
-    if (session.capture.out.is_open()) session.capture.out.close();
+    CaptureFile& c = session.capture;
+    if (c.out.is_open()) c.out.close();
+    if (c.createdByRun && !c.anyWritten) {
+        std::error_code ec;
+        std::filesystem::remove(std::filesystem::path(c.path), ec);
+        c.createdByRun = false;
+    }
 }
 
 void AppendKissFrame(std::string& out, const std::string& frame) {

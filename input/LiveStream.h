@@ -29,13 +29,17 @@ struct CaptureFile {
     std::string path;
     std::ofstream out;
     std::string error;  // why writing failed; empty while all is well
+    bool createdByRun = false;  // the file did not exist before: removed again if nothing reaches it
+    bool anyWritten = false;
 };
 
 struct LiveSession {
     LiveFramer framer;
     KissDeframer reader;      // the decoder's own reader, fed exactly what the capture gets
     CaptureFile capture;
-    bool sourceSendsMetadata = false;  // once seen, the stream is kept as it came
+    // The source gave a receive time of its own on this connection: from then on the stream is kept
+    // as it came. Asked anew on every connection, the next source may be another program.
+    bool sourceSendsMetadata = false;
     std::int64_t framesTaken = 0;      // decoded and written
     std::int64_t framesDropped = 0;    // longer than kMaxLiveFrameBytes
     std::int64_t framesCut = 0;        // cut off by a lost connection
@@ -51,7 +55,9 @@ struct LiveFeedResult {
 };
 
 // Opens path for appending; false (with capture.error set) when it cannot be opened. A session
-// without a capture decodes all the same.
+// without a capture decodes all the same. Appending to a capture that does not end with a FEND (a
+// run cut off in the middle of a frame) first closes that torn frame, so it never joins a frame of
+// this run.
 bool OpenCapture(LiveSession& session, const std::string& path);
 
 // arrivalMs: when these bytes arrived, in milliseconds since 1970 UTC.
@@ -62,11 +68,15 @@ LiveFeedResult FeedLive(LiveSession& session, DecoderState& state, const unsigne
 void LiveConnectionOpened(LiveSession& session);
 // The frame in flight when a link is lost is dropped, neither decoded nor written.
 void LiveConnectionLost(LiveSession& session);
-// Ends the run as the end of a file does: the reception summary and map.
+// Ends the run as the end of a file does: the reception summary and map. A capture this run
+// created and never wrote to is removed: a run that received nothing leaves no empty file.
 void FinishLiveRun(LiveSession& session, DecoderState& state);
 
 // One frame with its opening and closing FEND, escaped.
 void AppendKissFrame(std::string& out, const std::string& frame);
+// True for a metadata frame (command byte included) the decoder takes a receive time from: 8 bytes of
+// milliseconds within the years it accepts, or a text naming UTC.
+bool GivesReceiveTime(const std::string& frame);
 // The metadata frame a capture gets for a frame that arrived at arrivalMs: 8 bytes, big-endian.
 std::string TimeFrame(std::int64_t arrivalMs);
 

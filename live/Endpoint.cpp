@@ -1,6 +1,8 @@
 #include "live/Endpoint.h"
 
 #include <algorithm>
+#include <filesystem>
+#include <system_error>
 
 namespace tarvik {
 
@@ -44,8 +46,13 @@ std::optional<KissEndpoint> ParseSerialEndpoint(const std::string& text) {
     const auto colon = text.rfind(':');
     if (colon != std::string::npos) {
         const std::string speed = text.substr(colon + 1);
-        if (speed.empty() || !std::all_of(speed.begin(), speed.end(), [](char c) { return c >= '0' && c <= '9'; }))
-            return e;  // not a speed: the colon belongs to the device name
+        if (speed.empty() || !std::all_of(speed.begin(), speed.end(), [](char c) { return c >= '0' && c <= '9'; })) {
+            // Not a speed: the colon belongs to the device name (/dev/serial/by-path/...) when such a
+            // device exists; otherwise it is a mistyped speed, which would be retried forever.
+            std::error_code ec;
+            if (std::filesystem::exists(std::filesystem::path(text), ec)) return e;
+            return std::nullopt;
+        }
         const auto baud = ParseNumber(speed, 4000000);
         if (!baud || colon == 0) return std::nullopt;
         e.device = text.substr(0, colon);
@@ -62,7 +69,8 @@ std::string DescribeEndpoint(const KissEndpoint& e) {
 
 int ReconnectDelaySeconds(int attempt) {
     if (attempt < 0) attempt = 0;
-    return attempt >= 5 ? 30 : 1 << attempt;
+    // Modems drop what they receive while no client is connected: a long pause costs frames.
+    return attempt >= 3 ? 5 : 1 << attempt;
 }
 
 }  // namespace tarvik

@@ -20,11 +20,12 @@ inline constexpr int kDefaultSerialSpeed = 9600;
 // "HOST:PORT", "[v6 address]:PORT"; nothing when the text is not one.
 std::optional<KissEndpoint> ParseTcpEndpoint(const std::string& text);
 // "DEVICE" or "DEVICE:SPEED". A Windows "COM3" has no colon; a speed is only digits after the last one.
+// Other text after the last colon is part of the device name only when that device exists.
 std::optional<KissEndpoint> ParseSerialEndpoint(const std::string& text);
 // How the endpoint is written back: what the parsers read and what messages name.
 std::string DescribeEndpoint(const KissEndpoint& endpoint);
 
-// Seconds to wait before reconnect attempt n (0 for the first retry): 1, 2, 4, 8, 16, 30, 30, ...
+// Seconds to wait before reconnect attempt n (0 for the first retry): 1, 2, 4, then 5 for good.
 int ReconnectDelaySeconds(int attempt);
 
 }  // namespace tarvik

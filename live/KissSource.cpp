@@ -10,6 +10,30 @@ namespace {
 // Caps what Qt buffers between two reads; the reader drains it at every readyRead anyway.
 constexpr qint64 kReadBufferBytes = 1 << 20;
 
+// The reasons a station meets, in its words; the rest in Qt's.
+QString SocketReason(const QTcpSocket& socket) {
+    switch (socket.error()) {
+        case QAbstractSocket::ConnectionRefusedError: return QStringLiteral("connection refused");
+        case QAbstractSocket::HostNotFoundError: return QStringLiteral("host not found");
+        case QAbstractSocket::RemoteHostClosedError: return QStringLiteral("the server closed the connection");
+        case QAbstractSocket::SocketTimeoutError: return QStringLiteral("no answer");
+        case QAbstractSocket::NetworkError: return QStringLiteral("network unreachable");
+        default: return socket.errorString();
+    }
+}
+
+QString SerialReason(const QSerialPort& serial) {
+    switch (serial.error()) {
+        case QSerialPort::DeviceNotFoundError: return QStringLiteral("no such device");
+        case QSerialPort::PermissionError: return QStringLiteral("permission denied (in use, or no right to open it)");
+        case QSerialPort::OpenError: return QStringLiteral("the device is open already");
+        // A device unplugged or a hung-up pseudo-terminal: the read fails with no reason of its own.
+        case QSerialPort::ResourceError:
+        case QSerialPort::ReadError: return QStringLiteral("the device went away");
+        default: return serial.errorString();
+    }
+}
+
 }  // namespace
 
 KissSource::KissSource(const KissEndpoint& endpoint, QObject* parent) : QObject(parent), endpoint_(endpoint) {
@@ -65,7 +89,7 @@ void KissSource::attemptTcp() {
         onConnected();
     });
     connect(socket_, &QTcpSocket::readyRead, this, &KissSource::onReadyRead);
-    connect(socket_, &QTcpSocket::errorOccurred, this, [this] { onFailure(socket_->errorString()); });
+    connect(socket_, &QTcpSocket::errorOccurred, this, [this] { onFailure(SocketReason(*socket_)); });
     connect(socket_, &QTcpSocket::disconnected, this, [this] { onFailure(QStringLiteral("the server closed the connection")); });
     socket_->connectToHost(QString::fromStdString(endpoint_.host), static_cast<quint16>(endpoint_.port));
 }
@@ -80,10 +104,10 @@ void KissSource::attemptSerial() {
     serial_->setReadBufferSize(kReadBufferBytes);
     connect(serial_, &QSerialPort::readyRead, this, &KissSource::onReadyRead);
     connect(serial_, &QSerialPort::errorOccurred, this, [this](QSerialPort::SerialPortError e) {
-        if (e != QSerialPort::NoError && e != QSerialPort::TimeoutError) onFailure(serial_->errorString());
+        if (e != QSerialPort::NoError && e != QSerialPort::TimeoutError) onFailure(SerialReason(*serial_));
     });
     if (!serial_->open(QIODevice::ReadWrite)) {
-        if (serial_) onFailure(serial_->errorString());
+        if (serial_) onFailure(SerialReason(*serial_));
         return;
     }
     device_ = serial_;
@@ -112,13 +136,13 @@ void KissSource::onFailure(const QString& reason) {
     dropDevice();
     if (wasConnected && !reconnect_) {
         running_ = false;
-        emit connectionLost(reason, -1);
+        emit connectionLost(reason, -1, true);
         emit finished();
         return;
     }
     const int delay = ReconnectDelaySeconds(failures_++);
     retryTimer_.start(delay * 1000);
-    emit connectionLost(reason, delay);
+    emit connectionLost(reason, delay, wasConnected);
 }
 
 }  // namespace tarvik

@@ -30,8 +30,9 @@ public:
 signals:
     void connected(const QString& description);
     void bytesArrived(const QByteArray& bytes);
-    // retrySeconds < 0: no retry follows (finished comes next).
-    void connectionLost(const QString& reason, int retrySeconds);
+    // reason: why, in a few words ("connection refused", "no such device"); wasConnected: false when
+    // the link never opened. retrySeconds < 0: no retry follows (finished comes next).
+    void connectionLost(const QString& reason, int retrySeconds, bool wasConnected);
     void finished();
 
 private:

@@ -2,7 +2,12 @@
 
 #include <QDateTime>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
+
+#include <algorithm>
+#include <filesystem>
+#include <system_error>
 
 #include "live/KissSource.h"
 
@@ -14,14 +19,17 @@ LiveRun::LiveRun(DecoderState& state, const KissEndpoint& endpoint, QObject* par
     connect(source_.get(), &KissSource::bytesArrived, this, &LiveRun::onBytes);
     connect(source_.get(), &KissSource::connected, this, [this](const QString& description) {
         LiveConnectionOpened(session_);
+        countdown_.stop();
+        nextAttempt_ = QDeadlineTimer(QDeadlineTimer::Forever);
+        failureReason_.clear();
+        failureMessage_.clear();
         setState(QStringLiteral("connected"));
         emit connected(description);
     });
-    connect(source_.get(), &KissSource::connectionLost, this, [this](const QString& reason, int retrySeconds) {
-        LiveConnectionLost(session_);
-        setState(retrySeconds < 0 ? QStringLiteral("closed") : QStringLiteral("reconnecting in %1 s").arg(retrySeconds));
-        emit connectionLost(reason, retrySeconds);
-    });
+    connect(source_.get(), &KissSource::connectionLost, this, &LiveRun::onLost);
+    countdown_.setSingleShot(true);
+    countdown_.setTimerType(Qt::PreciseTimer);
+    connect(&countdown_, &QTimer::timeout, this, &LiveRun::showCountdown);
     connect(source_.get(), &KissSource::finished, this, [this] {
         finish();
         emit finished();
@@ -45,6 +53,8 @@ void LiveRun::start(bool reconnect) {
 void LiveRun::finish() {
     if (finished_) return;
     finished_ = true;
+    countdown_.stop();
+    nextAttempt_ = QDeadlineTimer(QDeadlineTimer::Forever);
     source_->stop();
     FinishLiveRun(session_, state_);
     setState(QStringLiteral("closed"));
@@ -58,20 +68,71 @@ void LiveRun::onBytes(const QByteArray& bytes) {
     if (result.frames > 0) emit framesDecoded(result.frames);
 }
 
+void LiveRun::onLost(const QString& reason, int retrySeconds, bool wasConnected) {
+    LiveConnectionLost(session_);
+    const QString source = QString::fromStdString(DescribeEndpoint(endpoint_));
+    failureReason_ = reason;
+    failureMessage_ = (wasConnected ? QStringLiteral("connection to %1 lost: %2") : QStringLiteral("could not connect to %1: %2"))
+                          .arg(source, reason);
+    if (retrySeconds < 0) {
+        countdown_.stop();
+        nextAttempt_ = QDeadlineTimer(QDeadlineTimer::Forever);
+        setState(QStringLiteral("closed"));
+    } else {
+        nextAttempt_ = QDeadlineTimer(std::chrono::seconds(retrySeconds), Qt::PreciseTimer);
+        showCountdown();
+    }
+    emit connectionLost(reason, retrySeconds);
+}
+
+int LiveRun::reconnectSeconds() const {
+    if (nextAttempt_.isForever()) return -1;
+    const qint64 ms = nextAttempt_.remainingTime();
+    return static_cast<int>((std::max<qint64>(ms, 0) + 999) / 1000);
+}
+
+void LiveRun::showCountdown() {
+    const int seconds = reconnectSeconds();
+    if (seconds > 0) {
+        setState(QStringLiteral("reconnecting in %1 s").arg(seconds));
+        // The next tick when the figure drops by one, not a second from now: no figure is skipped.
+        const qint64 untilNext = nextAttempt_.remainingTime() - static_cast<qint64>(seconds - 1) * 1000;
+        countdown_.start(static_cast<int>(std::max<qint64>(untilNext, 1)));
+        return;
+    }
+    countdown_.stop();
+    nextAttempt_ = QDeadlineTimer(QDeadlineTimer::Forever);
+    setState(QStringLiteral("connecting"));
+}
+
 void LiveRun::setState(const QString& text) {
     if (text == stateText_) return;
     stateText_ = text;
     emit stateChanged(text);
 }
 
-QString NewCapturePath(const QString& folder) {
+QString NewCapturePath(const QString& folder) { return MakeNewCapturePath(folder).path; }
+
+NewCapture MakeNewCapturePath(const QString& folder) {
     QDir dir(folder);
-    if (!dir.mkpath(QStringLiteral("captures"))) return {};
+    const QString captures = dir.filePath(QStringLiteral("captures"));
+    std::error_code ec;
+    // std::filesystem for the reason: QDir only says that it failed.
+#ifdef _WIN32
+    const std::filesystem::path native(captures.toStdWString());
+#else
+    const std::filesystem::path native(QFile::encodeName(captures).toStdString());
+#endif
+    std::filesystem::create_directories(native, ec);
+    if (ec || !QFileInfo(captures).isDir()) {
+        const QString reason = ec ? QString::fromLocal8Bit(ec.message()) : QStringLiteral("a file of that name is in the way");
+        return {{}, QStringLiteral("cannot create the folder %1: %2").arg(QDir::toNativeSeparators(captures), reason)};
+    }
     const QString stem = dir.filePath(QStringLiteral("captures/") +
                                       QDateTime::currentDateTimeUtc().toString(QStringLiteral("yyyyMMdd_HHmmss")));
     QString path = stem + QStringLiteral(".kss");
     for (int n = 2; QFileInfo::exists(path); ++n) path = stem + QStringLiteral("_%1.kss").arg(n);
-    return path;
+    return {path, {}};
 }
 
 }  // namespace tarvik

@@ -16,6 +16,7 @@
 #include <thread>
 
 #include "export/CsvExport.h"
+#include "input/LiveStream.h"
 #include "input/Readers.h"
 #include "tests/LiveStreams.h"
 #include "tests/cli/RunCli.h"
@@ -106,7 +107,11 @@ TEST(LiveCli, WritesTheOutputsOfDecodingItsCaptureAfterwards) {
                                     " --hexdump " + Quote(dir / "file.hex") + " --packets " + Quote(dir / "file.pkt");
     const CliRun file = RunDecode(Quote(dir / "c.kss") + fileOutputs, dir / "err2");
     ASSERT_EQ(file.status, 0) << file.err;
-    EXPECT_EQ(live.out, file.out);
+    // The live summary has one line more: what never reached the decoder.
+    const std::string lost = "frames lost: 0 too long, 0 cut off by a lost connection\n";
+    const auto at = live.out.find(lost);
+    ASSERT_NE(at, std::string::npos) << live.out;
+    EXPECT_EQ(std::string(live.out).erase(at, lost.size()), file.out);
     for (const char* ext : {".csv", ".bcn", ".hex", ".pkt"})
         EXPECT_EQ(ReadBytes(dir / (std::string("live") + ext)), ReadBytes(dir / (std::string("file") + ext))) << ext;
     EXPECT_NE(ReadBytes(dir / "live.csv").find("\r\n"), std::string::npos);
@@ -150,9 +155,9 @@ TEST(LiveCli, PrintsEachRecordAsItArrivesAndEndsCleanlyOnSigterm) {
         "kill -TERM $pid; wait $pid; echo $? >" + Quote(dir / "status");
     ASSERT_EQ(std::system(script.c_str()), 0);
     EXPECT_EQ(ReadBytes(dir / "status"), "0\n") << ReadBytes(dir / "err");
-    const std::string out = ReadBytes(dir / "out");
-    ASSERT_EQ(out.substr(0, csv.size()), csv);
-    EXPECT_EQ(out.substr(csv.size(), 8), "frames: ") << "the CSV is printed once, then the summary";
+    // The CSV is printed once and alone: the summary goes to standard error, out of the pipe's way.
+    EXPECT_EQ(ReadBytes(dir / "out"), csv);
+    EXPECT_NE(ReadBytes(dir / "err").find("\nframes: "), std::string::npos) << ReadBytes(dir / "err");
 }
 
 TEST(LiveCli, WritesItsOutputsAndEndsWithOneWhenTheCaptureCannotBeWritten) {
@@ -164,6 +169,61 @@ TEST(LiveCli, WritesItsOutputsAndEndsWithOneWhenTheCaptureCannotBeWritten) {
     EXPECT_EQ(r.status, 1);
     EXPECT_NE(r.err.find("missing/c.kss"), std::string::npos) << r.err;
     EXPECT_NE(ReadBytes(dir / "b.txt").find("TAR beacon"), std::string::npos);
+}
+
+TEST(LiveCli, CountsTheFramesDroppedForSizeAndCutByALostLink) {
+    ScratchFolder dir;
+    const std::string beacon = AsString(test::Kiss(test::Ax25("IVQZX", 0, test::TextBytes("TAR whole"))));
+    const std::string huge = "\xC0" + std::string(kMaxLiveFrameBytes + 10, 'A') + "\xC0";
+    OneShotServer server(beacon + huge + beacon.substr(0, beacon.size() - 4), false);
+    ASSERT_TRUE(server.Listening());
+    const CliRun r = RunDecode("--kiss-tcp " + server.Address() + " --exit-on-close --capture " + Quote(dir / "c.kss"),
+                               dir / "err");
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.out.find("frames lost: 1 too long, 1 cut off by a lost connection\n"), std::string::npos) << r.out;
+    // "frames" as decoding the capture counts them: the beacon and the time frame added before it.
+    EXPECT_EQ(r.out.substr(0, 10), "frames: 2\n");
+}
+
+// A source that never answers: the run is ended by SIGTERM after its first failed attempt.
+CliRun RunAgainstAClosedPort(const ScratchFolder& dir, const std::string& extra, const std::string& cwd = ".") {
+    int port = 0;
+    {
+        OneShotServer probe("", false);  // a port that was free a moment ago
+        port = std::stoi(probe.Address().substr(10));
+    }
+    const std::string script = "cd " + Quote(cwd) + " && ( '" + std::string(TARVIK_DECODE_EXE) +
+                               "' --kiss-tcp 127.0.0.1:" + std::to_string(port) + " " + extra + " >" +
+                               Quote(dir / "out") + " 2>" + Quote(dir / "err") + " & pid=$!\n"
+                               "for i in $(seq 300); do grep -q retrying " + Quote(dir / "err") + " && break; sleep 0.1; done\n"
+                               "kill -TERM $pid; wait $pid; echo $? >" + Quote(dir / "status") + " )";
+    CliRun r;
+    r.exited = std::system(script.c_str()) == 0;
+    const std::string status = ReadBytes(dir / "status");
+    r.status = status.empty() ? -1 : std::stoi(status);
+    r.out = ReadBytes(dir / "out");
+    r.err = ReadBytes(dir / "err") + "[port " + std::to_string(port) + "]";
+    return r;
+}
+
+TEST(LiveCli, SaysItCouldNotConnectAndLeavesNoEmptyCapture) {
+    ScratchFolder dir;
+    const CliRun r = RunAgainstAClosedPort(dir, "--capture " + Quote(dir / "c.kss"));
+    EXPECT_EQ(r.status, 0) << r.err;
+    const std::string port = r.err.substr(r.err.rfind("[port ") + 6, r.err.size() - r.err.rfind("[port ") - 7);
+    EXPECT_NE(r.err.find("could not connect to 127.0.0.1:" + port + ": connection refused; retrying in 1 s"),
+              std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("nothing was received"), std::string::npos) << r.err;
+    EXPECT_FALSE(std::filesystem::exists(dir / "c.kss"));
+}
+
+TEST(LiveCli, NamesTheCapturesFolderThatCannotBeMadeAndWhy) {
+    ScratchFolder dir;
+    WriteBytes(dir / "captures", "a file where the folder should be");
+    const CliRun r = RunAgainstAClosedPort(dir, "--beacons b.txt", dir.path().string());
+    EXPECT_EQ(r.status, 1) << r.err;
+    EXPECT_NE(r.err.find("cannot create the folder " + (dir / "captures").string() + ": "), std::string::npos) << r.err;
+    EXPECT_TRUE(std::filesystem::exists(dir / "b.txt"));
 }
 
 #ifdef __linux__
@@ -228,6 +288,7 @@ INSTANTIATE_TEST_SUITE_P(
         UsageCase{"LiveSourceAndFiles", "--kiss-tcp 127.0.0.1:8001 pass.kss", "instead of files"},
         UsageCase{"TcpWithoutPort", "--kiss-tcp 127.0.0.1", "needs HOST:PORT"},
         UsageCase{"SerialWithBadSpeed", "--kiss-serial /dev/ttyS0:0", "DEVICE:SPEED"},
+        UsageCase{"SerialWithLettersForSpeed", "--kiss-serial /dev/ttyUSB0:abc", "DEVICE:SPEED"},
         UsageCase{"CaptureWithoutSource", "--capture c.kss pass.kss", "--capture needs"},
         UsageCase{"ExitOnCloseWithoutSource", "--exit-on-close pass.kss", "--exit-on-close needs"},
         UsageCase{"SatnogsWithLiveSource", "--satnogs --kiss-tcp 127.0.0.1:8001", "--satnogs reads files"}),

@@ -104,6 +104,122 @@ TEST(LiveCapture, PrecedesEachFrameWithItsArrivalTimeUntilTheSourceSendsMetadata
     EXPECT_EQ(ReadBytes(dir / "c.kss"), time1 + a + time2 + a + meta + b);
 }
 
+struct MetadataCase {
+    const char* name;
+    std::string metadata;  // what the source sends before its frame, KISS-framed
+    bool sourceTimeKept;   // the source's own time stands in the capture, no arrival time is added
+};
+
+void PrintTo(const MetadataCase& c, std::ostream* os) { *os << c.name; }
+
+std::string MillisecondsFrame(std::uint64_t ms) {
+    std::string frame = TimeFrame(static_cast<std::int64_t>(ms));
+    std::string framed;
+    AppendKissFrame(framed, frame);
+    return framed;
+}
+
+class SourceMetadataTest : public ::testing::TestWithParam<MetadataCase> {};
+
+// Only a metadata frame that gives a receive time makes the source's stream its own; anything else
+// would leave every later frame without a time, and so unforwardable.
+TEST_P(SourceMetadataTest, CountsAsTheSourcesOwnOnlyWhenItGivesAReceiveTime) {
+    const std::string beacon = AsString(test::Kiss(test::Ax25("IVQZX", 0, test::TextBytes("TAR later"))));
+    DecoderState state;
+    ResetForOpen(state, true);
+    LiveSession s;
+    LiveConnectionOpened(s);
+    Feed(s, state, GetParam().metadata, 100, kArrival);
+    Feed(s, state, beacon, 100, kArrival + 5000);
+    EXPECT_EQ(s.sourceSendsMetadata, GetParam().sourceTimeKept);
+    if (!GetParam().sourceTimeKept) EXPECT_EQ(state.beaconLog, "2025-12-06 05:46:45.123 UTC: TAR later\r\n");
+    else EXPECT_EQ(state.beaconLog.find("2025-12-06 05:46:45.123"), std::string::npos) << state.beaconLog;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Frames, SourceMetadataTest,
+    ::testing::Values(MetadataCase{"JunkWithCommandNine", std::string("\xC0\x09\x41\x42\xC0", 5), false},
+                      MetadataCase{"TextWithoutUtc", AsString(test::Metadata("asy: no time;1;2;3")), false},
+                      MetadataCase{"TextWithUtc", AsString(test::Metadata("2025-01-02 03:04:05 UTC;1;2;3")), true},
+                      MetadataCase{"EightByteTime", MillisecondsFrame(1765000000000ULL), true},
+                      MetadataCase{"EightBytesBefore2000", MillisecondsFrame(1000), false},
+                      MetadataCase{"SevenBytes", std::string("\xC0\x09\x00\x00\x01\x9A\xF2\x3E\x00\xC0", 10), false}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(LiveCapture, AsksAnewOnEachConnectionWhetherTheSourceGivesItsOwnTimes) {
+    ScratchFolder dir;
+    const std::string meta = AsString(test::Metadata("2025-01-02 03:04:05 UTC;1;2;3"));
+    const std::string a = AsString(test::Kiss(test::TextBytes("one"), 0x10));
+    DecoderState state;
+    LiveSession s;
+    ASSERT_TRUE(OpenCapture(s, (dir / "c.kss").string()));
+    LiveConnectionOpened(s);
+    Feed(s, state, meta + a, 100, kArrival);
+    LiveConnectionLost(s);
+    LiveConnectionOpened(s);  // another program on the same port, without metadata
+    Feed(s, state, a, 100, kArrival + 1);
+    FinishLiveRun(s, state);
+    std::string time;
+    AppendKissFrame(time, TimeFrame(kArrival + 1));
+    EXPECT_EQ(ReadBytes(dir / "c.kss"), meta + a + time + a);
+}
+
+struct AppendCase {
+    const char* name;
+    std::string before;     // the capture before this run
+    std::string separator;  // what this run writes before its first frame
+};
+
+void PrintTo(const AppendCase& c, std::ostream* os) { *os << c.name; }
+
+class CaptureAppendTest : public ::testing::TestWithParam<AppendCase> {};
+
+TEST_P(CaptureAppendTest, NeverJoinsATornFrameToTheFirstFrameOfTheNextRun) {
+    ScratchFolder dir;
+    const std::string meta = AsString(test::Metadata("2025-01-02 03:04:05 UTC;1;2;3"));
+    const std::string beacon = AsString(test::Kiss(test::Ax25("IVQZX", 0, test::TextBytes("TAR next run"))));
+    WriteBytes(dir / "c.kss", GetParam().before);
+    DecoderState state;
+    ResetForOpen(state, true);
+    LiveSession s;
+    ASSERT_TRUE(OpenCapture(s, (dir / "c.kss").string()));
+    LiveConnectionOpened(s);
+    Feed(s, state, meta + beacon, 7);
+    FinishLiveRun(s, state);
+    EXPECT_EQ(ReadBytes(dir / "c.kss"), GetParam().before + GetParam().separator + meta + beacon);
+    DecoderState fromCapture;
+    ResetForOpen(fromCapture, true);
+    ASSERT_TRUE(DecodeKissFile(fromCapture, (dir / "c.kss").string()));
+    EXPECT_NE(fromCapture.beaconLog.find("2025-01-02 03:04:05 UTC: TAR next run"), std::string::npos)
+        << fromCapture.beaconLog;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Captures, CaptureAppendTest,
+    ::testing::Values(AppendCase{"Empty", "", ""},
+                      AppendCase{"EndingWithAWholeFrame", AsString(test::Kiss(test::TextBytes("old"))), ""},
+                      AppendCase{"EndingInATornFrame", std::string("\xC0\x00\x86\xA2\x40", 5), "\xC0"},
+                      AppendCase{"EndingInAnEscape", std::string("\xC0\x00\x86\xDB", 4), "\xC0"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(LiveCapture, ThatReceivedNothingIsRemovedUnlessItHeldFramesBefore) {
+    ScratchFolder dir;
+    DecoderState state;
+    LiveSession fresh;
+    ASSERT_TRUE(OpenCapture(fresh, (dir / "new.kss").string()));
+    LiveConnectionOpened(fresh);
+    Feed(fresh, state, "TNC greeting, no frame", 100);
+    FinishLiveRun(fresh, state);
+    EXPECT_FALSE(std::filesystem::exists(dir / "new.kss"));
+
+    const std::string old = AsString(test::Kiss(test::TextBytes("old")));
+    WriteBytes(dir / "old.kss", old);
+    LiveSession appending;
+    ASSERT_TRUE(OpenCapture(appending, (dir / "old.kss").string()));
+    FinishLiveRun(appending, state);
+    EXPECT_EQ(ReadBytes(dir / "old.kss"), old);
+}
+
 TEST(LiveCapture, TimeFrameIsReadBackAsTheReceiveTime) {
     DecoderState state;
     LiveSession s;

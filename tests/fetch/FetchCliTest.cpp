@@ -39,14 +39,16 @@ protected:
                 "--rate", "6000"};
     }
 
-    // The server answers in this process, so the run is awaited in the event loop; killAfterPages
-    // ends it with SIGKILL as soon as the server has sent that many pages.
-    DecodeRun Decode(const QStringList& args, int killAfterPages = 0) {
+    // The server answers in this process, so the run is awaited in the event loop; stopAfterPages
+    // ends it (SIGKILL, or SIGTERM when asked) as soon as the server has sent that many pages.
+    DecodeRun Decode(const QStringList& args, int stopAfterPages = 0, bool terminate = false) {
         QProcess process;
         const int pagesBefore = server.Pages();
-        if (killAfterPages > 0)
+        if (stopAfterPages > 0)
             server.onPage = [&](int pages) {
-                if (pages - pagesBefore == killAfterPages) process.kill();
+                if (pages - pagesBefore != stopAfterPages) return;
+                if (terminate) process.terminate();
+                else process.kill();
             };
         process.start(TARVIK_DECODE_EXE, args);
         DecodeRun run;
@@ -97,6 +99,20 @@ TEST_F(FetchCli, AFetchKilledHalfWayAndRunAgainEndsWithTheArchiveOfAnUncutOne) {
     EXPECT_EQ(resumed.hexDump, uncut.hexDump);
 }
 
+#ifndef _WIN32
+TEST_F(FetchCli, SigtermStopsTheFetchKeepingThePagesStoredAndSaysSo) {
+    auto args = Fetch(archive);
+    args[args.indexOf("--rate") + 1] = "6";  // the seventh page waits a minute: the signal comes first
+    const DecodeRun stopped = Decode(args, 2, true);
+    EXPECT_EQ(stopped.status, 1);
+    EXPECT_EQ(stopped.out.substr(0, 8), "fetched:") << stopped.out;
+    EXPECT_NE(stopped.err.find("fetch stopped"), std::string::npos) << stopped.err;
+    const ArchiveLook kept = LookInto(archive);
+    EXPECT_GE(kept.receptions, 25);
+    EXPECT_LT(kept.receptions, 159);
+}
+#endif
+
 TEST_F(FetchCli, AWrongTokenStopsWithTheMessageAndChangesNothing) {
     ASSERT_EQ(Decode(Fetch(archive)).status, 0);
     const std::string before = FileBytes(archive);
@@ -110,6 +126,15 @@ TEST_F(FetchCli, AWrongTokenStopsWithTheMessageAndChangesNothing) {
     const std::string fresh = (folder / "fresh.sqlite").string();
     EXPECT_EQ(Decode(Fetch(fresh)).status, 1);
     EXPECT_FALSE(std::filesystem::exists(fresh));
+}
+
+TEST_F(FetchCli, AFileThatIsNoArchiveIsRefusedBeforeAnyRequestAndLeftAlone) {
+    std::ofstream(archive) << "station log, not an archive\n";
+    const DecodeRun run = Decode(Fetch(archive));
+    EXPECT_EQ(run.status, 1);
+    EXPECT_NE(run.err.find(archive), std::string::npos) << run.err;
+    EXPECT_EQ(FileBytes(archive), "station log, not an archive\n");
+    EXPECT_TRUE(server.Requests().empty());
 }
 
 TEST_F(FetchCli, MistakenOptionsAreUsageErrorsBeforeAnyRequest) {

@@ -1,8 +1,10 @@
 // tarvik-decode as a user runs it, forwarding to a server the test starts on the loopback address.
+#include <QElapsedTimer>
 #include <QProcess>
 
 #include <gtest/gtest.h>
 
+#include "forward/Forwarder.h"
 #include "tests/TestFiles.h"
 #include "tests/core/FrameBuilder.h"
 #include "tests/core/ScratchFolder.h"
@@ -127,7 +129,8 @@ INSTANTIATE_TEST_SUITE_P(
                       UsageCase{"PositionZeroZero", {"--latitude", "0", "--longitude", "0"}, "0, 0"},
                       UsageCase{"CatalogueNumberZero", {"--norad", "0"}, "NORAD"},
                       UsageCase{"NegativeWait", {"--submit-wait", "-1"}, "--submit-wait"},
-                      UsageCase{"SatnogsLogs", {"--satnogs"}, "KISS captures only"}),
+                      UsageCase{"SatnogsLogs", {"--satnogs"}, "KISS captures only"},
+                      UsageCase{"NonAsciiCallsign", {"--callsign", "DL1\xC3\x84" "BC"}, "has letters outside ASCII"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(CliSubmitTest, StationOptionsWithoutSubmitAreAUsageError) {
@@ -142,6 +145,125 @@ TEST_F(CliSubmitTest, AQueueFileThatCannotBeWrittenFailsTheRun) {
     EXPECT_EQ(run.status, 1);
     EXPECT_NE(run.err.find("no-such-folder"), std::string::npos) << run.err;
     EXPECT_TRUE(server.Requests().empty());
+}
+
+struct RefusedQueueCase {
+    const char* name;
+    bool live;         // a live source that never answers, instead of a capture
+    bool missingFolder;  // else: the queue is in use by a sender of this process
+};
+
+void PrintTo(const RefusedQueueCase& c, std::ostream* os) { *os << c.name; }
+
+class RefusedQueueTest : public CliSubmitTest, public ::testing::WithParamInterface<RefusedQueueCase> {};
+
+// A pass received or decoded before the refusal would be lost: it is refused before anything else.
+TEST_P(RefusedQueueTest, IsRefusedBeforeAnythingIsReceivedOrDecoded) {
+    std::unique_ptr<forward::Forwarder> holder;
+    std::string expected;
+    if (GetParam().missingFolder) {
+        queue = (folder / "no-such-folder" / "q.txt").string();
+        expected = "tarvik-decode: cannot create " + queue + ": no such folder\n";
+    } else {
+        holder = std::make_unique<forward::Forwarder>(forward::StationSettings{server.Url(), "DL1ABC", 50.77, -2.02, 12345});
+        ASSERT_TRUE(holder->Open(queue).ok);
+        expected = "tarvik-decode: " + queue + " is in use by another program (" + queue + ".lock)\n";
+    }
+    const QString csv = QString::fromStdString((folder / "out.csv").string());
+    QStringList args = Station() << "--csv" << csv;
+    if (GetParam().live) args << "--kiss-tcp" << "127.0.0.1:1";
+    else args << QString::fromStdString(capture);
+    const DecodeRun run = Decode(args);
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.err, expected);
+    EXPECT_EQ(run.out, "");
+    EXPECT_FALSE(std::filesystem::exists(folder / "out.csv"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Queues, RefusedQueueTest,
+                         ::testing::Values(RefusedQueueCase{"InUseForAFile", false, false},
+                                           RefusedQueueCase{"InUseForALiveSource", true, false},
+                                           RefusedQueueCase{"InAMissingFolderForAFile", false, true},
+                                           RefusedQueueCase{"InAMissingFolderForALiveSource", true, true}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(CliSubmitTest, AQueueThatFailsLaterStillWritesEveryOtherOutput) {
+    std::filesystem::create_directory(queue + ".sent");  // acceptances cannot be written down
+    const QString csv = QString::fromStdString((folder / "out.csv").string());
+    const DecodeRun run = Decode(Station() << "--csv" << csv << QString::fromStdString(capture));
+    EXPECT_EQ(run.status, 1);
+    EXPECT_NE(run.err.find("cannot write " + queue + ".sent"), std::string::npos) << run.err;
+    EXPECT_FALSE(ReadBytes(folder / "out.csv").empty());
+}
+
+TEST_F(CliSubmitTest, SaysOnceWhyTheServerCouldNotBeReached) {
+    const std::string url = "http://127.0.0.1:1/api/telemetry/";
+    QStringList args = Station("1");
+    args[1] = QString::fromStdString(url);
+    const DecodeRun run = Decode(args << QString::fromStdString(capture));
+    EXPECT_EQ(run.status, 0) << run.err;
+    const std::string reason = "tarvik-decode: " + url + ": connection refused\n";
+    const auto first = run.err.find(reason);
+    ASSERT_NE(first, std::string::npos) << run.err;
+    EXPECT_EQ(run.err.find(reason, first + 1), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find("5 frames wait in the queue file"), std::string::npos) << run.err;
+}
+
+TEST_F(CliSubmitTest, AMistypedUrlStopsSendingAndKeepsTheFramesQueued) {
+    server.Script(std::vector<ServerReply>(5, {ServerReply::Answer, 404, "no such page"}));
+    const DecodeRun run = Decode(Station() << QString::fromStdString(capture));
+    EXPECT_EQ(run.status, 1);
+    const std::string told = server.Url() + ": the server answered 404";
+    const auto first = run.err.find(told);
+    ASSERT_NE(first, std::string::npos) << run.err;
+    EXPECT_EQ(run.err.find(told, first + 1), std::string::npos) << run.err;
+    // Only the requests already under way when the first answer came; none after it.
+    EXPECT_LE(server.Requests().size(), 4u);
+    EXPECT_EQ(SubmittedLine(run.out), "submitted: 0 accepted, 0 rejected, 5 queued, 0 without receive time");
+    EXPECT_FALSE(std::filesystem::exists(queue + ".rejected"));
+}
+
+TEST_F(CliSubmitTest, AWaitOfNothingMeansOneAttemptPerFrame) {
+    server.Script(std::vector<ServerReply>(5, {ServerReply::Answer, 503}));
+    const DecodeRun down = Decode(Station("0") << QString::fromStdString(capture));
+    EXPECT_EQ(down.status, 0) << down.err;
+    EXPECT_EQ(server.Requests().size(), 5u);
+    EXPECT_EQ(SubmittedLine(down.out), "submitted: 0 accepted, 0 rejected, 5 queued, 0 without receive time");
+    const DecodeRun up = Decode(Station("0") << QString::fromStdString(capture));
+    EXPECT_EQ(SubmittedLine(up.out), "submitted: 5 accepted, 0 rejected, 0 queued, 0 without receive time");
+}
+
+TEST_F(CliSubmitTest, TheFirstStopSignalEndsTheSendingAtOnceAndKeepsTheFramesQueued) {
+    QStringList args = Station("600");
+    args[1] = QStringLiteral("http://127.0.0.1:1/api/telemetry/");
+    QProcess process;
+    process.start(TARVIK_DECODE_EXE, args << QString::fromStdString(capture));
+    QByteArray err;
+    ASSERT_TRUE(WaitFor([&] {
+        err += process.readAllStandardError();
+        return err.contains("connection refused");
+    })) << err.toStdString();
+    QElapsedTimer clock;
+    clock.start();
+    process.terminate();  // SIGTERM
+    ASSERT_TRUE(WaitFor([&] { return process.state() == QProcess::NotRunning; }, std::chrono::seconds(20)));
+    // Far below the wait of ten minutes the options allow.
+    EXPECT_LT(clock.elapsed(), 15000);
+    EXPECT_EQ(process.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(process.exitCode(), 0);
+    EXPECT_NE(SubmittedLine(process.readAllStandardOutput().toStdString()).find("5 queued"), std::string::npos);
+    const std::string lines = ReadBytes(queue);
+    EXPECT_EQ(std::count(lines.begin(), lines.end(), '\n'), 5);
+}
+
+TEST_F(CliSubmitTest, WithTheCsvOnStandardOutputTheSummaryGoesToStandardError) {
+    const DecodeRun run = Decode(Station() << "--locale" << "C" << "--csv" << "-" << QString::fromStdString(capture));
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.out.find("frames:"), std::string::npos) << run.out;
+    EXPECT_EQ(run.out.find("submitted:"), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find("\r\n"), std::string::npos) << "the CSV itself";
+    EXPECT_NE(run.err.find("frames: "), std::string::npos) << run.err;
+    EXPECT_EQ(SubmittedLine(run.err), "submitted: 5 accepted, 0 rejected, 0 queued, 0 without receive time");
 }
 
 }  // namespace

@@ -1,5 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <QElapsedTimer>
+#include <QFile>
+#include <QSslCertificate>
+#include <QSslConfiguration>
+#include <QSslKey>
+#include <QSslServer>
+
 #include <filesystem>
 
 #include "forward/Forwarder.h"
@@ -69,11 +76,11 @@ TEST_F(ForwarderTest, PostsTheFieldsFormEncoded) {
 
 TEST_F(ForwarderTest, ServerErrorsAreRetriedUntilTheFrameIsAccepted) {
     server.Script({{ServerReply::Answer, 500}, {ServerReply::Answer, 503}, {ServerReply::Answer, 408},
-                   {ServerReply::Answer, 429}, {ServerReply::Garbage}, {ServerReply::Huge}});
+                   {ServerReply::Answer, 429}, {ServerReply::Garbage}});
     auto forwarder = Start();
     forwarder->Submit(Frame(1), kRxTime);
     ASSERT_TRUE(WaitFor([&] { return forwarder->Counts().accepted == 1; }));
-    EXPECT_EQ(server.Requests().size(), 7u);
+    EXPECT_EQ(server.Requests().size(), 6u);
     EXPECT_EQ(forwarder->Counts().rejected, 0);
     EXPECT_EQ(ReadBytes(queueFile), "");
     EXPECT_EQ(ReadBytes(folder / "queue.txt.sent").substr(0, 25), "2019-01-02T03:04:05.678Z ");
@@ -168,7 +175,7 @@ TEST_F(ForwarderTest, OneQueueHasOneSenderAtATime) {
     Forwarder second(StationSettings{server.Url(), "DL1ABC", 50.77, -2.02, 12345}, QuickPolicy());
     const QueueOpenResult refused = second.Open(queueFile);
     EXPECT_FALSE(refused.ok);
-    EXPECT_NE(refused.error.find("another running program"), std::string::npos) << refused.error;
+    EXPECT_EQ(refused.error, queueFile.string() + " is in use by another program (" + queueFile.string() + ".lock)");
     first.reset();
     EXPECT_TRUE(second.Open(queueFile).ok);
 }
@@ -182,6 +189,218 @@ TEST_F(ForwarderTest, StoppingLeavesRequestsUnderWayInTheQueue) {
     EXPECT_EQ(forwarder->Counts().queued, 1);
     EXPECT_EQ(ReadBytes(queueFile), "2019-01-02T03:04:05.678Z 86A2400103F0\n");
 }
+
+
+enum class Outcome { Accepted, Rejected, Halted, Retried };
+
+struct VerdictCase {
+    const char* name;
+    ServerReply reply;
+    Outcome outcome;
+    const char* told;  // part of the reason sendingFailed gives, or "" for none
+};
+
+void PrintTo(const VerdictCase& c, std::ostream* os) { *os << c.name; }
+
+class ServerVerdictTest : public ForwarderTest, public ::testing::WithParamInterface<VerdictCase> {};
+
+TEST_P(ServerVerdictTest, DecidesWhatBecomesOfTheFrame) {
+    server.Script({GetParam().reply});
+    auto forwarder = Start();
+    std::vector<QString> told;
+    QObject::connect(forwarder.get(), &Forwarder::sendingFailed, [&](const QString& text) { told.push_back(text); });
+    forwarder->Submit(Frame(1), kRxTime);
+    ASSERT_TRUE(WaitFor([&] {
+        const ForwardCounts& c = forwarder->Counts();
+        return c.accepted + c.rejected > 0 || forwarder->Halted() || server.Requests().size() >= 2;
+    }));
+    const ForwardCounts& c = forwarder->Counts();
+    // A retried frame is taken by the second request: the script has only the first reply.
+    const Outcome outcome = server.Requests().size() >= 2 ? Outcome::Retried
+                            : c.accepted                  ? Outcome::Accepted
+                            : c.rejected                  ? Outcome::Rejected
+                            : forwarder->Halted()         ? Outcome::Halted
+                                                          : Outcome::Retried;
+    EXPECT_EQ(outcome, GetParam().outcome);
+    if (*GetParam().told == '\0') {
+        EXPECT_TRUE(told.empty()) << told.front().toStdString();
+        return;
+    }
+    ASSERT_EQ(told.size(), 1u);
+    EXPECT_TRUE(told[0].startsWith(QString::fromStdString(server.Url() + ": "))) << told[0].toStdString();
+    EXPECT_TRUE(told[0].contains(QLatin1String(GetParam().told))) << told[0].toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Replies, ServerVerdictTest,
+    ::testing::Values(
+        VerdictCase{"Created", {ServerReply::Answer, 201}, Outcome::Accepted, ""},
+        VerdictCase{"OkWithAnyBody", {ServerReply::Answer, 200, "<html>not json at all</html>"}, Outcome::Accepted, ""},
+        VerdictCase{"CreatedWithAHugeBody", {ServerReply::Huge}, Outcome::Accepted, ""},
+        VerdictCase{"BadRequest", {ServerReply::Answer, 400, "frame: not valid"}, Outcome::Rejected, ""},
+        VerdictCase{"Unprocessable", {ServerReply::Answer, 422}, Outcome::Rejected, ""},
+        VerdictCase{"NotFound", {ServerReply::Answer, 404}, Outcome::Halted, "the server answered 404"},
+        VerdictCase{"MethodNotAllowed", {ServerReply::Answer, 405}, Outcome::Halted, "the server answered 405"},
+        VerdictCase{"Unauthorized", {ServerReply::Answer, 401}, Outcome::Halted, "the server answered 401"},
+        VerdictCase{"Forbidden", {ServerReply::Answer, 403}, Outcome::Halted, "the server answered 403"},
+        VerdictCase{"Unavailable", {ServerReply::Answer, 503}, Outcome::Retried, "the server answered 503"},
+        VerdictCase{"Timeout", {ServerReply::Answer, 408}, Outcome::Retried, "the server answered 408"},
+        VerdictCase{"Redirect", {ServerReply::Answer, 301, "", "Location: https://elsewhere.example/api/\r\n"},
+                    Outcome::Retried, "redirects (301 Reason) to https://elsewhere.example/api/"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(ForwarderTest, ASettingsFaultStopsSendingAndKeepsEveryFrameQueued) {
+    server.Script({{ServerReply::Answer, 404}});
+    auto forwarder = Start();
+    forwarder->Submit(Frame(1), kRxTime);
+    ASSERT_TRUE(WaitFor([&] { return forwarder->Halted(); }));
+    forwarder->Submit(Frame(2), kRxTime);
+    WaitFor([] { return false; }, 300ms);
+    EXPECT_EQ(server.Requests().size(), 1u);
+    EXPECT_TRUE(forwarder->Settled());
+    EXPECT_EQ(forwarder->Counts().queued, 2);
+    EXPECT_EQ(forwarder->Counts().rejected, 0);
+    EXPECT_EQ(ReadBytes(queueFile), "2019-01-02T03:04:05.678Z 86A2400103F0\n2019-01-02T03:04:05.678Z 86A2400203F0\n");
+    EXPECT_FALSE(std::filesystem::exists(folder / "queue.txt.rejected"));
+}
+
+TEST_F(ForwarderTest, TellsEachReasonOnce) {
+    server.Script(std::vector<ServerReply>(6, {ServerReply::Answer, 503}));
+    auto forwarder = Start();
+    std::vector<QString> told;
+    QObject::connect(forwarder.get(), &Forwarder::sendingFailed, [&](const QString& text) { told.push_back(text); });
+    forwarder->Submit(Frame(1), kRxTime);
+    ASSERT_TRUE(WaitFor([&] { return forwarder->Counts().accepted == 1; }));
+    EXPECT_EQ(told, (std::vector<QString>{QString::fromStdString(server.Url()) + ": the server answered 503 Reason"}));
+    EXPECT_EQ(forwarder->LastFailure(), told.front());
+}
+
+TEST_F(ForwarderTest, ABusyServerIsGivenTheTimeItAsksFor) {
+    server.Script({{ServerReply::Answer, 429, "slow down", "Retry-After: 1\r\n"}});
+    auto forwarder = Start();
+    std::vector<QString> told;
+    QObject::connect(forwarder.get(), &Forwarder::sendingFailed, [&](const QString& text) { told.push_back(text); });
+    QElapsedTimer clock;
+    clock.start();
+    forwarder->Submit(Frame(1), kRxTime);
+    ASSERT_TRUE(WaitFor([&] { return server.Requests().size() == 1; }));
+    ASSERT_TRUE(WaitFor([&] { return forwarder->Counts().accepted == 1; }));
+    // The quick policy would have come back after 10 ms.
+    EXPECT_GE(clock.elapsed(), 900);
+    ASSERT_EQ(told.size(), 1u);
+    EXPECT_TRUE(told[0].endsWith("the server is busy (429) and asks to wait 1 s")) << told[0].toStdString();
+}
+
+TEST_F(ForwarderTest, FramesReachTheQueueFileDuringAPauseBetweenRetries) {
+    RetryPolicy policy = QuickPolicy();
+    policy.firstDelay = 60s;
+    policy.longestDelay = 60s;
+    server.Script(std::vector<ServerReply>(10, {ServerReply::Answer, 503}));
+    auto forwarder = Start(policy);
+    forwarder->Submit(Frame(1), kRxTime);
+    ASSERT_TRUE(WaitFor([&] { return !forwarder->LastFailure().isEmpty(); }));
+    forwarder->Submit(Frame(2), kRxTime);
+    forwarder->Submit(Frame(3), kRxTime);
+    ASSERT_TRUE(WaitFor([&] { return ReadBytes(queueFile).size() == 3 * 38; }, 1s)) << ReadBytes(queueFile);
+    EXPECT_EQ(server.Requests().size(), 1u);
+}
+
+TEST_F(ForwarderTest, WithoutRetriesEachFrameGetsOneAttempt) {
+    RetryPolicy policy = QuickPolicy();
+    policy.retry = false;
+    server.Script({{ServerReply::Answer, 503}, {ServerReply::Answer, 201}, {ServerReply::Answer, 503}});
+    auto forwarder = Start(policy);
+    for (std::uint8_t tag = 1; tag <= 3; ++tag) forwarder->Submit(Frame(tag), kRxTime);
+    ASSERT_TRUE(WaitFor([&] { return forwarder->Settled(); }));
+    WaitFor([] { return false; }, 200ms);
+    EXPECT_EQ(server.Requests().size(), 3u);
+    EXPECT_EQ(forwarder->Counts().accepted, 1);
+    EXPECT_EQ(forwarder->Counts().queued, 2);
+}
+
+TEST_F(ForwarderTest, AQueueInAMissingFolderIsRefusedByName) {
+    Forwarder sender(StationSettings{server.Url(), "DL1ABC", 50.77, -2.02, 12345}, QuickPolicy());
+    const std::filesystem::path missing = folder / "no-such-folder" / "q.txt";
+    const QueueOpenResult refused = sender.Open(missing);
+    EXPECT_FALSE(refused.ok);
+    EXPECT_EQ(refused.error, "cannot create " + missing.string() + ": no such folder");
+}
+
+#ifndef _WIN32
+TEST_F(ForwarderTest, AQueueNameThatIsNotUtf8IsUsedAsItIs) {
+    queueFile = folder / "q\xff.txt";
+    auto forwarder = Start();
+    forwarder->Submit(Frame(1), kRxTime);
+    ASSERT_TRUE(WaitFor([&] { return forwarder->Counts().accepted == 1; }));
+    forwarder.reset();
+    EXPECT_TRUE(std::filesystem::exists(folder / "q\xff.txt.sent"));
+}
+#endif
+
+TEST_F(ForwarderTest, ALockOfAnotherComputerNamesTheLockFileAndSaysWhenToRemoveIt) {
+    // What a program on the computer "ground-station-2" leaves in a shared folder.
+    tarvik::testing::WriteBytes(folder / "queue.txt.lock", "4242\ntarvik-decode\nground-station-2\n");
+    Forwarder sender(StationSettings{server.Url(), "DL1ABC", 50.77, -2.02, 12345}, QuickPolicy());
+    const QueueOpenResult refused = sender.Open(queueFile);
+    EXPECT_FALSE(refused.ok);
+    const std::string lock = queueFile.string() + ".lock";
+    EXPECT_EQ(refused.error, queueFile.string() + " is in use by a program on the computer ground-station-2 (" + lock +
+                                 "); if no program on that computer sends from this queue, remove " + lock);
+}
+
+// A server whose certificate this computer cannot trust: the handshake fails on the sender's side,
+// which says why instead of only counting the frame as queued.
+TEST_F(ForwarderTest, SaysWhyTheServersCertificateIsRefused) {
+    const std::string data = std::string(TARVIK_SOURCE_DIR) + "/tests/data/forward/";
+    QFile pem(QString::fromStdString(data + "loopback.pem")), key(QString::fromStdString(data + "loopback.key"));
+    ASSERT_TRUE(pem.open(QIODevice::ReadOnly) && key.open(QIODevice::ReadOnly));
+    QSslConfiguration tls = QSslConfiguration::defaultConfiguration();
+    tls.setLocalCertificate(QSslCertificate(&pem, QSsl::Pem));
+    tls.setPrivateKey(QSslKey(&key, QSsl::Rsa, QSsl::Pem));
+    QSslServer secure;
+    secure.setSslConfiguration(tls);
+    ASSERT_TRUE(secure.listen(QHostAddress::LocalHost, 0));
+    const std::string url = "https://127.0.0.1:" + std::to_string(secure.serverPort()) + "/api/telemetry/";
+    Forwarder forwarder(StationSettings{url, "DL1ABC", 50.77, -2.02, 12345}, QuickPolicy());
+    ASSERT_TRUE(forwarder.Open(queueFile).ok);
+    std::vector<QString> told;
+    QObject::connect(&forwarder, &Forwarder::sendingFailed, [&](const QString& text) { told.push_back(text); });
+    forwarder.Submit(Frame(1), kRxTime);
+    ASSERT_TRUE(WaitFor([&] { return !told.empty(); }));
+    EXPECT_EQ(told.front().toStdString(), url + ": certificate is not trusted (signed by itself)");
+    EXPECT_EQ(forwarder.Counts().queued, 1);
+}
+
+struct CertificateCase {
+    const char* name;
+    std::vector<QSslError::SslError> errors;
+    const char* expected;
+};
+
+void PrintTo(const CertificateCase& c, std::ostream* os) { *os << c.name; }
+
+class CertificateProblemTest : public ::testing::TestWithParam<CertificateCase> {};
+
+TEST_P(CertificateProblemTest, SaysWhatIsWrongInAFewWords) {
+    QList<QSslError> errors;
+    for (auto e : GetParam().errors) errors << QSslError(e);
+    const QDateTime clock(QDate(2000, 1, 1), QTime(0, 5), Qt::UTC);
+    EXPECT_EQ(CertificateProblem(errors, clock).toStdString(), GetParam().expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Errors, CertificateProblemTest,
+    ::testing::Values(
+        // A computer without a clock battery: every certificate looks untrusted as well.
+        CertificateCase{"NotYetValid", {QSslError::UnableToGetLocalIssuerCertificate, QSslError::CertificateNotYetValid},
+                        "certificate is not yet valid (this computer's clock says 2000-01-01)"},
+        CertificateCase{"Expired", {QSslError::CertificateExpired}, "certificate has expired (this computer's clock says 2000-01-01)"},
+        CertificateCase{"OtherHost", {QSslError::HostNameMismatch}, "certificate is for another host"},
+        CertificateCase{"SelfSigned", {QSslError::SelfSignedCertificate}, "certificate is not trusted (signed by itself)"},
+        CertificateCase{"UnknownIssuer", {QSslError::UnableToGetLocalIssuerCertificate},
+                        "certificate is not trusted (its issuer is unknown here)"},
+        CertificateCase{"None", {}, ""}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace tarvik::forward

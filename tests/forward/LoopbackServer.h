@@ -27,6 +27,7 @@ struct ServerReply {
     Kind kind = Answer;
     int status = 201;
     QByteArray body = "{\"created\": true}";
+    QByteArray headers = {};  // more header lines, each ending in CR LF
 };
 
 struct ReceivedRequest {
@@ -108,6 +109,7 @@ private:
             socket->write(chunk);
         } else {
             socket->write("HTTP/1.1 " + QByteArray::number(reply.status) + " Reason\r\nContent-Type: text/plain\r\n" +
+                          reply.headers +
                           "Content-Length: " + QByteArray::number(reply.body.size()) +
                           "\r\nConnection: close\r\n\r\n" + reply.body);
         }

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/TestFiles.h"
+#include "tests/core/ScratchFolder.h"
+
 namespace tarvik {
 namespace {
 
@@ -41,13 +44,25 @@ INSTANTIATE_TEST_SUITE_P(
                       EndpointCase{"DeviceAndSpeed", "/dev/ttyUSB0:1200", true, "/dev/ttyUSB0:1200"},
                       EndpointCase{"WindowsPort", "COM3:19200", true, "COM3:19200"},
                       EndpointCase{"SpeedZero", "/dev/ttyS0:0", true, nullptr},
+                      EndpointCase{"SpeedNotANumber", "/dev/ttyUSB0:abc", true, nullptr},
                       EndpointCase{"EmptyDevice", "", true, nullptr}),
     [](const auto& info) { return std::string(info.param.name); });
 
-TEST(Reconnect, WaitsTwiceAsLongEachTimeUpToHalfAMinute) {
+TEST(SerialEndpoint, TakesAColonIntoTheDeviceNameOnlyWhenThatDeviceExists) {
+    tarvik::testing::ScratchFolder dir;
+    const std::string device = (dir / "pci-0000:00:14.0-usb-0:2:1.0-port0").string();
+    tarvik::testing::WriteBytes(device, "");
+    const auto e = ParseSerialEndpoint(device);
+    ASSERT_TRUE(e.has_value());
+    EXPECT_EQ(e->device, device);
+    EXPECT_EQ(e->baud, kDefaultSerialSpeed);
+    EXPECT_FALSE(ParseSerialEndpoint((dir / "missing:port0").string()).has_value());
+}
+
+TEST(Reconnect, WaitsOneTwoAndFourSecondsThenEveryFive) {
     std::vector<int> delays;
     for (int attempt = 0; attempt < 8; ++attempt) delays.push_back(ReconnectDelaySeconds(attempt));
-    EXPECT_EQ(delays, (std::vector<int>{1, 2, 4, 8, 16, 30, 30, 30}));
+    EXPECT_EQ(delays, (std::vector<int>{1, 2, 4, 5, 5, 5, 5, 5}));
 }
 
 }  // namespace

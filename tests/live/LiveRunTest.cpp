@@ -107,6 +107,7 @@ TEST(TcpLiveRun, DropsTheFrameCutByAClosedConnectionAndReconnects) {
 
     EXPECT_EQ(server.connections(), 2);
     EXPECT_EQ(events.retries, std::vector<int>{1});
+    EXPECT_EQ(events.lines.value(1).toStdString(), "lost: the server closed the connection");
     EXPECT_EQ(run.session().framesCut, 1);
     EXPECT_EQ(live.beaconLog.find("cut off"), std::string::npos);
     EXPECT_NE(live.beaconLog.find("TAR after"), std::string::npos);
@@ -126,15 +127,53 @@ TEST(TcpLiveRun, KeepsTryingWhenTheServerRefusesUntilItListens) {
     QStringList states;
     QObject::connect(&run, &LiveRun::stateChanged, [&](const QString& s) { states << s; });
     run.start(false);  // ending on close does not make a refusal fatal
-    ASSERT_TRUE(WaitFor([&] { return !events.retries.empty(); }));
-    EXPECT_EQ(events.retries.front(), 1);
-    EXPECT_TRUE(states.contains("reconnecting in 1 s")) << states.join(", ").toStdString();
+    ASSERT_TRUE(WaitFor([&] { return events.retries.size() >= 2; }));
+    EXPECT_EQ(events.retries, (std::vector<int>{1, 2}));
+    EXPECT_EQ(run.failureReason(), "connection refused");
+    EXPECT_EQ(run.failureMessage().toStdString(),
+              "could not connect to 127.0.0.1:" + std::to_string(port) + ": connection refused");
+    // The figure counts down to the next attempt, as the status line shows it.
+    ASSERT_TRUE(WaitFor([&] { return states.contains("reconnecting in 1 s") && states.count("reconnecting in 1 s") >= 2; }))
+        << states.join(", ").toStdString();
+    const auto two = states.indexOf("reconnecting in 2 s");
+    ASSERT_GE(two, 0) << states.join(", ").toStdString();
+    EXPECT_EQ(states.value(two + 1), "reconnecting in 1 s") << states.join(", ").toStdString();
     KissServer server;
     ASSERT_TRUE(server.listen(port));
     server.add({{AsString(test::Kiss(test::TextBytes("x")))}, false});
     ASSERT_TRUE(WaitFor([&] { return run.session().framesTaken == 1; })) << events.lines.join("; ").toStdString();
     EXPECT_EQ(run.stateText(), "connected");
+    EXPECT_EQ(run.failureReason(), "");
+    EXPECT_EQ(run.reconnectSeconds(), -1);
     EXPECT_FALSE(events.finished);
+}
+
+TEST(TcpLiveRun, LeavesNoCaptureWhenNothingWasReceived) {
+    quint16 port = 0;
+    {
+        KissServer probe;
+        ASSERT_TRUE(probe.listen());
+        port = probe.port();
+    }
+    ScratchFolder dir;
+    DecoderState live;
+    LiveRun run(live, Loopback(port));
+    RunEvents events(run);
+    ASSERT_TRUE(run.openCapture((dir / "c.kss").string()));
+    run.start();
+    ASSERT_TRUE(WaitFor([&] { return !events.retries.empty(); }));
+    run.finish();
+    EXPECT_FALSE(std::filesystem::exists(dir / "c.kss"));
+}
+
+TEST(NewCapture, NamesTheFolderAndTheReasonWhenItCannotBeMade) {
+    ScratchFolder dir;
+    WriteBytes(dir / "captures", "a file where the folder should be");
+    const NewCapture capture = MakeNewCapturePath(QString::fromStdString(dir.path().string()));
+    EXPECT_TRUE(capture.path.isEmpty());
+    EXPECT_TRUE(capture.error.startsWith(QString::fromStdString("cannot create the folder " + (dir / "captures").string() + ": ")))
+        << capture.error.toStdString();
+    EXPECT_GT(capture.error.size(), QString::fromStdString("cannot create the folder " + (dir / "captures").string() + ": ").size());
 }
 
 TEST(TcpLiveRun, SaysWhenTheCaptureCannotBeOpenedAndDecodesAllTheSame) {

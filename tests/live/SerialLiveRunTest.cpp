@@ -68,6 +68,7 @@ TEST(SerialLiveRun, DecodesAPseudoTerminalAsItsCaptureDecodesAfterwards) {
     pty.closeController();  // the device goes away: the run ends as a closed connection does
     ASSERT_TRUE(WaitFor([&] { return !retries.empty(); }));
     EXPECT_EQ(retries.front(), -1);
+    EXPECT_EQ(run.failureMessage().toStdString(), "connection to " + pty.path + ":38400 lost: the device went away");
     run.finish();
     DecoderState fromCapture;
     ResetForOpen(fromCapture, true);
@@ -76,7 +77,7 @@ TEST(SerialLiveRun, DecodesAPseudoTerminalAsItsCaptureDecodesAfterwards) {
     ExpectSameDecoding(live, fromCapture);
 }
 
-TEST(SerialLiveRun, RetriesADeviceThatIsNotThere) {
+TEST(SerialLiveRun, RetriesADeviceThatIsNotThereAndSaysSo) {
     DecoderState live;
     LiveRun run(live, *ParseSerialEndpoint("/dev/tarvik-no-such-tnc"));
     std::vector<int> retries;
@@ -85,6 +86,8 @@ TEST(SerialLiveRun, RetriesADeviceThatIsNotThere) {
     ASSERT_TRUE(WaitFor([&] { return !retries.empty(); }));
     EXPECT_EQ(retries.front(), 1);
     EXPECT_EQ(run.stateText(), "reconnecting in 1 s");
+    EXPECT_EQ(run.failureReason(), "no such device");
+    EXPECT_EQ(run.failureMessage(), "could not connect to /dev/tarvik-no-such-tnc:9600: no such device");
 }
 
 }  // namespace
