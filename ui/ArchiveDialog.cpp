@@ -46,6 +46,10 @@ ArchiveDialog::ArchiveDialog(Archive& archive, const QDateTime& now, QWidget* pa
     summary_->setObjectName(QStringLiteral("ArchiveSummary"));
     summary_->setWordWrap(true);
     summary_->setMinimumWidth(360);
+    note_ = new QLabel(this);
+    note_->setObjectName(QStringLiteral("ArchiveNote"));
+    note_->setWordWrap(true);
+    note_->hide();
 
     auto* form = new QFormLayout;
     form->addRow(QStringLiteral("From:"), from_);
@@ -59,6 +63,7 @@ ArchiveDialog::ArchiveDialog(Archive& archive, const QDateTime& now, QWidget* pa
     layout->addWidget(file);
     layout->addLayout(form);
     layout->addWidget(summary_);
+    layout->addWidget(note_);
     layout->addWidget(buttons);
     connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
@@ -70,6 +75,11 @@ ArchiveDialog::ArchiveDialog(Archive& archive, const QDateTime& now, QWidget* pa
         ShowSummary();
     });
     ShowSummary();
+}
+
+void ArchiveDialog::SetNote(const QString& text) {
+    note_->setText(text);
+    note_->setVisible(!text.isEmpty());
 }
 
 ArchiveSpan ArchiveDialog::Span() const {

@@ -27,6 +27,9 @@ public:
     QDateTimeEdit* toEdit() const { return to_; }
     QCheckBox* wholeArchive() const { return whole_; }
     QLabel* summary() const { return summary_; }
+    // A line under the summary (insertions still under way); hidden while empty.
+    void SetNote(const QString& text);
+    QLabel* note() const { return note_; }
 
     // "1,234 transmissions (1,500 receptions) from 3 stations, first 2026-12-01 10:30:00 UTC, last ...".
     static QString SummaryText(const ArchiveSummary& summary);
@@ -39,6 +42,7 @@ private:
     QDateTimeEdit* to_;
     QCheckBox* whole_;
     QLabel* summary_;
+    QLabel* note_;
 };
 
 // A date-time edit in UTC to the minute.

@@ -123,6 +123,10 @@ void ArchiveMenu::OpenArchiveCommand() {
     Archive archive;
     if (!OpenForReading(archive)) return;
     ArchiveDialog dialog(archive, clock(), &window_);
+    if (writer_ && writer_->Pending() > 0)
+        dialog.SetNote(QStringLiteral("Frames are still being added (%1 insertions under way): the summary and the load "
+                                      "show what is in so far.")
+                           .arg(writer_->Pending()));
     if (!dialogs_.run(dialog)) return;
     window_.LoadArchive(archive, dialog.Span());
 }

@@ -355,9 +355,11 @@ TEST(FetchWindow, FetchesIntoTheArchiveWithAProgressLineWhileTheWindowStaysUsabl
     EXPECT_EQ(f.w.Text("Text4"), QStringLiteral("30 new frames fetched into the archive; Archive, Open archive... shows them"));
 
     // The token is remembered for its owner's eyes only.
-    const QFile::Permissions others = QFile::ReadGroup | QFile::ReadOther | QFile::WriteGroup | QFile::WriteOther;
     ASSERT_TRUE(QFileInfo::exists(f.settings.confPath));
+#ifndef Q_OS_WIN
+    const QFile::Permissions others = QFile::ReadGroup | QFile::ReadOther | QFile::WriteGroup | QFile::WriteOther;
     EXPECT_EQ(QFile::permissions(f.settings.confPath) & others, QFile::Permissions());
+#endif
     EXPECT_EQ(ReadArchiveSettings(QString::fromUtf8(ReadAll(f.settings.confPath)), f.work.path()).token, QByteArray("s3cret"));
 
     // Shown from the archive, the panes and missing lists take in what a later fetch brings.
