@@ -97,13 +97,29 @@ std::optional<Match> FindTransmission(ArchiveConnection& c, const Reception& r, 
     return match;
 }
 
-// The timed transmissions around a batch's receive times, by the hash of their bytes: read in one
-// pass per batch instead of one query per reception. Left unloaded (and the database asked each
-// time) when a batch spans more of the archive than is worth holding.
+// The timed transmissions around a batch's receive times, by the hash of their bytes and their
+// time to the window: read in one pass per batch instead of one query per reception. (The time
+// keeps a frame that the satellite sends unchanged all the time, a beacon, from piling up under
+// one key.) Left unloaded, and the database asked each time, when a batch spans more of the
+// archive than is worth holding.
 struct Nearby {
     bool loaded = false;
-    std::unordered_multimap<std::int64_t, Match> byHash;
+    struct Entry {
+        std::int64_t hash;
+        Match transmission;
+    };
+    std::unordered_multimap<std::uint64_t, Entry> byKey;
 };
+
+std::uint64_t NearbyKey(std::int64_t hash, std::int64_t ms) {
+    const auto slot = static_cast<std::uint64_t>(ms / kTransmissionWindowMs);
+    return static_cast<std::uint64_t>(hash) ^ (slot * 0x9E3779B97F4A7C15ULL);
+}
+
+void AddNearby(Nearby& nearby, std::int64_t hash, const Match& m) {
+    nearby.byKey.emplace(NearbyKey(hash, m.firstMs), Nearby::Entry{hash, m});
+}
+
 Nearby LoadNearby(ArchiveConnection& c, std::span<const Reception> batch, bool* ok) {
     Nearby nearby;
     std::optional<std::int64_t> first, last;
@@ -119,33 +135,36 @@ Nearby LoadNearby(ArchiveConnection& c, std::span<const Reception> batch, bool* 
     sqlite3_bind_int64(s, 3, c.mostNearby + 1);
     int rc;
     while ((rc = sqlite3_step(s)) == SQLITE_ROW)
-        nearby.byHash.emplace(sqlite3_column_int64(s, 0), Match{sqlite3_column_int64(s, 1), sqlite3_column_int64(s, 2)});
+        AddNearby(nearby, sqlite3_column_int64(s, 0), Match{sqlite3_column_int64(s, 1), sqlite3_column_int64(s, 2)});
     if (rc != SQLITE_DONE) *ok = false;
     sqlite3_reset(s);
-    nearby.loaded = static_cast<std::int64_t>(nearby.byHash.size()) <= c.mostNearby;
-    if (!nearby.loaded) nearby.byHash.clear();
+    nearby.loaded = static_cast<std::int64_t>(nearby.byKey.size()) <= c.mostNearby;
+    if (!nearby.loaded) nearby.byKey.clear();
     return nearby;
 }
 
-// The nearest transmission of these bytes less than the window away (the earlier of two as near).
+// The nearest transmission of these bytes less than the window away (the earlier of two as near):
+// in the window slot of t or the one on either side.
 std::optional<Match> FindNearby(const Nearby& nearby, std::int64_t hash, std::int64_t t) {
     std::optional<Match> match;
-    const auto [from, to] = nearby.byHash.equal_range(hash);
-    for (auto it = from; it != to; ++it) {
-        const std::int64_t distance = std::llabs(it->second.firstMs - t);
-        if (distance >= kTransmissionWindowMs) continue;
-        if (!match || distance < std::llabs(match->firstMs - t) ||
-            (distance == std::llabs(match->firstMs - t) && it->second.firstMs < match->firstMs))
-            match = it->second;
+    for (std::int64_t slot = -1; slot <= 1; ++slot) {
+        const auto [from, to] = nearby.byKey.equal_range(NearbyKey(hash, t + slot * kTransmissionWindowMs));
+        for (auto it = from; it != to; ++it) {
+            const Match& m = it->second.transmission;
+            const std::int64_t distance = std::llabs(m.firstMs - t);
+            if (it->second.hash != hash || distance >= kTransmissionWindowMs) continue;
+            const std::int64_t best = match ? std::llabs(match->firstMs - t) : kTransmissionWindowMs;
+            if (!match || distance < best || (distance == best && m.firstMs < match->firstMs)) match = m;
+        }
     }
     return match;
 }
 
-void ForgetNearby(Nearby& nearby, std::int64_t hash, std::int64_t id) {
-    const auto [from, to] = nearby.byHash.equal_range(hash);
+void ForgetNearby(Nearby& nearby, std::int64_t hash, const Match& m) {
+    const auto [from, to] = nearby.byKey.equal_range(NearbyKey(hash, m.firstMs));
     for (auto it = from; it != to; ++it)
-        if (it->second.id == id) {
-            nearby.byHash.erase(it);
+        if (it->second.transmission.id == m.id) {
+            nearby.byKey.erase(it);
             return;
         }
 }
@@ -205,13 +224,13 @@ bool AddOne(ArchiveConnection& c, const Reception& r, Nearby& nearby, AddResult&
     const auto inserted = InsertReception(c, r, transmission->id, *source, *station);
     if (!inserted) return false;
     if (!*inserted) return match || UpdateTransmission(c.deleteTransmission.stmt, *transmission);
-    if (r.receivedMs && !match && nearby.loaded) nearby.byHash.emplace(hash, *transmission);
+    if (r.receivedMs && !match && nearby.loaded) AddNearby(nearby, hash, *transmission);
     // An earlier reception of a known transmission: its receive time becomes the transmission's.
     if (match && *r.receivedMs < match->firstMs) {
         if (!UpdateTransmission(c.moveTransmissionEarlier.stmt, *match, *r.receivedMs)) return false;
         if (nearby.loaded) {
-            ForgetNearby(nearby, hash, match->id);
-            nearby.byHash.emplace(hash, Match{match->id, *r.receivedMs});
+            ForgetNearby(nearby, hash, *match);
+            AddNearby(nearby, hash, Match{match->id, *r.receivedMs});
         }
     }
     ++result.receptionsAdded;
