@@ -7,6 +7,7 @@
 
 #include "app/Config.h"
 #include "app/QtLocale.h"
+#include "ui/ArchiveMenu.h"
 #include "ui/Dialogs.h"
 #include "ui/DownloadPanel.h"
 #include "ui/Form1.h"
@@ -94,6 +95,9 @@ std::unique_ptr<Form1> StartUp(const ProgramFolders& folders, std::unique_ptr<Di
     };
     form->forwarding()->Configure(ConfigFilePath(folders), forward::ReadSubmitConfig(confText.value_or(QString())),
                                   folders.work);
+    ArchiveSettings archive = ReadArchiveSettings(confText.value_or(QString()), folders.work);
+    archive.confPath = configPath;
+    form->archiveMenu()->Configure(archive);
     // 5. The snapshot canvas is hidden and follows the client area's size by itself.
     return form;
 }

@@ -79,10 +79,14 @@ rm -f "$results"/cli_*.csv "$results/time.txt"
 # from its command line, draws, saves a screenshot and quits. Three rounds in turns.
 if [ $window = 1 ]; then
   echo "Running the window and tarvik-decode --hexdump on 1,000,000 frames ..." >&2
+  # The opening is measured: the window adds the capture to its archive after the load, on a
+  # thread of its own, and its exit waits for that; a conf.ini of this run's own switches it off.
+  mkdir -p "$results/config/Tarvik/tarvik-decoder"
+  echo "ARCHIVE=NO" >"$results/config/Tarvik/tarvik-decoder/conf.ini"
   for round in 1 2 3; do
     for side in WINDOW DECODE; do
       if [ $side = WINDOW ]; then
-        QT_QPA_PLATFORM=offscreen /usr/bin/time -v "$build/tarvik-decoder" --screenshot "$results/season.png" \
+        XDG_CONFIG_HOME="$results/config" QT_QPA_PLATFORM=offscreen /usr/bin/time -v "$build/tarvik-decoder" --screenshot "$results/season.png" \
           "$data/kiss_1000000.kss" >/dev/null 2>"$results/time.txt" || true
       else
         /usr/bin/time -v "$build/tarvik-decode" --hexdump /dev/null "$data/kiss_1000000.kss" >/dev/null 2>"$results/time.txt"
@@ -98,7 +102,7 @@ if [ $window = 1 ]; then
         }' "$results/time.txt" >>"$results/cli.txt"
     done
   done
-  rm -f "$results/season.png" "$results/time.txt"
+  rm -rf "$results/season.png" "$results/time.txt" "$results/config"
 fi
 
 # One line per figure: "family key value".

@@ -22,6 +22,8 @@
 #include "export/TlmExport.h"
 #include "input/FieldStrength.h"
 #include "input/Readers.h"
+#include "cli/ArchiveCli.h"
+#include "cli/FetchCli.h"
 #include "cli/LiveCli.h"
 #include "cli/StopSignals.h"
 #include "live/Endpoint.h"
@@ -33,11 +35,13 @@ namespace {
 const char* const kUsage =
     "usage: tarvik-decode [--satnogs] [--csv PATH] [--hexdump PATH] [--beacons PATH] [--packets PATH]\n"
     "                     [--locale NAME] [--continuum FILE]... [--samples PATH] [--tlm PATH [--record N]]\n"
-    "                     [--downloads DIR [--images ID]]\n"
+    "                     [--downloads DIR [--images ID]] [--missing PATH] [--archive FILE [--callsign CALL]]\n"
     "                     [--submit URL --norad ID --callsign CALL --latitude DEG --longitude DEG\n"
     "                      [--queue FILE] [--submit-wait SECONDS]] FILE...\n"
     "       tarvik-decode (--kiss-tcp HOST:PORT | --kiss-serial DEVICE[:SPEED]) [--capture FILE]\n"
-    "                     [--exit-on-close] [output options]\n"
+    "                     [--exit-on-close] [--archive FILE [--callsign CALL]] [output options]\n"
+    "       tarvik-decode --from-archive FILE [--since TIME] [--until TIME] [--station CALL] [output options]\n"
+    "       tarvik-decode --archive FILE --forget PATH\n"
     "\n"
     "Decodes Tarvik KISS captures (or Satnogs frame logs with --satnogs) as one open command.\n"
     "  --satnogs        the files are Satnogs CSV frame logs\n"
@@ -59,6 +63,14 @@ const char* const kUsage =
     "  --kiss-serial DEVICE[:SPEED] decode a KISS TNC on a serial port (speed default 9600)\n"
     "  --capture FILE   append every frame received to FILE (default captures/YYYYMMDD_HHMMSS.kss)\n"
     "  --exit-on-close  end when the server closes the connection; otherwise at SIGINT or SIGTERM\n"
+    "  --archive FILE   add every frame of this run to the station archive FILE (created when missing)\n"
+    "  --callsign CALL  the station the frames are added under (default conf.ini STATION_CALLSIGN)\n"
+    "  --forget PATH    take the frames added from the file PATH out of the archive again\n"
+    "  --from-archive FILE  decode the archive's transmissions in receive-time order instead of files\n"
+    "  --since TIME, --until TIME  only transmissions received from / before TIME (UTC, 2026-12-01\n"
+    "                   or 2026-12-01T10:30:00Z; a date alone as --until takes in that day)\n"
+    "  --station CALL   only the receptions of station CALL\n"
+    "  --missing PATH   write the packets each download still misses, one line per download\n"
     "  PATH may be - for standard output; a live run prints --csv - line by line as records arrive.\n";
 
 std::string Lower(std::string s) {
@@ -67,7 +79,7 @@ std::string Lower(std::string s) {
 }
 
 CliParse UsageError(std::ostream& err, const std::string& message) {
-    err << "tarvik-decode: " << message << "\n" << kUsage;
+    err << "tarvik-decode: " << message << "\n" << kUsage << kFetchUsage;
     CliParse stop;
     stop.exitStatus = 2;
     return stop;
@@ -90,12 +102,16 @@ std::string LiveOptionsError(const CliOptions& opt) {
 }
 
 // Checks what the loop over the arguments cannot: the inputs, the record number, --images.
-CliParse CompleteOptions(CliParse parse, const std::string& record, const SubmitTexts& submit, std::ostream& err) {
+CliParse CompleteOptions(CliParse parse, const std::string& record, const SubmitTexts& submit,
+                         const ArchiveTexts& archive, std::ostream& err) {
     CliOptions& opt = parse.options;
     if (const std::string live = LiveOptionsError(opt); !live.empty()) return UsageError(err, live);
     if (const std::string problem = CompleteSubmitOptions(submit, opt.satnogs, opt.submit); !problem.empty())
         return UsageError(err, problem);
-    if (opt.files.empty() && opt.continuum.empty() && !opt.Live()) return UsageError(err, "no input file");
+    if (const std::string problem = CompleteArchiveOptions(archive, opt); !problem.empty())
+        return UsageError(err, problem);
+    const bool otherInput = opt.Live() || !opt.fromArchive.empty() || !opt.forget.empty();
+    if (opt.files.empty() && opt.continuum.empty() && !otherInput) return UsageError(err, "no input file");
     if (!record.empty()) {
         char* end = nullptr;
         opt.recordNumber = std::strtoll(record.c_str(), &end, 10);
@@ -134,6 +150,9 @@ struct CliRun {
     bool live = false;
     std::int64_t framesDropped = 0, framesCut = 0;  // a live run's frames that never reached the decoder
     CliSubmitter* submitter = nullptr;  // set when frames are forwarded
+    Archive archive;           // open when the run's frames are added to it
+    std::string station;       // the call sign they are added under
+    bool archiveFailed = false;
 };
 
 void Fail(CliRun& run, const std::string& message) {
@@ -156,8 +175,29 @@ std::vector<std::string> SortedQueue(const std::vector<std::string>& files) {
     return queue;
 }
 
+// With an output on standard output the summary would mix into it: then it goes to standard error.
+bool AnyOutputToStandardOutput(const CliOptions& o) {
+    for (const std::string* path : {&o.csv, &o.hexdump, &o.beacons, &o.packets, &o.samples, &o.tlm, &o.missing})
+        if (*path == "-") return true;
+    return false;
+}
+
 void DecodeLive(CliRun& run) {
-    const LiveCliResult live = DecodeLiveSource(run.opt, run.state, run.locale.decimalSeparator, run.out, run.err);
+    LiveFrameTap tap;
+    LiveArchiving archiving;
+    if (run.archive.IsOpen()) {
+        const std::string endpoint = run.opt.kissTcp.empty() ? "serial:" + run.opt.kissSerial : "tcp:" + run.opt.kissTcp;
+        StartLiveArchiving(archiving, run.archive, endpoint, run.station);
+        tap.onFrame = [&](const std::string& frame, std::int64_t arrivalMs) { TakeLiveFrame(archiving, frame, arrivalMs); };
+        tap.everySecond = [&] { CommitLiveFrames(archiving, run.err); };
+    }
+    const LiveCliResult live = DecodeLiveSource(run.opt, run.state, run.locale.decimalSeparator, run.out, run.err, tap);
+    if (run.archive.IsOpen()) {
+        CommitLiveFrames(archiving, run.err);
+        if (!archiving.collector.pending.empty()) run.archiveFailed = true;
+        (AnyOutputToStandardOutput(run.opt) ? run.err : run.out) << "archive: " << archiving.added
+                                                                  << " receptions added\n";
+    }
     // A capture that could not be written is a failed output, not a failed input: the exports
     // still hold what was received, which may then be its only copy.
     run.captureFailed = !live.ok;
@@ -287,6 +327,7 @@ void WriteExports(CliRun& run) {
         for (std::size_t i = 0; i < state.imagePacketLog.size(); ++i) s << state.imagePacketLog.Line(i) << "\r\n";
     });
     WriteOutput(run, opt.samples, [&](std::ostream& s) { WriteContinuumSamples(s, run.samples); });
+    WriteOutput(run, opt.missing, [&](std::ostream& s) { WriteMissingList(s, state); });
     if (!opt.tlm.empty()) WriteTlmExport(run);
 }
 
@@ -316,13 +357,6 @@ void AssembleDownloads(CliRun& run) {
     if (!run.opt.images.empty()) CutPictures(run, work);
 }
 
-// With an output on standard output the summary would mix into it: then it goes to standard error.
-bool AnyOutputToStandardOutput(const CliOptions& o) {
-    for (const std::string* path : {&o.csv, &o.hexdump, &o.beacons, &o.packets, &o.samples, &o.tlm})
-        if (*path == "-") return true;
-    return false;
-}
-
 void PrintSummary(CliRun& run, std::ostream& out) {
     const DecoderState& state = run.state;
     out << "frames: " << state.framesDecoded << "\n";
@@ -347,6 +381,7 @@ CliParse ParseCliArgs(const std::vector<std::string>& args, std::ostream& out, s
     CliOptions& opt = parse.options;
     std::string record;
     SubmitTexts submit;
+    ArchiveTexts archive;
     const std::map<std::string, std::string*> withValue = {
         {"--submit", &submit.station.url}, {"--norad", &submit.station.noradId},
         {"--callsign", &submit.station.callsign}, {"--latitude", &submit.station.latitude},
@@ -354,7 +389,10 @@ CliParse ParseCliArgs(const std::vector<std::string>& args, std::ostream& out, s
         {"--csv", &opt.csv}, {"--hexdump", &opt.hexdump}, {"--beacons", &opt.beacons},
         {"--packets", &opt.packets}, {"--locale", &opt.locale}, {"--samples", &opt.samples},
         {"--tlm", &opt.tlm}, {"--record", &record}, {"--downloads", &opt.downloads}, {"--images", &opt.images},
-        {"--kiss-tcp", &opt.kissTcp}, {"--kiss-serial", &opt.kissSerial}, {"--capture", &opt.capture}};
+        {"--kiss-tcp", &opt.kissTcp}, {"--kiss-serial", &opt.kissSerial}, {"--capture", &opt.capture},
+        {"--archive", &opt.archive}, {"--forget", &opt.forget}, {"--from-archive", &opt.fromArchive},
+        {"--missing", &opt.missing}, {"--since", &archive.since}, {"--until", &archive.until},
+        {"--station", &archive.station}};
     bool onlyFiles = false;
     for (std::size_t i = 0; i < args.size(); ++i) {
         const std::string& a = args[i];
@@ -364,7 +402,7 @@ CliParse ParseCliArgs(const std::vector<std::string>& args, std::ostream& out, s
         } else if (a == "--") {
             onlyFiles = true;
         } else if (a == "--help" || a == "-h") {
-            out << kUsage;
+            out << kUsage << kFetchUsage;
             return parse;
         } else if (a == "--satnogs") {
             opt.satnogs = true;
@@ -379,13 +417,17 @@ CliParse ParseCliArgs(const std::vector<std::string>& args, std::ostream& out, s
         } else {
             *withValue.at(a) = args[++i];
             opt.localeSet = opt.localeSet || a == "--locale";
-            submit.any = submit.any || IsSubmitOption(a);
+            // --callsign alone names the station of an archive run; with the others it forwards.
+            submit.any = submit.any || (IsSubmitOption(a) && a != "--callsign");
         }
     }
-    return CompleteOptions(parse, record, submit, err);
+    archive.callsign = submit.station.callsign;
+    if (!submit.station.callsign.empty() && !submit.station.url.empty()) submit.any = true;
+    return CompleteOptions(parse, record, submit, archive, err);
 }
 
 int RunCliOptions(const CliOptions& options, std::ostream& out, std::ostream& err) {
+    if (!options.forget.empty()) return RunForget(options, out, err);
     const QLocale qtLocale = options.localeSet ? QLocale(QString::fromStdString(options.locale)) : QLocale::system();
     CliRun run(options, out, err, MakeNumberLocale(qtLocale));
     // Ctrl+C ends a live run or the sending in order; the outputs are written all the same.
@@ -399,9 +441,18 @@ int RunCliOptions(const CliOptions& options, std::ostream& out, std::ostream& er
         }
         run.submitter = &submitter;
     }
+    if (!options.archive.empty()) {
+        if (!OpenArchiveForAdding(run.archive, options.archive, err)) return 1;
+        run.station = options.station.empty() ? ConfiguredCallsign() : options.station;
+        if (run.station.empty())
+            err << "tarvik-decode: warning: no station call sign (--callsign or conf.ini STATION_CALLSIGN); "
+                   "the frames are added without one\n";
+    }
     if (options.Live()) {
         if (run.submitter) run.submitter->StartFile(run.state.pass.rxTime);
         DecodeLive(run);
+    } else if (!options.fromArchive.empty()) {
+        if (!DecodeFromArchive(options, run.state, err)) run.status = 1;
     } else {
         run.queue = SortedQueue(options.files);
         DecodeCaptures(run);
@@ -415,14 +466,18 @@ int RunCliOptions(const CliOptions& options, std::ostream& out, std::ostream& er
         // Exports of a partial read would replace good files with incomplete ones.
         run.err << "tarvik-decode: no file written: an input could not be read\n";
     }
-    if (run.captureFailed) run.status = 1;
     std::ostream& summary = AnyOutputToStandardOutput(options) ? err : out;
+    if (run.status == 0 && run.archive.IsOpen() && !options.Live() &&
+        !AddCapturesToArchive(run.archive, run.queue, options.satnogs, run.station, summary, err))
+        run.archiveFailed = true;
+    if (run.captureFailed || run.archiveFailed) run.status = 1;
     PrintSummary(run, summary);
     if (!submitter.Finish(summary, err)) run.status = 1;
     return run.status;
 }
 
 int RunCli(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
+    if (IsFetchCommand(args)) return RunFetchCli(args, out, err);
     const CliParse parse = ParseCliArgs(args, out, err);
     return parse.run ? RunCliOptions(parse.options, out, err) : parse.exitStatus;
 }

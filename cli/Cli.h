@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "archive/Archive.h"
 #include "cli/Submit.h"
 
 namespace tarvik {
@@ -20,6 +21,10 @@ struct CliOptions {
     // A live source instead of files: "HOST:PORT" or "DEVICE[:SPEED]", at most one of them.
     std::string kissTcp, kissSerial, capture;
     bool exitOnClose = false;
+    // The station archive: added to (archive), taken from (forget), decoded (fromArchive, span).
+    std::string archive, forget, fromArchive, missing;
+    std::string station;  // the call sign receptions are added under
+    ArchiveSpan span;
     bool Live() const { return !kissTcp.empty() || !kissSerial.empty(); }
 };
 

@@ -94,7 +94,7 @@ void RunUntilClosedOrStopped(LiveRun& run, bool reconnect) {
 }  // namespace
 
 LiveCliResult DecodeLiveSource(const CliOptions& options, DecoderState& state, char decimalSeparator,
-                               std::ostream& out, std::ostream& err) {
+                               std::ostream& out, std::ostream& err, const LiveFrameTap& tap) {
     LiveCliResult result;
     NewCapture capture;
     if (options.capture.empty()) capture = MakeNewCapturePath(CurrentFolder());
@@ -103,6 +103,12 @@ LiveCliResult DecodeLiveSource(const CliOptions& options, DecoderState& state, c
     LiveRun run(state, EndpointOf(options));
     ReportEvents(run, err);
     OpenCapture(run, result.capturePath, capture.error, err);
+    if (tap.onFrame) run.setFrameTap(tap.onFrame);
+    QTimer tick;
+    if (tap.everySecond) {
+        QObject::connect(&tick, &QTimer::timeout, tap.everySecond);
+        tick.start(1000);
+    }
 
     CsvStream csv{out, decimalSeparator};
     result.csvStreamed = options.csv == "-";

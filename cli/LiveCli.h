@@ -1,5 +1,7 @@
 #pragma once
 // tarvik-decode reading a live KISS source until it closes or the user stops it.
+#include <cstdint>
+#include <functional>
 #include <iosfwd>
 #include <string>
 
@@ -17,8 +19,14 @@ struct LiveCliResult {
     std::int64_t framesCut = 0;      // cut off by a lost connection
 };
 
+// What a run wants to hear of besides decoding: every frame taken, and a tick once a second.
+struct LiveFrameTap {
+    std::function<void(const std::string& frame, std::int64_t arrivalMs)> onFrame;
+    std::function<void()> everySecond;
+};
+
 // Decodes the source the options name into state, appending the capture; events go to err.
 LiveCliResult DecodeLiveSource(const CliOptions& options, DecoderState& state, char decimalSeparator,
-                               std::ostream& out, std::ostream& err);
+                               std::ostream& out, std::ostream& err, const LiveFrameTap& tap = {});
 
 }  // namespace tarvik

@@ -29,6 +29,7 @@ void WriteCapture(CaptureFile& capture, const std::string& bytes, LiveFeedResult
 
 void TakeFrame(LiveSession& s, DecoderState& state, std::int64_t arrivalMs, LiveFeedResult& result) {
     const std::string& frame = s.framer.frame;
+    if (s.onFrame) s.onFrame(frame, arrivalMs);
     s.pending.clear();
     if (!s.sourceSendsMetadata && GivesReceiveTime(frame)) s.sourceSendsMetadata = true;
     // Without metadata of its own the stream would lose its receive times in the capture.

@@ -3,6 +3,7 @@
 // the same KISS reader as files, so that decoding the capture later gives the same records.
 #include <cstdint>
 #include <fstream>
+#include <functional>
 #include <string>
 
 #include "decode/Decoder.h"
@@ -43,6 +44,9 @@ struct LiveSession {
     std::int64_t framesDropped = 0;    // longer than kMaxLiveFrameBytes
     std::int64_t framesCut = 0;        // cut off by a lost connection
     std::string pending;               // reused buffer for the bytes of one frame
+    // Told of every frame taken (command byte and unescaped bytes, as received) with its arrival
+    // time, before it is decoded; the station archive keeps them. May be empty.
+    std::function<void(const std::string& frame, std::int64_t arrivalMs)> onFrame;
 };
 
 struct LiveFeedResult {

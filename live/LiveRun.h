@@ -29,6 +29,10 @@ public:
     bool openCapture(const std::string& path);
     // A capture that could not even be named: the run goes on without one and says why.
     void setCaptureError(const std::string& message) { session_.capture.error = message; }
+    // Every frame taken, with its arrival time (see LiveSession::onFrame); before start().
+    void setFrameTap(std::function<void(const std::string& frame, std::int64_t arrivalMs)> tap) {
+        session_.onFrame = std::move(tap);
+    }
     void start(bool reconnect = true);
     // Stops the source and ends the run as the end of a file would; safe to call twice.
     void finish();

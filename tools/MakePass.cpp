@@ -31,7 +31,7 @@ constexpr double kPi = 3.14159265358979323846;
 
 const char* const kUsage =
     "Usage:\n"
-    "  tarvik-make-pass [--seed N] [--out-dir DIR] [--name BASE]\n"
+    "  tarvik-make-pass [--seed N] [--out-dir DIR] [--name BASE] [--stations N]\n"
     "      Writes one 12-minute pass of the Tarvik satellite into DIR (default: the current folder):\n"
     "        BASE.kss              KISS capture with metadata frames, telemetry, beacons, other\n"
     "                              stations and two picture downloads\n"
@@ -40,6 +40,9 @@ const char* const kUsage =
     "        BASE_fs2.csv          second field-strength recording overlapping the first\n"
     "        BASE_download_GGGGG.jpg  the pictures as the satellite sent them\n"
     "      BASE defaults to tarvik_pass. A summary of what was written goes to standard output.\n"
+    "      --stations N adds the captures of N more stations of the same pass, each losing other\n"
+    "      frames (seeded): BASE_station1.kss ... and BASE_stations.txt, which lists the download\n"
+    "      packets each station lost and those no station received.\n"
     "  tarvik-make-pass --frames N --out FILE [--seed N]\n"
     "      Writes a KISS capture of N frames (metadata, telemetry, download packets, beacons and\n"
     "      frames of other stations mixed as in a pass).\n"
@@ -54,7 +57,7 @@ struct Options {
     std::uint64_t seed = 1;
     fs::path outDir = ".";
     std::string name = "tarvik_pass";
-    std::optional<std::int64_t> frames, satnogsLines, fsLines, fsDistinct;
+    std::optional<std::int64_t> frames, satnogsLines, fsLines, fsDistinct, stations;
     std::optional<fs::path> out;
 };
 
@@ -103,6 +106,8 @@ std::string ParseOptions(int argc, char** argv, Options& o, bool& help) {
             err = count(o.fsLines);
         } else if (arg == "--fs-distinct") {
             err = count(o.fsDistinct);
+        } else if (arg == "--stations") {
+            err = count(o.stations);
         } else {
             return "unknown option " + std::string(arg);
         }
@@ -114,6 +119,8 @@ std::string ParseOptions(int argc, char** argv, Options& o, bool& help) {
     if (large == 0 && o.out) return "--out goes with --frames, --satnogs-lines or --fs-lines; a pass uses --out-dir";
     if (o.fsDistinct && !o.fsLines) return "--fs-distinct goes with --fs-lines";
     if (o.fsDistinct && *o.fsDistinct == 0 && *o.fsLines > 0) return "--fs-distinct must be at least 1";
+    if (o.stations && large > 0) return "--stations goes with a pass, not with the large-file options";
+    if (o.stations && *o.stations > 50) return "--stations takes at most 50";
     return {};
 }
 
@@ -274,6 +281,7 @@ PanelReading Panels(double t, Rng& rng) {
 }
 
 struct PassResult {
+    std::vector<Event> events;  // everything the satellite and the others sent, in time order
     std::string kiss, satnogs, fs1, fs2;
     std::vector<Download> downloads;
     int telemetryKiss = 0, telemetrySatnogs = 0, beacons = 0, stations = 0, packetLines = 0;
@@ -529,7 +537,82 @@ std::string BuildPass(std::uint64_t seed, PassResult& r) {
     }
 
     r.downloads = {a, b};
+    r.events = std::move(events);
     return {};
+}
+
+// The capture of one more station of the pass: its own losses (seeded by the pass seed and the
+// station number) and its own receive times, a little after the first station's.
+struct StationCapture {
+    std::string kiss;
+    std::set<int> lostPackets;  // packet indexes of download packets this station did not receive
+    int frames = 0;
+};
+
+StationCapture BuildStationCapture(const PassResult& r, std::uint64_t seed, int station) {
+    Rng rng(seed * 1000003ULL + 7919ULL * static_cast<std::uint64_t>(station));
+    StationCapture c;
+    const double packetLoss = 0.08 + 0.04 * (station % 4);
+    const double delay = 0.04 + 0.15 * station;  // seconds after the transmission; far under 10 s
+    std::set<int> received;
+    for (const Event& e : r.events) {
+        const double el = Elevation(e.t);
+        const double loss = e.kind == Event::Packet ? packetLoss : el < 3 ? 0.5 : 0.1;
+        const bool heard = !rng.Chance(loss);
+        if (e.kind == Event::Packet) (heard ? received : c.lostPackets).insert(e.frame[19] | (e.frame[20] << 8));
+        if (!heard) continue;
+        const double tRx = e.t + delay;
+        const auto whole = static_cast<std::int64_t>(std::floor(tRx));
+        const int ms = std::min(999, static_cast<int>(std::lround((tRx - std::floor(tRx)) * 1000)));
+        AppendKiss(c.kiss, 9, MetadataText(kAos + whole, ms, Azimuth(tRx), Elevation(tRx), Illumination(tRx)));
+        AppendKiss(c.kiss, 0, e.frame);
+        ++c.frames;
+    }
+    // A packet sent twice is received when either sending got through.
+    for (int p : received) c.lostPackets.erase(p);
+    return c;
+}
+
+std::string IndexList(const std::set<int>& indexes) {
+    std::string text;
+    for (int p : indexes) text += " " + std::to_string(p);
+    return text.empty() ? " none" : text;
+}
+
+// Writes BASE_station1.kss ... and BASE_stations.txt; the exit status.
+int WriteStations(const Options& o, const PassResult& r) {
+    // Download packets the first station lost, then narrowed to those no station received.
+    std::set<int> lostByAll;
+    for (const Event& e : r.events)
+        if (e.kind == Event::Packet && !e.kiss) lostByAll.insert(e.frame[19] | (e.frame[20] << 8));
+    // A packet sent twice is received when either sending got through.
+    for (const Event& e : r.events)
+        if (e.kind == Event::Packet && e.kiss) lostByAll.erase(e.frame[19] | (e.frame[20] << 8));
+    std::string report = "station 0 (" + o.name + ".kss): lost packets" + IndexList(lostByAll) + "\n";
+    for (int k = 1; k <= *o.stations; ++k) {
+        const StationCapture c = BuildStationCapture(r, o.seed, k);
+        const fs::path path = o.outDir / (o.name + "_station" + std::to_string(k) + ".kss");
+        if (const std::string err = WriteWhole(path, c.kiss); !err.empty()) {
+            std::fprintf(stderr, "tarvik-make-pass: %s\n", err.c_str());
+            return 1;
+        }
+        const std::set<int>& lostHere = c.lostPackets;
+        std::set<int> stillLost;
+        for (int p : lostByAll)
+            if (lostHere.count(p)) stillLost.insert(p);
+        lostByAll = stillLost;
+        report += "station " + std::to_string(k) + " (" + path.filename().string() + "): " + std::to_string(c.frames) +
+                  " frames, lost packets" + IndexList(lostHere) + "\n";
+        std::printf("%s: %d frames, each after a metadata frame\n", path.string().c_str(), c.frames);
+    }
+    report += "lost by every station:" + IndexList(lostByAll) + "\n";
+    const fs::path summary = o.outDir / (o.name + "_stations.txt");
+    if (const std::string err = WriteWhole(summary, report); !err.empty()) {
+        std::fprintf(stderr, "tarvik-make-pass: %s\n", err.c_str());
+        return 1;
+    }
+    std::printf("%s: the packets each station lost\n", summary.string().c_str());
+    return 0;
 }
 
 std::string Hex5(int v) {
@@ -598,7 +681,7 @@ int WritePass(const Options& o) {
     std::printf(")\n");
     std::printf("%s, %s: field strength, one value per second\n", files[2].first.string().c_str(),
                 files[3].first.string().c_str());
-    return 0;
+    return o.stations && *o.stations > 0 ? WriteStations(o, r) : 0;
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -16,6 +16,7 @@
 #include "ui/Dialogs.h"
 #include "ui/Layout.h"
 #include "ui/LineStoreModel.h"
+#include "ui/MissingListView.h"
 #include "ui/ProgressFeed.h"
 #include "ui/WindowState.h"
 
@@ -78,8 +79,11 @@ DownloadPanel::DownloadPanel(WindowState& state, QWidget* parent)
     grey.setColor(QPalette::Base, QColor(240, 240, 240));
     grey.setColor(QPalette::Text, QColor(128, 128, 128));
     receptionMap_->setPalette(grey);
-    PlaceOnTab(receptionMap_, 120, 2400, 10215, 1845);
+    // The missing packets of the selected download take the bottom line.
+    PlaceOnTab(receptionMap_, 120, 2400, 10215, 1500);
     receptionFeed_.SetCellsPerRow(MapCellsPerRow(receptionMap_));
+
+    missingList_ = new MissingListView(this, downloadList_, state_);
 
     connect(assembleAllButton_, &QPushButton::clicked, this, &DownloadPanel::AssembleAllDownloads);
     connect(downloadList_, &QListWidget::itemDoubleClicked, this,
@@ -107,6 +111,7 @@ void DownloadPanel::Sync(const WindowState& state) {
     downloadCount_->setText(QString::number(decoder.downloadList.size()));
     // The map is never emptied; it only grows.
     receptionFeed_.Sync(decoder.receptionMap);
+    missingList_->Sync();
 }
 
 void DownloadPanel::SyncDownloadList(const WindowState& state) {
@@ -138,6 +143,8 @@ void DownloadPanel::AssembleDownload(const QString& id) {
                                           });
     }
     if (downloadIdBox_) downloadIdBox_->setText(id);
+    if (const auto found = downloadList_->findItems(id, Qt::MatchExactly); !found.isEmpty())
+        downloadList_->setCurrentItem(found.first());
     if (assembledPacketCount_) assembledPacketCount_->setText(QString::number(result.packets.size()));
     // A file that could not be written shows why instead of its size.
     ShowResult(FromNativeText(result.resultLine));

@@ -1,7 +1,7 @@
 #pragma once
 // The "Data Download" tab: the image packet log (List2), the download list (List5) with its count
-// (Label6), the packet store count (Label4), the result of the last assembly (Label9) and the
-// reception map (Text8).
+// (Label6), the packet store count (Label4), the result of the last assembly (Label9), the
+// reception map (Text8) and the missing packets of the selected download (MissingListView).
 //
 // Download reassembly: AssembleDownload (double-click of List5) and AssembleAllDownloads (Command2
 // "auto", beside the download list). The controls they write outside this tab are lent through
@@ -25,6 +25,7 @@ class QPushButton;
 namespace tarvik {
 
 class LineStoreModel;
+class MissingListView;
 
 class Dialogs;
 struct WindowState;
@@ -46,6 +47,7 @@ public:
     QLabel* downloadCount() const { return downloadCount_; }
     QLabel* assemblyResult() const { return assemblyResult_; }
     QPlainTextEdit* receptionMap() const { return receptionMap_; }
+    MissingListView* missingList() const { return missingList_; }
 
     void Sync(const WindowState& state);
 
@@ -70,6 +72,7 @@ private:
     QPlainTextEdit* receptionMap_;
     LineStoreModel* packetLogModel_;
     ReceptionMapFeed receptionFeed_;
+    MissingListView* missingList_ = nullptr;
     std::size_t shownDownloads_ = 0;
 
     // Lent by the window (see AttachSharedControls).

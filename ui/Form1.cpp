@@ -14,6 +14,7 @@
 #include <QTabWidget>
 
 #include "live/LiveRun.h"
+#include "ui/ArchiveMenu.h"
 #include "ui/BeaconPanel.h"
 #include "ui/BottomRow.h"
 #include "ui/ControlHints.h"
@@ -194,6 +195,8 @@ void Form1::BuildMenus() {
     // A menu-bar entry that is itself the command.
     QAction* info = menuBar()->addAction(QStringLiteral("Info"));
     info->setObjectName(QStringLiteral("MnuInfo"));
+    archive_ = std::make_unique<ArchiveMenu>(*this, *dialogs_);
+    archive_->AddMenu(menuBar(), info);
 
     connect(openKissAction_, &QAction::triggered, this, [this] { OpenCaptureCommand(CaptureKind::Kiss); });
     connect(openSatnogsAction_, &QAction::triggered, this, [this] { OpenCaptureCommand(CaptureKind::Satnogs); });
@@ -210,6 +213,8 @@ void Form1::BuildMenus() {
     forwarding_->AddMenu(menuBar(), [this] {
         return loadingKind_ == CaptureKind::Kiss ? state_.fileQueue : QStringList();
     });
+    forwarding_->SetArchiveLoadFrames({[this] { return archive_->loadedSpan().has_value(); },
+                                       [this](QStringList& errors) { return archive_->OwnFrames(errors); }});
 }
 
 void Form1::ShowForwardingCounts(const QString& counts) {
@@ -258,6 +263,10 @@ void Form1::ShowInfo() {
 
 void Form1::closeEvent(QCloseEvent* event) {
     // Closing the main window ends the program, the About box with it.
+    if (!state_.loading && archive_->FinishBeforeClosing([this] { close(); })) {
+        event->ignore();
+        return;
+    }
     if (info_) info_->close();
     if (state_.loading) exitRequested_ = true;
     QMainWindow::closeEvent(event);

@@ -16,6 +16,7 @@
 //                       MnuAssembleAll)
 //   ImagesPanel.cpp     ExtractJpegs (Command3), ShowImagePage (HScroll3)
 //   FieldStrengthPanel.cpp  DrawFieldStrengthChart (Check2, Check3, HScroll2)
+//   ArchiveMenu.cpp     the Archive menu, the archive's insertions; Form1Archive.cpp loads a span
 #include <QMainWindow>
 #include <QPointer>
 #include <QTimer>
@@ -42,6 +43,7 @@ class QTabWidget;
 
 namespace tarvik {
 
+class ArchiveMenu;
 class BeaconPanel;
 class ChannelChartPanel;
 class DownloadPanel;
@@ -55,6 +57,8 @@ class RecordView;
 class TelemetryPanel;
 class LiveRun;
 struct KissEndpoint;
+struct Archive;
+struct ArchiveSpan;
 struct WriteResult;
 
 enum class CaptureKind { Kiss, Satnogs };
@@ -81,6 +85,8 @@ public:
     RecordView* recordView() const { return recordView_; }
     // Forwarding of received frames: settings, sender, the "Forwarding" menu.
     FrameForwarding* forwarding() const { return forwarding_.get(); }
+    // The station archive: the "Archive" menu and the insertions of every load and live run.
+    ArchiveMenu* archiveMenu() const { return archive_.get(); }
     QTabWidget* tabs() const { return tabs_; }
     QWidget* clientArea() const { return client_; }
     QPushButton* snapshotButton() const { return snapshotButton_; }
@@ -150,6 +156,11 @@ public:
     LoadProgress* loadProgress() const { return loadProgress_; }
     // The files the panes show, as the status line names them.
     const LoadedFiles& loadedFiles() const { return loaded_; }
+    // Loads a span of the archive as "Open Kiss File" loads files (Form1Archive.cpp); the status
+    // line says "archive" and the span, and the exports and the snapshot are named after it.
+    void LoadArchive(Archive& archive, const ArchiveSpan& span);
+    // The path the exports and the snapshot of an archive load are named after (no such file).
+    static QString ArchiveInputPath(const QString& workFolder, const ArchiveSpan& span);
 
     // True once Exit (or the close box) asked to end while a load ran.
     bool exitRequested() const { return exitRequested_; }
@@ -237,6 +248,7 @@ private:
     CaptureKind loadingKind_ = CaptureKind::Kiss;
     std::int64_t framesShown_ = 0;
     QString forwardingCounts_;  // the last counts of the forwarding sender, empty before any
+    std::unique_ptr<ArchiveMenu> archive_;
     // Last: it goes before the controls and dialogs it uses.
     std::unique_ptr<FrameForwarding> forwarding_;
 };

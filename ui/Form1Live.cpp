@@ -6,6 +6,7 @@
 #include <QMenu>
 
 #include "live/LiveRun.h"
+#include "ui/ArchiveMenu.h"
 #include "ui/Dialogs.h"
 #include "ui/Form1.h"
 #include "ui/FrameForwarding.h"
@@ -96,6 +97,7 @@ void Form1::ConnectLive(const KissEndpoint& endpoint) {
     });
     connect(liveRun_.get(), &LiveRun::stateChanged, this, &Form1::ShowLiveStatus);
     connect(liveRun_.get(), &LiveRun::captureFailed, this, &Form1::ReportCaptureFailure);
+    archive_->AttachLive(*liveRun_, liveSource_);
     SetOpenCommandsEnabled(false);
     disconnectAction_->setEnabled(true);
     liveRun_->start();
@@ -108,6 +110,7 @@ void Form1::Disconnect() {
     liveRun_->finish();  // the reception summary and map, as at the end of a file
     ShowLiveFrames();
     ShowLiveStatus();
+    archive_->DetachLive();
     liveRun_.reset();
     state_.decoder.onSatelliteFrame = nullptr;
     disconnectAction_->setEnabled(false);

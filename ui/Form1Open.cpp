@@ -10,6 +10,7 @@
 #include <algorithm>
 
 #include "input/Readers.h"
+#include "ui/ArchiveMenu.h"
 #include "ui/Dialogs.h"
 #include "ui/Form1.h"
 #include "ui/HexdumpPanel.h"
@@ -49,6 +50,7 @@ void Form1::SetOpenCommandsEnabled(bool enabled) {
     connectServerAction_->setEnabled(enabled);
     connectSerialAction_->setEnabled(enabled);
     clearContinuumAction_->setEnabled(enabled);
+    archive_->SetOpenEnabled(enabled);
 }
 
 void Form1::ResetForOpenCommand(CaptureKind kind) {
@@ -60,6 +62,7 @@ void Form1::ResetForOpenCommand(CaptureKind kind) {
     ResetForOpen(state_.decoder, kind == CaptureKind::Kiss);
     // The panes no longer show the capture read before (a live capture names itself).
     loaded_.captures.clear();
+    archive_->ForgetLoadedSpan();
     SyncPanes();
 }
 
@@ -167,6 +170,8 @@ void Form1::ReadQueue(CaptureKind kind) {
         }
         ShowLoadedFiles();
         SayWhatWasNotRead(statusLine_, failed, queue.size(), warnings);
+        // Into the archive only what was read whole, and off this thread.
+        if (failed == 0 && !exitRequested_) archive_->AddLoadedFiles(kind == CaptureKind::Satnogs, queue);
     } catch (const LoadAborted&) {
     } catch (const LoadCancelled&) {
         // What was read stays, brought into the panes as the end of a file would.
@@ -183,10 +188,7 @@ void Form1::ReadQueue(CaptureKind kind) {
     }
     state_.loading = false;
     SetOpenCommandsEnabled(true);
-    if (exitRequested_) {
-        close();
-        QCoreApplication::quit();
-    }
+    if (exitRequested_) Exit();
 }
 
 void Form1::Exit() {
@@ -196,6 +198,8 @@ void Form1::Exit() {
         hide();
         return;
     }
+    // What was read goes into the archive before the window closes.
+    if (archive_->FinishBeforeClosing([this] { Exit(); })) return;
     close();
     QCoreApplication::quit();
 }

@@ -22,14 +22,9 @@ namespace {
 
 const char* const kTitle = "Tarvik Telemetry Decoder";
 
-struct CollectedFrame {
-    std::vector<std::uint8_t> ax25;
-    std::string rxTime;
-};
-
 // The satellite's frames of each capture, read afresh: a capture's receive times are its own.
-std::vector<CollectedFrame> CollectFrames(const QStringList& kissFiles, QStringList& errors) {
-    std::vector<CollectedFrame> frames;
+std::vector<SubmittableFrame> CollectFrames(const QStringList& kissFiles, QStringList& errors) {
+    std::vector<SubmittableFrame> frames;
     for (const QString& path : kissFiles) {
         DecoderState state;
         state.onSatelliteFrame = [&frames](std::span<const std::uint8_t> ax25, const std::string& rxTime) {
@@ -91,7 +86,8 @@ void FrameForwarding::ForwardLiveFrame(std::span<const std::uint8_t> ax25, const
 }
 
 void FrameForwarding::SubmitLoadedCaptures(const QStringList& kissFiles) {
-    if (kissFiles.isEmpty()) {
+    const bool fromArchive = archive_.loaded && archive_.loaded();
+    if (!fromArchive && kissFiles.isEmpty()) {
         Tell(QStringLiteral("No KISS capture is loaded. Frames are submitted from KISS captures; the frames of "
                             "Satnogs logs came from that database."));
         return;
@@ -99,7 +95,7 @@ void FrameForwarding::SubmitLoadedCaptures(const QStringList& kissFiles) {
     forward::Forwarder* sender = Sender(true);
     if (!sender) return;
     QStringList errors;
-    const std::vector<CollectedFrame> frames = CollectFrames(kissFiles, errors);
+    const std::vector<SubmittableFrame> frames = fromArchive ? archive_.ownFrames(errors) : CollectFrames(kissFiles, errors);
     if (!errors.isEmpty()) Tell(errors.join(QLatin1Char('\n')));
     // Counted as the sender will count them: each frame once, nothing the queue held before.
     std::unordered_set<std::uint64_t> seen;

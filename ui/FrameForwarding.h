@@ -11,6 +11,7 @@
 #include <memory>
 #include <span>
 #include <string>
+#include <vector>
 
 #include "forward/SubmitConfig.h"
 
@@ -25,6 +26,18 @@ namespace forward {
 class Forwarder;
 struct RetryPolicy;
 }
+
+// A frame to submit, with the receive time it decoded with.
+struct SubmittableFrame {
+    std::vector<std::uint8_t> ax25;
+    std::string rxTime;
+};
+
+// After a load from the station archive, "Submit" offers this station's own receptions of it.
+struct ArchiveLoadFrames {
+    std::function<bool()> loaded;                                       // the last load was the archive's
+    std::function<std::vector<SubmittableFrame>(QStringList& errors)> ownFrames;
+};
 
 class FrameForwarding : public QObject {
     Q_OBJECT
@@ -48,6 +61,7 @@ public:
     // "Submit frames of the loaded captures": the frames of these KISS captures, after a
     // confirmation that shows their count.
     void SubmitLoadedCaptures(const QStringList& kissFiles);
+    void SetArchiveLoadFrames(ArchiveLoadFrames frames) { archive_ = std::move(frames); }
     // The settings dialog; OK rewrites conf.ini.
     void EditSettings();
 
@@ -75,6 +89,7 @@ private:
     std::unique_ptr<forward::RetryPolicy> policy_;
     std::unique_ptr<forward::Forwarder> sender_;
     QLabel* counts_ = nullptr;
+    ArchiveLoadFrames archive_;
 };
 
 }  // namespace tarvik

@@ -117,6 +117,28 @@ TEST(LiveCli, WritesTheOutputsOfDecodingItsCaptureAfterwards) {
     EXPECT_NE(ReadBytes(dir / "live.csv").find("\r\n"), std::string::npos);
 }
 
+TEST(LiveCli, AddsWhatItReceivesToTheArchiveAsItGoes) {
+    ScratchFolder dir;
+    OneShotServer server(PassStream(true), false);
+    ASSERT_TRUE(server.Listening());
+    const std::string archive = Quote(dir / "archive.sqlite");
+    const auto outputs = [&](const std::string& name) {
+        return " --locale C --csv " + Quote(dir / (name + ".csv")) + " --beacons " + Quote(dir / (name + ".bcn")) +
+               " --packets " + Quote(dir / (name + ".pkt"));
+    };
+    const CliRun live = RunDecode("--kiss-tcp " + server.Address() + " --exit-on-close --capture " +
+                                      Quote(dir / "c.kss") + " --archive " + archive + " --callsign OH2ABC" + outputs("live"),
+                                  dir / "err1");
+    ASSERT_EQ(live.status, 0) << live.err;
+    EXPECT_NE(live.out.find("archive: 12 receptions added"), std::string::npos) << live.out;
+    const CliRun fromArchive = RunDecode("--from-archive " + archive + outputs("archive"), dir / "err2");
+    ASSERT_EQ(fromArchive.status, 0) << fromArchive.err;
+    for (const char* ext : {".csv", ".bcn", ".pkt"}) {
+        EXPECT_FALSE(ReadBytes(dir / (std::string("live") + ext)).empty()) << ext;
+        EXPECT_EQ(ReadBytes(dir / (std::string("live") + ext)), ReadBytes(dir / (std::string("archive") + ext))) << ext;
+    }
+}
+
 TEST(LiveCli, PrintsEachRecordAsItArrivesAndEndsCleanlyOnSigterm) {
     ScratchFolder dir;
     const std::string stream = PassStream(true);

@@ -1,0 +1,338 @@
+// Adding receptions in batches, and taking a source's receptions out again.
+#include <sqlite3.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <unordered_map>
+
+#include "archive/Archive.h"
+#include "archive/Connection.h"
+
+namespace tarvik {
+
+namespace {
+
+// FNV-1a over the AX.25 bytes: the same frame from a capture, a log or the network hashes alike.
+std::int64_t FrameHash(const std::vector<std::uint8_t>& bytes) {
+    std::uint64_t h = 1469598103934665603ULL;
+    for (std::uint8_t b : bytes) {
+        h ^= b;
+        h *= 1099511628211ULL;
+    }
+    return static_cast<std::int64_t>(h);
+}
+
+// Runs a statement that returns at most one integer; nullopt when it returns no row. *ok turns
+// false on an error.
+std::optional<std::int64_t> StepInteger(sqlite3_stmt* s, bool* ok) {
+    const int rc = sqlite3_step(s);
+    std::optional<std::int64_t> value;
+    if (rc == SQLITE_ROW) value = sqlite3_column_int64(s, 0);
+    else if (rc != SQLITE_DONE) *ok = false;
+    sqlite3_reset(s);
+    return value;
+}
+
+bool StepDone(sqlite3_stmt* s) {
+    const int rc = sqlite3_step(s);
+    sqlite3_reset(s);
+    return rc == SQLITE_DONE;
+}
+
+// The id of a name in a (find, insert) pair of statements, inserted when missing.
+std::optional<std::int64_t> NameId(ArchiveConnection& c, Statement& find, Statement& insert, int kind,
+                                   const std::string& name, bool* ok) {
+    int at = 1;
+    if (kind >= 0) {
+        sqlite3_bind_int(find.stmt, 1, kind);
+        sqlite3_bind_int(insert.stmt, 1, kind);
+        at = 2;
+    }
+    sqlite3_bind_text(find.stmt, at, name.c_str(), static_cast<int>(name.size()), SQLITE_TRANSIENT);
+    if (auto id = StepInteger(find.stmt, ok)) return id;
+    sqlite3_bind_text(insert.stmt, at, name.c_str(), static_cast<int>(name.size()), SQLITE_TRANSIENT);
+    if (!StepDone(insert.stmt)) {
+        *ok = false;
+        return std::nullopt;
+    }
+    return sqlite3_last_insert_rowid(c.db);
+}
+
+std::optional<std::int64_t> SourceId(ArchiveConnection& c, const Reception& r, bool* ok) {
+    const auto key = std::make_pair(static_cast<int>(r.kind), r.sourceName);
+    if (auto it = c.sourceIds.find(key); it != c.sourceIds.end()) return it->second;
+    auto id = NameId(c, c.findSource, c.insertSource, key.first, r.sourceName, ok);
+    if (id) c.sourceIds[key] = *id;
+    return id;
+}
+
+std::optional<std::int64_t> StationId(ArchiveConnection& c, const std::string& call, bool* ok) {
+    if (auto it = c.stationIds.find(call); it != c.stationIds.end()) return it->second;
+    auto id = NameId(c, c.findStation, c.insertStation, -1, call, ok);
+    if (id) c.stationIds[call] = *id;
+    return id;
+}
+
+// A known transmission of the same bytes less than the window away from a timed reception.
+struct Match {
+    std::int64_t id = 0;
+    std::int64_t firstMs = 0;
+};
+
+std::optional<Match> FindTransmission(ArchiveConnection& c, const Reception& r, std::int64_t hash, bool* ok) {
+    sqlite3_stmt* find = c.findTransmission.stmt;
+    sqlite3_bind_int64(find, 1, hash);
+    sqlite3_bind_int64(find, 2, *r.receivedMs);
+    sqlite3_bind_int64(find, 3, kTransmissionWindowMs);
+    // Usually none or one; of several, the nearest (the earlier one when two are as near).
+    std::optional<Match> match;
+    int rc;
+    while ((rc = sqlite3_step(find)) == SQLITE_ROW) {
+        const Match m{sqlite3_column_int64(find, 0), sqlite3_column_int64(find, 1)};
+        const auto distance = [&](const Match& x) { return std::llabs(x.firstMs - *r.receivedMs); };
+        if (!match || distance(m) < distance(*match)) match = m;
+    }
+    if (rc != SQLITE_DONE) *ok = false;
+    sqlite3_reset(find);
+    return match;
+}
+
+// The timed transmissions around a batch's receive times, by the hash of their bytes and their
+// time to the window: read in one pass per batch instead of one query per reception. (The time
+// keeps a frame that the satellite sends unchanged all the time, a beacon, from piling up under
+// one key.) Left unloaded, and the database asked each time, when a batch spans more of the
+// archive than is worth holding.
+struct Nearby {
+    bool loaded = false;
+    struct Entry {
+        std::int64_t hash;
+        Match transmission;
+    };
+    std::unordered_multimap<std::uint64_t, Entry> byKey;
+};
+
+std::uint64_t NearbyKey(std::int64_t hash, std::int64_t ms) {
+    const auto slot = static_cast<std::uint64_t>(ms / kTransmissionWindowMs);
+    return static_cast<std::uint64_t>(hash) ^ (slot * 0x9E3779B97F4A7C15ULL);
+}
+
+void AddNearby(Nearby& nearby, std::int64_t hash, const Match& m) {
+    nearby.byKey.emplace(NearbyKey(hash, m.firstMs), Nearby::Entry{hash, m});
+}
+
+Nearby LoadNearby(ArchiveConnection& c, std::span<const Reception> batch, bool* ok) {
+    Nearby nearby;
+    std::optional<std::int64_t> first, last;
+    for (const Reception& r : batch) {
+        if (!r.receivedMs) continue;
+        first = std::min(first.value_or(*r.receivedMs), *r.receivedMs);
+        last = std::max(last.value_or(*r.receivedMs), *r.receivedMs);
+    }
+    if (!first) return nearby;
+    sqlite3_stmt* s = c.loadNearby.stmt;
+    sqlite3_bind_int64(s, 1, *first - kTransmissionWindowMs);
+    sqlite3_bind_int64(s, 2, *last + kTransmissionWindowMs);
+    sqlite3_bind_int64(s, 3, c.mostNearby + 1);
+    int rc;
+    while ((rc = sqlite3_step(s)) == SQLITE_ROW)
+        AddNearby(nearby, sqlite3_column_int64(s, 0), Match{sqlite3_column_int64(s, 1), sqlite3_column_int64(s, 2)});
+    if (rc != SQLITE_DONE) *ok = false;
+    sqlite3_reset(s);
+    nearby.loaded = static_cast<std::int64_t>(nearby.byKey.size()) <= c.mostNearby;
+    if (!nearby.loaded) nearby.byKey.clear();
+    return nearby;
+}
+
+// The nearest transmission of these bytes less than the window away (the earlier of two as near):
+// in the window slot of t or the one on either side.
+std::optional<Match> FindNearby(const Nearby& nearby, std::int64_t hash, std::int64_t t) {
+    std::optional<Match> match;
+    for (std::int64_t slot = -1; slot <= 1; ++slot) {
+        const auto [from, to] = nearby.byKey.equal_range(NearbyKey(hash, t + slot * kTransmissionWindowMs));
+        for (auto it = from; it != to; ++it) {
+            const Match& m = it->second.transmission;
+            const std::int64_t distance = std::llabs(m.firstMs - t);
+            if (it->second.hash != hash || distance >= kTransmissionWindowMs) continue;
+            const std::int64_t best = match ? std::llabs(match->firstMs - t) : kTransmissionWindowMs;
+            if (!match || distance < best || (distance == best && m.firstMs < match->firstMs)) match = m;
+        }
+    }
+    return match;
+}
+
+void ForgetNearby(Nearby& nearby, std::int64_t hash, const Match& m) {
+    const auto [from, to] = nearby.byKey.equal_range(NearbyKey(hash, m.firstMs));
+    for (auto it = from; it != to; ++it)
+        if (it->second.transmission.id == m.id) {
+            nearby.byKey.erase(it);
+            return;
+        }
+}
+
+// A frame without receive time is merged with nothing: a transmission of its own, no hash, placed
+// at its sort time.
+std::optional<Match> InsertTransmission(ArchiveConnection& c, const Reception& r, std::int64_t hash) {
+    const Match made{c.nextTransmission, r.receivedMs ? *r.receivedMs : r.sortMs};
+    sqlite3_stmt* ins = c.insertTransmission.stmt;
+    sqlite3_bind_int64(ins, 1, made.firstMs);
+    if (r.receivedMs) sqlite3_bind_int64(ins, 2, hash);
+    else sqlite3_bind_null(ins, 2);
+    sqlite3_bind_blob(ins, 3, r.ax25.data(), static_cast<int>(r.ax25.size()), SQLITE_STATIC);
+    sqlite3_bind_int64(ins, 4, made.id);
+    if (!StepDone(ins)) return std::nullopt;
+    ++c.nextTransmission;
+    return made;
+}
+
+// Inserts the reception; nullopt on an error, false when it was there already.
+std::optional<bool> InsertReception(ArchiveConnection& c, const Reception& r, std::int64_t transmission,
+                                    std::int64_t source, std::int64_t station) {
+    sqlite3_stmt* ins = c.insertReception.stmt;
+    sqlite3_bind_int64(ins, 1, source);
+    sqlite3_bind_int64(ins, 2, r.position);
+    sqlite3_bind_int64(ins, 3, transmission);
+    sqlite3_bind_int64(ins, 4, station);
+    BindOptional(ins, 5, r.receivedMs);
+    sqlite3_bind_int(ins, 6, r.command);
+    if (r.metadata.empty()) sqlite3_bind_null(ins, 7);
+    else sqlite3_bind_blob(ins, 7, r.metadata.data(), static_cast<int>(r.metadata.size()), SQLITE_STATIC);
+    if (!StepDone(ins)) return std::nullopt;
+    return sqlite3_changes(c.db) > 0;
+}
+
+// Runs a statement on one transmission (?1 id, ?2 its time), with a new time as ?3.
+bool UpdateTransmission(sqlite3_stmt* s, const Match& t, std::int64_t newFirstMs = 0) {
+    sqlite3_bind_int64(s, 1, t.id);
+    sqlite3_bind_int64(s, 2, t.firstMs);
+    if (sqlite3_bind_parameter_count(s) >= 3) sqlite3_bind_int64(s, 3, newFirstMs);
+    return StepDone(s);
+}
+
+// Adds one reception; false on a database error. A reception already there (same source and
+// position) is skipped, and a transmission made for it is taken out again.
+bool AddOne(ArchiveConnection& c, const Reception& r, Nearby& nearby, AddResult& result) {
+    bool ok = true;
+    const auto source = SourceId(c, r, &ok);
+    const auto station = ok ? StationId(c, r.station, &ok) : std::nullopt;
+    if (!ok || !source || !station) return false;
+    const std::int64_t hash = r.receivedMs ? FrameHash(r.ax25) : 0;
+    std::optional<Match> match;
+    if (r.receivedMs) match = nearby.loaded ? FindNearby(nearby, hash, *r.receivedMs) : FindTransmission(c, r, hash, &ok);
+    if (!ok) return false;
+    const auto transmission = match ? match : InsertTransmission(c, r, hash);
+    if (!transmission) return false;
+    const auto inserted = InsertReception(c, r, transmission->id, *source, *station);
+    if (!inserted) return false;
+    if (!*inserted) return match || UpdateTransmission(c.deleteTransmission.stmt, *transmission);
+    if (r.receivedMs && !match && nearby.loaded) AddNearby(nearby, hash, *transmission);
+    // An earlier reception of a known transmission: its receive time becomes the transmission's.
+    if (match && *r.receivedMs < match->firstMs) {
+        if (!UpdateTransmission(c.moveTransmissionEarlier.stmt, *match, *r.receivedMs)) return false;
+        if (nearby.loaded) {
+            ForgetNearby(nearby, hash, *match);
+            AddNearby(nearby, hash, Match{match->id, *r.receivedMs});
+        }
+    }
+    ++result.receptionsAdded;
+    if (!match) ++result.transmissionsAdded;
+    return true;
+}
+
+}  // namespace
+
+AddResult AddReceptions(Archive& archive, std::span<const Reception> batch) {
+    AddResult result;
+    if (!archive.IsOpen()) {
+        result.status = {false, "no archive open"};
+        return result;
+    }
+    ArchiveConnection& c = *archive.connection;
+    std::string error;
+    // IMMEDIATE takes the write lock at once, so a busy archive is waited for here and not
+    // half-way through the batch.
+    if (!Exec(c, "BEGIN IMMEDIATE", &error)) {
+        result.status = {false, error};
+        return result;
+    }
+    bool ok = true;
+    const auto next = StepInteger(c.readNextId.stmt, &ok);
+    c.nextTransmission = next.value_or(1);
+    Nearby nearby = ok ? LoadNearby(c, batch, &ok) : Nearby{};
+    for (const Reception& r : batch) {
+        if (!ok || !AddOne(c, r, nearby, result)) {
+            result.status = {false, ArchiveError(c, "adding failed, this batch was not added")};
+            Exec(c, "ROLLBACK", nullptr);
+            c.sourceIds.clear();
+            c.stationIds.clear();
+            result.receptionsAdded = result.transmissionsAdded = 0;
+            return result;
+        }
+    }
+    sqlite3_bind_int64(c.writeNextId.stmt, 1, c.nextTransmission);
+    if (!StepDone(c.writeNextId.stmt) || !Exec(c, "COMMIT", &error)) {
+        result.status = {false, ArchiveError(c, "adding failed, this batch was not added")};
+        Exec(c, "ROLLBACK", nullptr);
+        c.sourceIds.clear();
+        c.stationIds.clear();
+        result.receptionsAdded = result.transmissionsAdded = 0;
+    }
+    return result;
+}
+
+// One integer of a query that returns one row; nullopt on an error.
+std::optional<std::int64_t> QueryInteger(ArchiveConnection& c, const std::string& sql) {
+    Statement s;
+    if (!Prepare(c, s, sql.c_str(), nullptr)) return std::nullopt;
+    bool ok = true;
+    auto value = StepInteger(s.stmt, &ok);
+    return ok ? value : std::nullopt;
+}
+
+ForgetResult ForgetSource(Archive& archive, SourceKind kind, const std::string& sourceName) {
+    ForgetResult result;
+    if (!archive.IsOpen()) {
+        result.status = {false, "no archive open"};
+        return result;
+    }
+    ArchiveConnection& c = *archive.connection;
+    std::string error;
+    bool ok = true;
+    sqlite3_bind_int(c.findSource.stmt, 1, static_cast<int>(kind));
+    sqlite3_bind_text(c.findSource.stmt, 2, sourceName.c_str(), -1, SQLITE_TRANSIENT);
+    const auto source = StepInteger(c.findSource.stmt, &ok);
+    if (!ok) result.status = {false, ArchiveError(c)};
+    if (!ok || !source) return result;
+    const std::string id = std::to_string(*source);
+    // The transmissions this source touched, then its receptions, then what is left with none;
+    // the rest get their earliest remaining reception's time.
+    const std::string remove =
+        "CREATE TEMP TABLE IF NOT EXISTS forget_touched(id INTEGER PRIMARY KEY);"
+        "DELETE FROM forget_touched;"
+        "INSERT OR IGNORE INTO forget_touched SELECT transmission FROM receptions WHERE source = " + id + ";"
+        "DELETE FROM receptions WHERE source = " + id + ";";
+    const std::string prune =
+        "DELETE FROM transmissions WHERE id IN (SELECT id FROM forget_touched) AND NOT EXISTS "
+        "(SELECT 1 FROM receptions r WHERE r.transmission = transmissions.id);"
+        "UPDATE transmissions SET first_ms = (SELECT min(received_ms) FROM receptions r WHERE r.transmission = "
+        "transmissions.id) WHERE hash IS NOT NULL AND id IN (SELECT id FROM forget_touched);"
+        "DELETE FROM sources WHERE id = " + id + ";";
+    const std::string left = "SELECT count(*) FROM transmissions WHERE id IN (SELECT id FROM forget_touched)";
+    ok = Exec(c, "BEGIN IMMEDIATE", &error);
+    const auto receptions = ok ? QueryInteger(c, "SELECT count(*) FROM receptions WHERE source = " + id) : std::nullopt;
+    ok = ok && receptions && Exec(c, remove.c_str(), &error);
+    const auto touched = ok ? QueryInteger(c, "SELECT count(*) FROM forget_touched") : std::nullopt;
+    ok = ok && touched && Exec(c, prune.c_str(), &error);
+    const auto kept = ok ? QueryInteger(c, left) : std::nullopt;
+    ok = ok && kept && Exec(c, "COMMIT", &error);
+    c.sourceIds.clear();
+    if (!ok) {
+        Exec(c, "ROLLBACK", nullptr);
+        result.status = {false, ArchiveError(c, "forgetting failed, nothing was taken out")};
+        return result;
+    }
+    result.receptionsRemoved = *receptions;
+    result.transmissionsRemoved = *touched - *kept;
+    return result;
+}
+
+}  // namespace tarvik

@@ -1,0 +1,190 @@
+#pragma once
+// The station archive: every frame received by this station and others, kept across passes in one
+// SQLite file, decoded again like a capture. Plain C++ over SQLite's C API; no Qt.
+//
+// Threads: one Archive handle belongs to one thread at a time. Two handles (two threads, or two
+// programs) may use the same file at once: the file runs in WAL mode with a busy timeout, so a
+// writer waits for the other instead of failing.
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "decode/Decoder.h"
+#include "input/Readers.h"
+
+namespace tarvik {
+
+// The schema this build writes. A file of a higher version is refused and left untouched.
+inline constexpr int kArchiveSchemaVersion = 1;
+// Receptions within this many milliseconds of a transmission's earliest reception, with the same
+// AX.25 bytes, are that transmission.
+inline constexpr std::int64_t kTransmissionWindowMs = 10000;
+
+struct ArchiveConnection;  // the SQLite connection and its prepared statements
+struct ArchiveConnectionDeleter {
+    void operator()(ArchiveConnection* connection) const;
+};
+
+// An open archive. Move-only; closing is destroying (or CloseArchive).
+struct Archive {
+    std::string path;
+    std::unique_ptr<ArchiveConnection, ArchiveConnectionDeleter> connection;
+    bool IsOpen() const { return connection != nullptr; }
+};
+
+enum class ArchiveAccess {
+    ReadOnly,      // the file must exist and be an archive; nothing is ever written
+    ReadWrite,     // the file is created (with its schema) when missing
+};
+
+// Every call that can fail says why in text naming the file; ok is false then.
+struct ArchiveStatus {
+    bool ok = true;
+    std::string error;
+};
+
+// Opens path. A file that is not SQLite, is SQLite but not an archive, is damaged or is of a
+// newer schema is refused with a message naming it, and the file is left as it was (it is
+// checked read-only before anything is created or changed).
+ArchiveStatus OpenArchive(Archive& archive, const std::string& path, ArchiveAccess access);
+void CloseArchive(Archive& archive);
+
+// Where a reception came from.
+enum class SourceKind : int {
+    File = 0,     // a capture file or Satnogs log; the name is its absolute path
+    Live = 1,     // a live source; the name says which ("tcp:HOST:PORT", "serial:DEVICE")
+    Fetched = 2,  // fetched from a frame server; the name is the observation id (or any stable key)
+};
+
+// One frame as one station received it.
+struct Reception {
+    // The KISS command byte the frame came with (0 for a frame from a log or the network) and
+    // its AX.25 bytes after KISS unescaping. Never a metadata frame.
+    std::uint8_t command = 0;
+    std::vector<std::uint8_t> ax25;
+    // UTC milliseconds since 1970; nullopt when the source gave the frame no receive time.
+    std::optional<std::int64_t> receivedMs;
+    // For a frame without receive time: where it stands among the timed ones (the last receive
+    // time its source gave before it; 0 when none), so that it decodes in its place.
+    std::int64_t sortMs = 0;
+    // The call sign of the receiving station ("KB9JHU" for the observer "KB9JHU-EM69uf"; see
+    // StationCallsign). May be empty when unknown.
+    std::string station;
+    SourceKind kind = SourceKind::File;
+    std::string sourceName;
+    // The frame's position in its source (frame number in a file, arrival number live, or any
+    // number unique within a fetched source). Adding the same (source, position) again adds
+    // nothing.
+    std::int64_t position = 0;
+    // The metadata frame that came right before this frame in its source, as received: KISS
+    // command byte 9 and its text (or its 8 bytes of milliseconds). Empty when there was none; a
+    // time frame is then made from receivedMs when the archive is decoded.
+    std::vector<std::uint8_t> metadata;
+};
+
+// "KB9JHU" of "KB9JHU-EM69uf"; the call sign part of an observer name, upper case.
+std::string StationCallsign(const std::string& observer);
+
+struct AddResult {
+    ArchiveStatus status;
+    std::int64_t receptionsAdded = 0;     // receptions not yet in the archive
+    std::int64_t transmissionsAdded = 0;  // of those, the ones that were no known transmission
+};
+
+// Adds a batch in one transaction: all of it or (on an error, e.g. a full disk) none of it, and
+// nothing committed before is lost. Receptions already in the archive (same source and position)
+// are skipped, so adding a batch again after a crash completes it without duplicates. A frame
+// with a receive time joins the transmission of the same AX.25 bytes whose earliest reception is
+// less than kTransmissionWindowMs away; a frame without one is a transmission of its own.
+// Callable from any thread that owns its own Archive handle.
+AddResult AddReceptions(Archive& archive, std::span<const Reception> batch);
+
+// Takes out every reception of one source and the transmissions left with none.
+struct ForgetResult {
+    ArchiveStatus status;
+    std::int64_t receptionsRemoved = 0;
+    std::int64_t transmissionsRemoved = 0;
+};
+ForgetResult ForgetSource(Archive& archive, SourceKind kind, const std::string& sourceName);
+
+// What part of the archive a decode or a summary covers: transmissions whose receive time lies in
+// [sinceMs, untilMs) and, when station is not empty, only that station's receptions.
+// Transmissions without a receive time are in a span only when it has neither bound.
+struct ArchiveSpan {
+    std::optional<std::int64_t> sinceMs;
+    std::optional<std::int64_t> untilMs;
+    std::string station;
+};
+
+struct ArchiveSummary {
+    ArchiveStatus status;
+    std::int64_t transmissions = 0;
+    std::int64_t receptions = 0;
+    std::int64_t stations = 0;
+    std::optional<std::int64_t> firstMs;  // earliest and latest receive time in the span
+    std::optional<std::int64_t> lastMs;
+};
+ArchiveSummary SummarizeArchive(Archive& archive, const ArchiveSpan& span);
+
+// Decodes the span's transmissions in receive-time order into state, as DecodeKissFile decodes a
+// capture: each transmission as a KISS data frame (the earliest reception's command byte) after
+// the metadata frame of its earliest reception (or a time frame), with Sat_AZ, Sat_EL and
+// Sat_Illum from the earliest reception whose metadata has them. Streams: memory does not grow
+// with the archive. Uses the same hooks (status gets "archive <span>"); returns false after
+// hooks.error when the archive could not be read. Returns the number of frames decoded through
+// *frames when given.
+bool DecodeArchive(DecoderState& state, Archive& archive, const ArchiveSpan& span, const LoadHooks& hooks = {},
+                   std::int64_t* frames = nullptr);
+
+// Turns frames as a source delivers them into receptions: it remembers the metadata frame before
+// each data frame and numbers the frames. For files (ReceptionsOfKissFile) and live sources.
+struct ReceptionCollector {
+    SourceKind kind = SourceKind::File;
+    std::string sourceName;
+    std::string station;
+    std::int64_t position = 0;                 // of the next frame
+    std::vector<std::uint8_t> lastMetadata;    // since the last data frame
+    std::optional<std::int64_t> lastMetadataMs;  // the receive time lastMetadata gives
+    std::int64_t lastKnownMs = 0;               // the last receive time met (the sortMs of untimed frames)
+    std::vector<Reception> pending;            // taken by the caller (TakeReceptions)
+};
+// frame: the KISS command byte and the unescaped bytes. arrivalMs: the arrival time of a live
+// frame, used when no metadata frame before it gave a receive time; nullopt for files.
+void CollectFrame(ReceptionCollector& collector, std::span<const std::uint8_t> frame,
+                  std::optional<std::int64_t> arrivalMs = std::nullopt);
+std::vector<Reception> TakeReceptions(ReceptionCollector& collector);
+
+// The receive time a metadata frame (command byte 9 first) gives, as the decoder reads it: the
+// 8-byte milliseconds or the "YYYY-MM-DD HH:MM:SS[.fff] UTC" text; nullopt when it gives none.
+std::optional<std::int64_t> MetadataReceiveTime(std::span<const std::uint8_t> metadata);
+
+// Adds a whole KISS capture or Satnogs log file, in batches of batchSize receptions, each batch
+// committed on its own. A file that cannot be read adds nothing (status.ok false, naming it).
+AddResult AddKissFile(Archive& archive, const std::string& path, const std::string& station,
+                      std::size_t batchSize = 20000);
+AddResult AddLogFile(Archive& archive, const std::string& path, const std::string& station,
+                     std::size_t batchSize = 20000);
+
+// The spans of time already fetched from a frame server for one satellite, so that a fetch asks
+// only for what it lacks. Spans are kept as recorded (overlaps are allowed), both ends inclusive,
+// UTC milliseconds.
+struct FetchedSpan {
+    std::int64_t startMs = 0;
+    std::int64_t endMs = 0;
+};
+ArchiveStatus RecordFetchedSpan(Archive& archive, const std::string& serverUrl, int noradId, std::int64_t startMs,
+                                std::int64_t endMs);
+// In ascending startMs; empty (and status ok) when nothing was fetched yet.
+std::vector<FetchedSpan> FetchedSpans(Archive& archive, const std::string& serverUrl, int noradId,
+                                      ArchiveStatus* status = nullptr);
+
+// UTC "2026-12-01" or "2026-12-01T10:30:00Z" (also with a space, without Z, with .fff) as
+// milliseconds since 1970; nullopt when the text is not such a time.
+std::optional<std::int64_t> ParseUtcTime(const std::string& text);
+// "2026-12-01 10:30:00.123" for milliseconds since 1970.
+std::string UtcTimeText(std::int64_t ms);
+
+}  // namespace tarvik

@@ -1,0 +1,327 @@
+// Frames of files and live sources as receptions, and the UTC times the archive keys them by.
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+
+#include "archive/Archive.h"
+#include "input/LineReader.h"
+
+namespace tarvik {
+
+namespace {
+
+constexpr std::uint8_t kFend = 0xC0, kFesc = 0xDB, kTfend = 0xDC, kTfesc = 0xDD;
+constexpr std::uint8_t kMetadataCommand = 9;
+
+// Days since 1970-01-01 of a proleptic Gregorian date.
+std::int64_t DaysFromCivil(std::int64_t y, unsigned m, unsigned d) {
+    y -= m <= 2;
+    const std::int64_t era = (y >= 0 ? y : y - 399) / 400;
+    const unsigned yoe = static_cast<unsigned>(y - era * 400);
+    const unsigned doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
+    const unsigned doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
+    return era * 146097 + static_cast<std::int64_t>(doe) - 719468;
+}
+
+// Reads exactly n digits at text[at]; -1 when they are not digits.
+int Digits(std::string_view text, std::size_t at, std::size_t n) {
+    if (at + n > text.size()) return -1;
+    int v = 0;
+    for (std::size_t i = at; i < at + n; ++i) {
+        if (text[i] < '0' || text[i] > '9') return -1;
+        v = v * 10 + (text[i] - '0');
+    }
+    return v;
+}
+
+// "YYYY-MM-DD[( |T)HH:MM[:SS[.fff]]]" at the start of text; *used gets the characters read.
+std::optional<std::int64_t> ParseTimePrefix(std::string_view text, std::size_t* used) {
+    const int y = Digits(text, 0, 4), mo = Digits(text, 5, 2), d = Digits(text, 8, 2);
+    if (y < 0 || mo < 1 || mo > 12 || d < 1 || d > 31 || text[4] != '-' || text[7] != '-') return std::nullopt;
+    std::int64_t ms = DaysFromCivil(y, static_cast<unsigned>(mo), static_cast<unsigned>(d)) * 86400000;
+    std::size_t at = 10;
+    if (at < text.size() && (text[at] == 'T' || text[at] == ' ') && Digits(text, at + 1, 2) >= 0) {
+        const int h = Digits(text, at + 1, 2), mi = Digits(text, at + 4, 2);
+        if (h > 23 || mi < 0 || mi > 59 || text[at + 3] != ':') return std::nullopt;
+        ms += (h * 3600 + mi * 60) * 1000LL;
+        at += 6;
+        if (at < text.size() && text[at] == ':') {
+            const int s = Digits(text, at + 1, 2);
+            if (s < 0 || s > 60) return std::nullopt;
+            ms += s * 1000LL;
+            at += 3;
+            if (at < text.size() && text[at] == '.') {
+                std::size_t end = at + 1;
+                int frac = 0, places = 0;
+                while (end < text.size() && text[end] >= '0' && text[end] <= '9') {
+                    if (places < 3) frac = frac * 10 + (text[end] - '0'), ++places;
+                    ++end;
+                }
+                if (places == 0) return std::nullopt;
+                while (places < 3) frac *= 10, ++places;
+                ms += frac;
+                at = end;
+            }
+        }
+    }
+    *used = at;
+    return ms;
+}
+
+std::string_view AsText(std::span<const std::uint8_t> bytes) {
+    return {reinterpret_cast<const char*>(bytes.data()), bytes.size()};
+}
+
+// Cuts a KISS byte stream at FEND and undoes the escapes, as the capture reader does.
+struct Deframer {
+    bool inFrame = false, escape = false;
+    std::vector<std::uint8_t> frame;
+};
+
+template <typename OnFrame>
+void Deframe(Deframer& d, const std::uint8_t* data, std::size_t size, OnFrame&& onFrame) {
+    for (std::size_t i = 0; i < size; ++i) {
+        const std::uint8_t b = data[i];
+        if (b == kFend) {
+            if (d.inFrame && !d.frame.empty()) onFrame(d.frame);
+            d.inFrame = true;
+            d.escape = false;
+            d.frame.clear();
+        } else if (!d.inFrame) {
+            continue;
+        } else if (d.escape) {
+            d.escape = false;
+            d.frame.push_back(b == kTfend ? kFend : b == kTfesc ? kFesc : b);
+        } else if (b == kFesc) {
+            d.escape = true;
+        } else {
+            // A run of plain bytes up to the next FEND or FESC, copied at once.
+            std::size_t end = i + 1;
+            while (end < size && data[end] != kFend && data[end] != kFesc) ++end;
+            d.frame.insert(d.frame.end(), data + i, data + end);
+            i = end - 1;
+        }
+    }
+}
+
+std::string AbsolutePath(const std::string& path) {
+    std::error_code ec;
+    const auto absolute = std::filesystem::absolute(path, ec);
+    return ec ? path : absolute.lexically_normal().string();
+}
+
+// Adds the collector's receptions when batchSize are pending (or all of them when flush).
+bool AddPending(Archive& archive, ReceptionCollector& collector, std::size_t batchSize, bool flush,
+                AddResult& total) {
+    if (collector.pending.empty() || (!flush && collector.pending.size() < batchSize)) return true;
+    std::vector<Reception> batch = TakeReceptions(collector);
+    const AddResult added = AddReceptions(archive, batch);
+    total.receptionsAdded += added.receptionsAdded;
+    total.transmissionsAdded += added.transmissionsAdded;
+    if (!added.status.ok) total.status = added.status;
+    // The next batch reuses the memory of this one rather than growing a new one page by page.
+    batch.clear();
+    collector.pending.swap(batch);
+    return added.status.ok;
+}
+
+int HexValue(char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    return -1;
+}
+
+// The frame bytes of a log line's hex; false when the hex is not whole bytes.
+bool HexBytes(std::string_view hex, std::vector<std::uint8_t>& out) {
+    out.clear();
+    if (hex.empty() || hex.size() % 2 != 0) return false;
+    for (std::size_t i = 0; i < hex.size(); i += 2) {
+        const int hi = HexValue(hex[i]), lo = HexValue(hex[i + 1]);
+        if (hi < 0 || lo < 0) return false;
+        out.push_back(static_cast<std::uint8_t>(hi * 16 + lo));
+    }
+    return true;
+}
+
+}  // namespace
+
+std::optional<std::int64_t> ParseUtcTime(const std::string& text) {
+    std::size_t used = 0;
+    const auto ms = ParseTimePrefix(text, &used);
+    if (!ms) return std::nullopt;
+    std::string_view rest = std::string_view(text).substr(used);
+    if (rest == "Z" || rest == " UTC" || rest.empty()) return ms;
+    return std::nullopt;
+}
+
+std::string UtcTimeText(std::int64_t ms) {
+    const std::int64_t days = (ms >= 0 ? ms : ms - 86399999) / 86400000;
+    const std::int64_t inDay = ms - days * 86400000;
+    // Civil date from days (the inverse of DaysFromCivil).
+    const std::int64_t z = days + 719468;
+    const std::int64_t era = (z >= 0 ? z : z - 146096) / 146097;
+    const unsigned doe = static_cast<unsigned>(z - era * 146097);
+    const unsigned yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
+    const unsigned doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
+    const unsigned mp = (5 * doy + 2) / 153;
+    const unsigned d = doy - (153 * mp + 2) / 5 + 1;
+    const unsigned m = mp < 10 ? mp + 3 : mp - 9;
+    const std::int64_t y = static_cast<std::int64_t>(yoe) + era * 400 + (m <= 2);
+    char buf[48];
+    std::snprintf(buf, sizeof buf, "%04lld-%02u-%02u %02d:%02d:%02d.%03d", static_cast<long long>(y), m, d,
+                  static_cast<int>(inDay / 3600000), static_cast<int>(inDay / 60000 % 60),
+                  static_cast<int>(inDay / 1000 % 60), static_cast<int>(inDay % 1000));
+    return buf;
+}
+
+std::optional<std::int64_t> MetadataReceiveTime(std::span<const std::uint8_t> metadata) {
+    if (metadata.empty() || metadata[0] != kMetadataCommand) return std::nullopt;
+    if (metadata.size() == 9) {
+        std::uint64_t ms = 0;
+        for (std::size_t i = 1; i < 9; ++i) ms = (ms << 8) | metadata[i];
+        if (ms >= 946684800000ULL && ms < 4102444800000ULL) return static_cast<std::int64_t>(ms);
+    }
+    std::string_view text = AsText(metadata.subspan(1));
+    if (auto at = text.find("asy: "); at != std::string_view::npos) text.remove_prefix(at + 5);
+    if (text.find("UTC") == std::string_view::npos) return std::nullopt;
+    text = text.substr(0, text.find(';'));
+    std::size_t used = 0;
+    const auto ms = ParseTimePrefix(text, &used);
+    if (!ms) return std::nullopt;
+    std::string_view rest = text.substr(used);
+    while (!rest.empty() && rest.front() == ' ') rest.remove_prefix(1);
+    return rest.substr(0, 3) == "UTC" ? ms : std::nullopt;
+}
+
+namespace {
+
+// Takes one frame into the collector; a data frame is written into r (whose buffers are reused)
+// and true returned, a metadata frame is remembered for the frames after it.
+bool TakeFrame(ReceptionCollector& collector, std::span<const std::uint8_t> frame,
+               std::optional<std::int64_t> arrivalMs, Reception& r) {
+    if (frame.empty()) return false;
+    const std::int64_t position = collector.position++;
+    if (frame[0] == kMetadataCommand) {
+        collector.lastMetadata.assign(frame.begin(), frame.end());
+        collector.lastMetadataMs = MetadataReceiveTime(frame);
+        if (collector.lastMetadataMs) collector.lastKnownMs = *collector.lastMetadataMs;
+        return false;
+    }
+    r.command = frame[0];
+    r.ax25.assign(frame.begin() + 1, frame.end());
+    r.receivedMs = collector.lastMetadataMs ? collector.lastMetadataMs : arrivalMs;
+    if (r.receivedMs) collector.lastKnownMs = *r.receivedMs;
+    r.sortMs = collector.lastKnownMs;
+    if (r.station != collector.station) r.station = collector.station;
+    r.kind = collector.kind;
+    if (r.sourceName != collector.sourceName) r.sourceName = collector.sourceName;
+    r.position = position;
+    r.metadata.assign(collector.lastMetadata.begin(), collector.lastMetadata.end());
+    return true;
+}
+
+// The receptions of a file, batchSize at a time, in Reception objects that are filled again for
+// every batch instead of being made anew for every frame.
+struct FileBatch {
+    ReceptionCollector collector;
+    std::vector<Reception> receptions;
+    std::size_t used = 0;
+    AddResult total;
+};
+
+void TakeFileFrame(FileBatch& b, std::span<const std::uint8_t> frame) {
+    if (b.used == b.receptions.size()) b.receptions.emplace_back();
+    if (TakeFrame(b.collector, frame, std::nullopt, b.receptions[b.used])) ++b.used;
+}
+
+// Adds the batch when it is full (or, with flush, whatever it holds); false after an error.
+bool AddFileBatch(Archive& archive, FileBatch& b, std::size_t batchSize, bool flush) {
+    if (b.used == 0 || (!flush && b.used < batchSize)) return true;
+    const AddResult added = AddReceptions(archive, std::span<const Reception>(b.receptions.data(), b.used));
+    b.used = 0;
+    b.total.receptionsAdded += added.receptionsAdded;
+    b.total.transmissionsAdded += added.transmissionsAdded;
+    if (!added.status.ok) b.total.status = added.status;
+    return added.status.ok;
+}
+
+}  // namespace
+
+void CollectFrame(ReceptionCollector& collector, std::span<const std::uint8_t> frame,
+                  std::optional<std::int64_t> arrivalMs) {
+    Reception r;
+    if (TakeFrame(collector, frame, arrivalMs, r)) collector.pending.push_back(std::move(r));
+}
+
+std::vector<Reception> TakeReceptions(ReceptionCollector& collector) {
+    std::vector<Reception> taken;
+    taken.swap(collector.pending);
+    return taken;
+}
+
+AddResult AddKissFile(Archive& archive, const std::string& path, const std::string& station, std::size_t batchSize) {
+    FileBatch b;
+    std::ifstream in(path, std::ios::binary);
+    if (!in || std::filesystem::is_directory(path)) {
+        b.total.status = {false, "Cannot read " + path};
+        return b.total;
+    }
+    b.collector.sourceName = AbsolutePath(path);
+    b.collector.station = station;
+    Deframer deframer;
+    std::vector<std::uint8_t> buffer(64 * 1024);
+    bool ok = true;
+    while (ok && in) {
+        in.read(reinterpret_cast<char*>(buffer.data()), static_cast<std::streamsize>(buffer.size()));
+        const auto got = static_cast<std::size_t>(in.gcount());
+        if (got == 0) break;
+        Deframe(deframer, buffer.data(), got, [&](const std::vector<std::uint8_t>& f) { TakeFileFrame(b, f); });
+        ok = AddFileBatch(archive, b, batchSize, false);
+    }
+    if (ok && in.bad()) {
+        b.total.status = {false, "Cannot read " + path + ": a read error stopped the file before its end"};
+        ok = false;
+    }
+    if (ok && deframer.inFrame && !deframer.frame.empty()) TakeFileFrame(b, deframer.frame);
+    if (ok) AddFileBatch(archive, b, batchSize, true);
+    return b.total;
+}
+
+AddResult AddLogFile(Archive& archive, const std::string& path, const std::string& station, std::size_t batchSize) {
+    AddResult total;
+    std::ifstream in(path, std::ios::binary);
+    if (!in || std::filesystem::is_directory(path)) {
+        total.status = {false, "Cannot read " + path};
+        return total;
+    }
+    ReceptionCollector collector;
+    collector.sourceName = AbsolutePath(path);
+    collector.station = station;
+    std::vector<std::uint8_t> bytes;
+    std::int64_t lineNumber = 0;
+    bool ok = true;
+    const LineScan scan = ForEachLine(
+        in,
+        [&](std::string_view line) {
+            const std::int64_t position = lineNumber++;
+            if (!ok || line.size() < 21 || line[19] != '|' || !HexBytes(line.substr(20), bytes)) return;
+            Reception r;
+            r.ax25 = bytes;
+            r.receivedMs = ParseUtcTime(std::string(line.substr(0, 19)));
+            r.station = station;
+            r.sourceName = collector.sourceName;
+            r.position = position;
+            collector.pending.push_back(std::move(r));
+            ok = AddPending(archive, collector, batchSize, false, total);
+        });
+    if (ok && !scan.ok) {
+        total.status = {false, "Cannot read " + path + ": a read error stopped the file before its end"};
+        ok = false;
+    }
+    if (ok) AddPending(archive, collector, batchSize, true, total);
+    return total;
+}
+
+}  // namespace tarvik

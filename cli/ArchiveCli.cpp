@@ -1,0 +1,194 @@
+#include "cli/ArchiveCli.h"
+
+#include <QCoreApplication>
+#include <QStandardPaths>
+
+#include <algorithm>
+#include <cctype>
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <ostream>
+
+#include "cli/Cli.h"
+#include "downloads/Missing.h"
+
+namespace tarvik {
+
+namespace {
+
+std::string Trimmed(std::string_view s) {
+    while (!s.empty() && s.front() == ' ') s.remove_prefix(1);
+    while (!s.empty() && (s.back() == ' ' || s.back() == '\r')) s.remove_suffix(1);
+    return std::string(s);
+}
+
+// The last STATION_CALLSIGN line of a conf.ini; nullopt when the file has none or cannot be read.
+std::optional<std::string> CallsignIn(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return std::nullopt;
+    std::optional<std::string> call;
+    std::string line;
+    while (std::getline(in, line)) {
+        const auto eq = line.find('=');
+        if (line.empty() || line[0] == '#' || eq == std::string::npos) continue;
+        std::string key = Trimmed(std::string_view(line).substr(0, eq));
+        std::transform(key.begin(), key.end(), key.begin(), [](unsigned char c) { return std::toupper(c); });
+        if (key == "STATION_CALLSIGN") call = Trimmed(std::string_view(line).substr(eq + 1));
+    }
+    return call;
+}
+
+// A date alone as --until means to the end of that day.
+std::optional<std::int64_t> SpanEnd(const std::string& text) {
+    const auto ms = ParseUtcTime(text);
+    if (ms && text.size() == 10) return *ms + 86400000;
+    return ms;
+}
+
+std::string AbsolutePath(const std::string& path) {
+    std::error_code ec;
+    const auto absolute = std::filesystem::absolute(path, ec);
+    return ec ? path : absolute.lexically_normal().string();
+}
+
+std::int64_t NowMs() {
+    using namespace std::chrono;
+    return duration_cast<milliseconds>(system_clock::now().time_since_epoch()).count();
+}
+
+std::string FromArchiveProblem(const CliOptions& o) {
+    if (!o.files.empty()) return "--from-archive decodes the archive instead of files; drop " + o.files.front();
+    if (o.Live()) return "--from-archive cannot be used with a live source";
+    if (o.satnogs) return "--satnogs reads files, not the archive";
+    if (o.submit.enabled) return "--submit forwards this station's captures, not what the archive holds";
+    if (!o.archive.empty()) return "a load from the archive adds nothing back to it; drop --archive";
+    return {};
+}
+
+}  // namespace
+
+std::string CompleteArchiveOptions(const ArchiveTexts& texts, CliOptions& o) {
+    const bool spanGiven = !texts.since.empty() || !texts.until.empty() || !texts.station.empty();
+    if (spanGiven && o.fromArchive.empty()) return "--since, --until and --station need --from-archive";
+    if (!o.forget.empty() && o.archive.empty()) return "--forget needs --archive FILE";
+    if (!o.forget.empty() && (!o.files.empty() || o.Live() || !o.fromArchive.empty()))
+        return "--forget takes a file out of the archive and decodes nothing; drop the inputs";
+    if (!texts.callsign.empty() && o.archive.empty() && !o.submit.enabled)
+        return "--callsign needs --archive or --submit";
+    if (!o.fromArchive.empty()) {
+        if (const std::string problem = FromArchiveProblem(o); !problem.empty()) return problem;
+    }
+    if (!texts.since.empty()) {
+        o.span.sinceMs = ParseUtcTime(texts.since);
+        if (!o.span.sinceMs) return "--since needs a UTC time such as 2026-12-01 or 2026-12-01T10:30:00Z, not " + texts.since;
+    }
+    if (!texts.until.empty()) {
+        o.span.untilMs = SpanEnd(texts.until);
+        if (!o.span.untilMs) return "--until needs a UTC time such as 2026-12-01 or 2026-12-01T10:30:00Z, not " + texts.until;
+    }
+    o.span.station = StationCallsign(texts.station);
+    o.station = StationCallsign(texts.callsign);
+    return {};
+}
+
+std::string ConfiguredCallsign() {
+    namespace fs = std::filesystem;
+    const fs::path program = QCoreApplication::applicationDirPath().toStdString();
+    if (auto call = CallsignIn(program / "conf.ini")) return StationCallsign(*call);
+    const fs::path user = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation).toStdString();
+    if (auto call = CallsignIn(user / "Tarvik" / "tarvik-decoder" / "conf.ini")) return StationCallsign(*call);
+    return {};
+}
+
+int RunForget(const CliOptions& options, std::ostream& out, std::ostream& err) {
+    Archive archive;
+    if (const ArchiveStatus opened = OpenArchive(archive, options.archive, ArchiveAccess::ReadWrite); !opened.ok) {
+        err << "tarvik-decode: " << opened.error << "\n";
+        return 1;
+    }
+    const std::string source = AbsolutePath(options.forget);
+    const ForgetResult forgot = ForgetSource(archive, SourceKind::File, source);
+    if (!forgot.status.ok) {
+        err << "tarvik-decode: " << forgot.status.error << "\n";
+        return 1;
+    }
+    if (forgot.receptionsRemoved == 0) err << "tarvik-decode: warning: the archive holds nothing from " << source << "\n";
+    out << "forgotten: " << forgot.receptionsRemoved << " receptions, " << forgot.transmissionsRemoved
+        << " transmissions\n";
+    return 0;
+}
+
+bool OpenArchiveForAdding(Archive& archive, const std::string& path, std::ostream& err) {
+    const ArchiveStatus opened = OpenArchive(archive, path, ArchiveAccess::ReadWrite);
+    if (!opened.ok) err << "tarvik-decode: " << opened.error << "\n";
+    return opened.ok;
+}
+
+bool AddCapturesToArchive(Archive& archive, const std::vector<std::string>& files, bool satnogs,
+                          const std::string& station, std::ostream& out, std::ostream& err) {
+    AddResult total;
+    for (const std::string& path : files) {
+        const AddResult added = satnogs ? AddLogFile(archive, path, station) : AddKissFile(archive, path, station);
+        total.receptionsAdded += added.receptionsAdded;
+        total.transmissionsAdded += added.transmissionsAdded;
+        if (!added.status.ok) {
+            err << "tarvik-decode: " << added.status.error << "; the batches added before are kept\n";
+            total.status = added.status;
+            break;
+        }
+    }
+    out << "archive: " << total.receptionsAdded << " receptions added, " << total.transmissionsAdded
+        << " new transmissions\n";
+    return total.status.ok;
+}
+
+void StartLiveArchiving(LiveArchiving& live, Archive& archive, const std::string& endpoint, const std::string& station) {
+    live.archive = &archive;
+    live.collector.kind = SourceKind::Live;
+    live.collector.sourceName = endpoint + " " + UtcTimeText(NowMs());
+    live.collector.station = station;
+}
+
+void TakeLiveFrame(LiveArchiving& live, const std::string& frame, std::int64_t arrivalMs) {
+    const auto* bytes = reinterpret_cast<const std::uint8_t*>(frame.data());
+    CollectFrame(live.collector, std::span<const std::uint8_t>(bytes, frame.size()), arrivalMs);
+}
+
+void CommitLiveFrames(LiveArchiving& live, std::ostream& err) {
+    if (!live.archive || live.collector.pending.empty()) return;
+    const std::vector<Reception> batch = TakeReceptions(live.collector);
+    const AddResult added = AddReceptions(*live.archive, batch);
+    live.added += added.receptionsAdded;
+    if (!added.status.ok) {
+        // Kept for the next commit: a full disk may free up, and nothing received is dropped.
+        live.collector.pending.insert(live.collector.pending.begin(), batch.begin(), batch.end());
+        if (!live.failed) err << "tarvik-decode: " << added.status.error << "; retrying" << std::endl;
+        live.failed = true;
+    } else {
+        live.failed = false;
+    }
+}
+
+bool DecodeFromArchive(const CliOptions& options, DecoderState& state, std::ostream& err) {
+    Archive archive;
+    if (const ArchiveStatus opened = OpenArchive(archive, options.fromArchive, ArchiveAccess::ReadOnly); !opened.ok) {
+        err << "tarvik-decode: " << opened.error << "\n";
+        return false;
+    }
+    LoadHooks hooks;
+    bool ok = true;
+    hooks.error = [&](const std::string& text) {
+        err << "tarvik-decode: " << text << "\n";
+        ok = false;
+    };
+    ResetForOpen(state, true);
+    DecodeArchive(state, archive, options.span, hooks);
+    return ok;
+}
+
+void WriteMissingList(std::ostream& out, const DecoderState& state) {
+    for (const std::string& line : MissingListLines(ComputeMissingList(state.packetStore))) out << line << "\n";
+}
+
+}  // namespace tarvik

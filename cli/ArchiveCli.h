@@ -1,0 +1,59 @@
+#pragma once
+// tarvik-decode and the station archive: adding a run's frames, forgetting a file, decoding a
+// span of the archive, and the missing list.
+#include <cstdint>
+#include <functional>
+#include <iosfwd>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "archive/Archive.h"
+
+namespace tarvik {
+
+struct CliOptions;
+
+// The archive options as given, before they are checked.
+struct ArchiveTexts {
+    std::string since, until, station, callsign;
+};
+
+// Checks the archive options against the others and fills options.span and options.station;
+// the problem for a usage error, or empty.
+std::string CompleteArchiveOptions(const ArchiveTexts& texts, CliOptions& options);
+
+// conf.ini's STATION_CALLSIGN: the program folder's conf.ini, else the user's; empty when none.
+std::string ConfiguredCallsign();
+
+// --archive FILE --forget PATH; the exit status.
+int RunForget(const CliOptions& options, std::ostream& out, std::ostream& err);
+
+// Opens the archive a run adds to; false (after a message on err) when it is not usable.
+bool OpenArchiveForAdding(Archive& archive, const std::string& path, std::ostream& err);
+
+// Adds the run's captures (KISS or Satnogs) to the archive; false when adding failed.
+bool AddCapturesToArchive(Archive& archive, const std::vector<std::string>& files, bool satnogs,
+                          const std::string& station, std::ostream& out, std::ostream& err);
+
+// Receptions of a live run, committed at least once a second from the run's own thread.
+struct LiveArchiving {
+    Archive* archive = nullptr;
+    ReceptionCollector collector;
+    std::int64_t added = 0;
+    bool failed = false;
+};
+// The source name of a live run: the endpoint and the run's start, so that every run is a source
+// of its own.
+void StartLiveArchiving(LiveArchiving& live, Archive& archive, const std::string& endpoint, const std::string& station);
+void TakeLiveFrame(LiveArchiving& live, const std::string& frame, std::int64_t arrivalMs);
+// Commits what is pending; messages go to err.
+void CommitLiveFrames(LiveArchiving& live, std::ostream& err);
+
+// Decodes --from-archive's span into state; false (after a message on err) when it cannot.
+bool DecodeFromArchive(const CliOptions& options, DecoderState& state, std::ostream& err);
+
+// The --missing lines of what state holds.
+void WriteMissingList(std::ostream& out, const DecoderState& state);
+
+}  // namespace tarvik

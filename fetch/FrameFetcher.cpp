@@ -1,0 +1,301 @@
+#include "fetch/FrameFetcher.h"
+
+#include <QDateTime>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QUrlQuery>
+
+#include <algorithm>
+
+#include "archive/Archive.h"
+
+namespace tarvik::fetch {
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+constexpr auto kMinute = std::chrono::minutes(1);
+// The server counts a request from its arrival, which may come later than its sending: the
+// client leaves this much more than a minute, so as not to spend a request on a 429.
+constexpr auto kPacingMargin = std::chrono::milliseconds(500);
+
+QString Address(const QUrl& url) { return url.adjusted(QUrl::RemoveQuery | QUrl::RemoveUserInfo).toString(); }
+
+// What the server said about a refusal ({"detail": "Invalid token."}), short and without the token.
+QString ServerWords(const QByteArray& body, const QByteArray& token) {
+    const QJsonDocument document = QJsonDocument::fromJson(body.left(4096));
+    if (!document.isObject()) return {};
+    QString words = QString::fromUtf8(QJsonDocument(document.object()).toJson(QJsonDocument::Compact));
+    const QJsonValue detail = document.object().value(QStringLiteral("detail"));
+    if (detail.isString()) words = detail.toString();
+    if (!token.isEmpty()) words.replace(QString::fromUtf8(token), QStringLiteral("(token)"));
+    return words.left(200);
+}
+
+QString WhatToCheck(int status, int noradId) {
+    switch (status) {
+        case 400: return QStringLiteral("check the NORAD id (%1) and the URL").arg(noradId);
+        case 401:
+        case 403: return QStringLiteral("check the token (--token-file or SATNOGS_TOKEN in conf.ini)");
+        case 404: return QStringLiteral("check the URL: it names no telemetry list");
+        default: return QStringLiteral("check the URL");
+    }
+}
+
+}  // namespace
+
+std::chrono::milliseconds RetryPause(const FetchPolicy& policy, int failures) {
+    auto pause = policy.firstRetry;
+    for (int i = 1; i < failures && pause < policy.longestRetry; ++i) pause *= 2;
+    return std::min(pause, policy.longestRetry);
+}
+
+std::optional<std::chrono::milliseconds> RetryAfterPause(const QByteArray& header) {
+    const QByteArray text = header.trimmed();
+    if (text.isEmpty()) return std::nullopt;
+    bool number = false;
+    const double seconds = text.toDouble(&number);
+    if (number) return seconds < 0 ? std::nullopt : std::optional(std::chrono::milliseconds(qint64(seconds * 1000)));
+    QString date = QString::fromLatin1(text);
+    if (date.endsWith(QLatin1String(" GMT"))) date = date.chopped(4) + QStringLiteral(" +0000");
+    const QDateTime at = QDateTime::fromString(date, Qt::RFC2822Date);
+    if (!at.isValid()) return std::nullopt;
+    return std::chrono::milliseconds(std::max<qint64>(0, QDateTime::currentDateTimeUtc().msecsTo(at)));
+}
+
+FrameFetcher::FrameFetcher(FetchStore& store, FetchPolicy policy, QObject* parent)
+    : QObject(parent), store_(store), policy_(policy) {
+    // A redirect is the settings' fault: following it would also carry the token elsewhere.
+    network_.setRedirectPolicy(QNetworkRequest::ManualRedirectPolicy);
+    wake_.setSingleShot(true);
+    connect(&wake_, &QTimer::timeout, this, &FrameFetcher::Send);
+    deadline_.setSingleShot(true);
+    connect(&deadline_, &QTimer::timeout, this, [this] {
+        if (!reply_) return;
+        timedOut_ = true;
+        reply_->abort();
+    });
+}
+
+FrameFetcher::~FrameFetcher() { DropReply(); }
+
+std::int64_t FrameFetcher::Now() const { return request_.nowMs.value_or(QDateTime::currentMSecsSinceEpoch()); }
+
+void FrameFetcher::Start(const FetchRequest& request) {
+    request_ = request;
+    request_.requestsPerMinute = std::max(1, request_.requestsPerMinute);
+    progress_ = {};
+    stations_.clear();
+    said_.clear();
+    error_.clear();
+    failuresInRow_ = 0;
+    end_ = FetchEnd::Running;
+    std::string error;
+    const std::vector<TimeSpan> fetched = store_.FetchedSpans(error);
+    if (!error.empty()) {
+        // Finished comes from the event loop, as for every other end, so callers connect after Start.
+        QTimer::singleShot(0, this, [this, error] { Fail(QString::fromStdString(error)); });
+        return;
+    }
+    spans_ = SpansToFetch(request_.sinceMs, request_.untilMs, Now(), fetched);
+    QTimer::singleShot(0, this, &FrameFetcher::NextSpan);
+}
+
+void FrameFetcher::Cancel() {
+    if (end_ != FetchEnd::Running) return;
+    DropReply();
+    wake_.stop();
+    Finish(FetchEnd::Cancelled);
+}
+
+void FrameFetcher::NextSpan() {
+    if (end_ != FetchEnd::Running) return;
+    if (spans_.empty()) {
+        Finish(FetchEnd::Done);
+        return;
+    }
+    span_ = spans_.front();
+    spans_.erase(spans_.begin());
+    oldestMs_.reset();
+    newestFirst_ = true;
+    visited_.clear();
+    QUrl url = request_.url;
+    QUrlQuery query(url);
+    query.removeQueryItem(QStringLiteral("satellite"));
+    query.addQueryItem(QStringLiteral("satellite"), QString::number(request_.noradId));
+    if (span_.startMs > kListStartMs) query.addQueryItem(QStringLiteral("start"), ServerTimestamp(span_.startMs));
+    query.addQueryItem(QStringLiteral("end"), ServerTimestamp(span_.endMs));
+    url.setQuery(query);
+    Request(url);
+}
+
+void FrameFetcher::Request(const QUrl& url) {
+    url_ = url;
+    const auto now = Clock::now();
+    auto at = resumeAt_;
+    if (static_cast<int>(sent_.size()) >= request_.requestsPerMinute)
+        at = std::max(at, sent_[sent_.size() - static_cast<std::size_t>(request_.requestsPerMinute)] + kMinute +
+                              kPacingMargin);
+    progress_.wait = std::chrono::ceil<std::chrono::milliseconds>(std::max(Clock::duration::zero(), at - now));
+    emit progressChanged(progress_);
+    wake_.start(progress_.wait);
+}
+
+void FrameFetcher::Send() {
+    if (end_ != FetchEnd::Running) return;
+    QNetworkRequest request(url_);
+    if (!request_.token.isEmpty()) request.setRawHeader("Authorization", "Token " + request_.token);
+    request.setRawHeader("Accept", "application/json");
+    request.setHeader(QNetworkRequest::UserAgentHeader, QStringLiteral("tarvik-decoder"));
+    answer_.clear();
+    sslErrors_.clear();
+    timedOut_ = tooLong_ = false;
+    sent_.push_back(Clock::now());
+    while (static_cast<int>(sent_.size()) > request_.requestsPerMinute) sent_.pop_front();
+    ++progress_.requests;
+    progress_.wait = {};
+    emit progressChanged(progress_);
+    QNetworkReply* reply = network_.get(request);
+    reply_ = reply;
+    connect(reply, &QNetworkReply::readyRead, this, [this, reply] { Read(reply); });
+    connect(reply, &QNetworkReply::sslErrors, this, [this](const QList<QSslError>& errors) { sslErrors_ = errors; });
+    connect(reply, &QNetworkReply::finished, this, [this, reply] { Finished(reply); });
+    deadline_.start(policy_.timeout);
+}
+
+void FrameFetcher::Read(QNetworkReply* reply) {
+    answer_ += reply->readAll();
+    if (answer_.size() > policy_.longestAnswer && !tooLong_) {
+        tooLong_ = true;
+        reply->abort();
+    }
+}
+
+void FrameFetcher::Finished(QNetworkReply* reply) {
+    if (reply != reply_) return;
+    Read(reply);
+    deadline_.stop();
+    reply_ = nullptr;
+    reply->deleteLater();
+    const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    if (tooLong_) {
+        Fail(Address(url_) + QStringLiteral(": the answer is over %1 MiB, no page of a telemetry list; check the URL")
+                                 .arg(policy_.longestAnswer / (1024 * 1024)));
+        return;
+    }
+    RequestFailure failure{url_, status, reply->error(), reply->errorString(), sslErrors_,
+                           reply->attribute(QNetworkRequest::RedirectionTargetAttribute).toUrl(), timedOut_};
+    if (!failure.redirectTo.isEmpty()) failure.redirectTo = url_.resolved(failure.redirectTo);
+    if (status >= 200 && status < 300 && failure.error == QNetworkReply::NoError) {
+        const TelemetryPage page = ParseTelemetryPage(answer_, reply->rawHeader("Link"), url_);
+        if (!page.ok) return Fail(Address(url_) + QStringLiteral(": ") + page.error + QStringLiteral("; check the URL"));
+        return TakePage(page);
+    }
+    if (status == 429) {
+        const auto pause = std::min(RetryAfterPause(reply->rawHeader("Retry-After"))
+                                        .value_or(std::chrono::milliseconds(kMinute) / request_.requestsPerMinute),
+                                    policy_.longestRetryAfter);
+        Say(Address(url_) + QStringLiteral(": the server asks to wait (HTTP 429)"));
+        resumeAt_ = Clock::now() + pause;
+        return Request(url_);
+    }
+    if (status >= 400 && status < 500 && status != 408) return Refused(status, answer_);
+    if (IsLastingFailure(failure)) return Fail(ExplainFailure(failure));
+    RetryLater(failure);
+}
+
+void FrameFetcher::TakePage(const TelemetryPage& page) {
+    const std::vector<FetchedFrame>& frames = page.frames;
+    const FetchStore::Stored stored = store_.StorePage(frames);
+    if (!stored.error.empty()) return Fail(QString::fromStdString(stored.error));
+    failuresInRow_ = 0;
+    ++progress_.pages;
+    progress_.frames += page.results;
+    progress_.skipped += page.skipped;
+    progress_.newFrames += stored.newFrames;
+    std::int64_t newest = 0, oldest = 0;
+    for (std::size_t i = 0; i < frames.size(); ++i) {
+        stations_.insert(StationCallsign(frames[i].observer));
+        newest = i == 0 ? frames[i].receivedMs : std::max(newest, frames[i].receivedMs);
+        oldest = i == 0 ? frames[i].receivedMs : std::min(oldest, frames[i].receivedMs);
+    }
+    progress_.stations = static_cast<std::int64_t>(stations_.size());
+    if (!frames.empty()) {
+        if (oldestMs_ && newest > *oldestMs_) newestFirst_ = false;
+        oldestMs_ = std::min(oldest, oldestMs_.value_or(oldest));
+    }
+    visited_.insert(url_);
+    if (!page.next) {
+        RememberFetched(span_.startMs);
+        if (end_ == FetchEnd::Running) NextSpan();
+        return;
+    }
+    // Newest first, everything after the oldest frame so far is in: a cut fetch goes on from there.
+    if (newestFirst_ && oldestMs_) RememberFetched(*oldestMs_ + 1);
+    if (end_ != FetchEnd::Running) return;
+    if (visited_.contains(*page.next))
+        return Fail(Address(url_) + QStringLiteral(": the next page is one fetched before; the server goes in circles"));
+    // The token must not cross the network in the clear because a page said so.
+    if (url_.scheme() == QLatin1String("https") && page.next->scheme() != QLatin1String("https"))
+        return Fail(Address(url_) + QStringLiteral(": the next page is at ") + Address(*page.next) +
+                    QStringLiteral(", not https; the token is not sent there (check the server's proxy settings)"));
+    Request(*page.next);
+}
+
+void FrameFetcher::RememberFetched(std::int64_t startMs) {
+    const auto settled = SettledPart({std::min(startMs, span_.endMs), span_.endMs}, Now());
+    if (!settled) return;
+    const std::string error = store_.RememberSpan(*settled);
+    if (!error.empty()) Fail(QString::fromStdString(error));
+}
+
+void FrameFetcher::RetryLater(const RequestFailure& failure) {
+    const QString why = ExplainFailure(failure);
+    if (++failuresInRow_ >= policy_.attempts)
+        return Fail(why + QStringLiteral(" (gave up after %1 attempts in a row)").arg(failuresInRow_));
+    Say(why);
+    resumeAt_ = Clock::now() + RetryPause(policy_, failuresInRow_);
+    Request(url_);
+}
+
+void FrameFetcher::Refused(int status, const QByteArray& body) {
+    QString text = Address(url_) + QStringLiteral(": HTTP %1").arg(status);
+    const QString words = ServerWords(body, request_.token);
+    if (!words.isEmpty()) text += QStringLiteral(" (") + words + ')';
+    Fail(text + QStringLiteral(": ") + WhatToCheck(status, request_.noradId));
+}
+
+void FrameFetcher::Fail(const QString& text) {
+    if (end_ != FetchEnd::Running) return;
+    error_ = text;
+    DropReply();
+    wake_.stop();
+    Finish(FetchEnd::Failed);
+}
+
+void FrameFetcher::Finish(FetchEnd end) {
+    end_ = end;
+    progress_.wait = {};
+    emit progressChanged(progress_);
+    emit finished(end);
+}
+
+void FrameFetcher::Say(const QString& text) {
+    if (said_.contains(text)) return;
+    said_.insert(text);
+    emit problem(text);
+}
+
+void FrameFetcher::DropReply() {
+    deadline_.stop();
+    if (!reply_) return;
+    QNetworkReply* reply = reply_;
+    reply_ = nullptr;
+    reply->disconnect(this);
+    reply->abort();
+    reply->deleteLater();
+}
+
+}  // namespace tarvik::fetch

@@ -1,0 +1,151 @@
+#pragma once
+// Fetches the frames the network received of one satellite from a telemetry list server into a
+// store (the station archive), page by page, without ever blocking the event loop. The server
+// allows a few requests a minute, so requests are paced; it may also be down, slow or refuse the
+// token, and each case ends in a wait or in a message that says what to check.
+#include <QNetworkAccessManager>
+#include <QObject>
+#include <QPointer>
+#include <QSet>
+#include <QTimer>
+#include <QUrl>
+
+#include <chrono>
+#include <cstdint>
+#include <deque>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "fetch/FetchPlan.h"
+#include "fetch/NetworkFailure.h"
+#include "fetch/TelemetryPage.h"
+
+class QNetworkReply;
+
+namespace tarvik::fetch {
+
+inline constexpr const char* kDefaultTelemetryListUrl = "https://db.satnogs.org/api/telemetry/";
+
+// Where fetched frames go and what was fetched before. The archive is the real one; tests may
+// use another.
+class FetchStore {
+public:
+    struct Stored {
+        std::string error;           // empty when the page is stored
+        std::int64_t newFrames = 0;  // frames the store did not hold before
+    };
+    virtual ~FetchStore() = default;
+    // The spans fetched before from this server for this satellite; error set when unreadable.
+    virtual std::vector<TimeSpan> FetchedSpans(std::string& error) = 0;
+    // Stores one page: all of it or nothing, so a fetch cut at any moment keeps whole pages.
+    virtual Stored StorePage(const std::vector<FetchedFrame>& frames) = 0;
+    // Remembers a span as fetched; the error, or empty.
+    virtual std::string RememberSpan(const TimeSpan& span) = 0;
+};
+
+struct FetchRequest {
+    QUrl url{QString::fromLatin1(kDefaultTelemetryListUrl)};
+    int noradId = 0;
+    QByteArray token;  // sent in the Authorization header only
+    std::optional<std::int64_t> sinceMs, untilMs;
+    int requestsPerMinute = 6;
+    std::optional<std::int64_t> nowMs;  // the clock of this computer unless given
+};
+
+struct FetchPolicy {
+    std::chrono::milliseconds firstRetry{1000};     // after the first failure in a row
+    std::chrono::milliseconds longestRetry{60000};  // the pause stops doubling here
+    std::chrono::milliseconds timeout{30000};       // a request open this long has failed
+    int attempts = 10;                              // failures in a row before giving up
+    qint64 longestAnswer = 16 * 1024 * 1024;        // a page of 25 frames takes a few KiB
+    std::chrono::milliseconds longestRetryAfter{3600000};  // a 429's Retry-After is taken up to this
+};
+
+// The pause after `failures` failures in a row (1 or more): firstRetry doubled each time, capped.
+std::chrono::milliseconds RetryPause(const FetchPolicy& policy, int failures);
+
+// "Retry-After" as seconds or an HTTP date, as a pause from now; nothing when absent or unreadable.
+std::optional<std::chrono::milliseconds> RetryAfterPause(const QByteArray& header);
+
+struct FetchProgress {
+    std::int64_t frames = 0;     // results listed by the server, skipped ones included
+    std::int64_t newFrames = 0;  // frames the archive did not hold
+    std::int64_t skipped = 0;    // frames without usable hex or receive time
+    std::int64_t stations = 0;   // distinct call signs among the frames
+    std::int64_t pages = 0;      // pages fetched and stored
+    std::int64_t requests = 0;   // requests sent, repeated ones included
+    std::chrono::milliseconds wait{0};  // until the next request is sent
+};
+
+enum class FetchEnd { Running, Done, Cancelled, Failed };
+
+class FrameFetcher : public QObject {
+    Q_OBJECT
+public:
+    explicit FrameFetcher(FetchStore& store, FetchPolicy policy = {}, QObject* parent = nullptr);
+    ~FrameFetcher() override;
+
+    // Plans the spans to ask for and sends the first request; returns at once. finished() follows.
+    void Start(const FetchRequest& request);
+    // Stops at once; every page stored so far stays, and a new fetch goes on from there.
+    void Cancel();
+
+    const FetchProgress& Progress() const { return progress_; }
+    FetchEnd End() const { return end_; }
+    // Why the fetch failed: the status or failure and what to check.
+    const QString& Error() const { return error_; }
+
+signals:
+    void progressChanged(const tarvik::fetch::FetchProgress& progress);
+    // A failure the fetch waits out (server error, lost connection, throttling); said once for
+    // each distinct text.
+    void problem(const QString& text);
+    void finished(tarvik::fetch::FetchEnd end);
+
+private:
+    void NextSpan();
+    void Request(const QUrl& url);
+    void Send();
+    void Read(QNetworkReply* reply);
+    void Finished(QNetworkReply* reply);
+    void TakePage(const TelemetryPage& page);
+    void RememberFetched(std::int64_t startMs);
+    void RetryLater(const RequestFailure& failure);
+    void Refused(int status, const QByteArray& body);
+    void Fail(const QString& text);
+    void Finish(FetchEnd end);
+    void Say(const QString& text);
+    void DropReply();
+    std::int64_t Now() const;
+
+    FetchStore& store_;
+    FetchPolicy policy_;
+    FetchRequest request_;
+    QNetworkAccessManager network_;
+    QTimer wake_;
+    QTimer deadline_;
+    QPointer<QNetworkReply> reply_;
+    QByteArray answer_;
+    QList<QSslError> sslErrors_;
+    bool timedOut_ = false;
+    bool tooLong_ = false;
+
+    std::vector<TimeSpan> spans_;  // still to fetch, newest first
+    TimeSpan span_;                // being fetched
+    QUrl url_;                     // of the request to send next
+    QSet<QUrl> visited_;           // pages of this span, so a server sending one in circles is caught
+    std::optional<std::int64_t> oldestMs_;
+    bool newestFirst_ = true;      // every page so far was older than the one before
+    std::deque<std::chrono::steady_clock::time_point> sent_;
+    std::chrono::steady_clock::time_point resumeAt_{};
+    int failuresInRow_ = 0;
+    std::set<std::string> stations_;
+    QSet<QString> said_;
+    FetchProgress progress_;
+    FetchEnd end_ = FetchEnd::Done;
+    QString error_;
+};
+
+}  // namespace tarvik::fetch

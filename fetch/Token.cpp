@@ -1,0 +1,105 @@
+#include "fetch/Token.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+#include <QStandardPaths>
+#include <QStringDecoder>
+
+#include "forward/SubmitConfig.h"
+
+namespace tarvik::fetch {
+
+namespace {
+
+constexpr qint64 kLargestTokenFile = 4096;
+constexpr qint64 kLargestConfText = 64 * 1024;
+constexpr auto kOwnerOnly = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
+
+std::optional<QString> ReadText(const QString& path, qint64 largest, QString& error) {
+    QFile file(path);
+    if (!QFileInfo(path).isFile()) {
+        error = path + (QFileInfo::exists(path) ? QStringLiteral(": not a regular file") : QStringLiteral(": no such file"));
+        return std::nullopt;
+    }
+    if (file.size() > largest) {
+        error = path + QStringLiteral(": larger than %1 bytes, too large for its settings").arg(largest);
+        return std::nullopt;
+    }
+    if (!file.open(QIODevice::ReadOnly)) {
+        error = path + QStringLiteral(": ") + file.errorString();
+        return std::nullopt;
+    }
+    const QByteArray bytes = file.readAll();
+    QStringDecoder utf8(QStringDecoder::Utf8);
+    QString text = utf8(bytes);
+    if (utf8.hasError()) text = QString::fromLatin1(bytes);
+    return text;
+}
+
+}  // namespace
+
+TokenRead ReadTokenFile(const QString& path) {
+    TokenRead read;
+    const std::optional<QString> text = ReadText(path, kLargestTokenFile, read.error);
+    if (!text) return read;
+    const QString token = text->section(QLatin1Char('\n'), 0, 0).trimmed();
+    if (token.isEmpty()) {
+        read.error = path + QStringLiteral(": holds no token");
+        return read;
+    }
+    read.token = token.toUtf8();
+    const auto permissions = QFileInfo(path).permissions();
+    if (permissions & (QFileDevice::ReadGroup | QFileDevice::ReadOther))
+        read.warning = path + QStringLiteral(": other users of this computer can read the token (chmod 600 it)");
+    return read;
+}
+
+std::optional<QByteArray> TokenFromConfText(const QString& confText) {
+    // The rewrite of conf.ini reads keys by the same rules, so one key reads as it is written.
+    const QString marker = QStringLiteral("SATNOGS_TOKEN");
+    std::optional<QByteArray> token;
+    for (QString line : confText.split(QLatin1Char('\n'))) {
+        line = line.trimmed();
+        if (line.startsWith(QLatin1Char('#'))) continue;
+        const qsizetype equals = line.indexOf(QLatin1Char('='));
+        if (equals < 0 || line.left(equals).trimmed().toUpper() != marker) continue;
+        const QString value = line.mid(equals + 1).trimmed();
+        token = value.isEmpty() ? std::nullopt : std::optional(value.toUtf8());
+    }
+    return token;
+}
+
+QString DefaultConfPath() {
+    const QString beside = QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("conf.ini"));
+    if (QFileInfo::exists(beside)) return beside;
+    // The window's own folder: organisation "Tarvik", application "tarvik-decoder".
+    const QString config = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation);
+    return QDir(config).filePath(QStringLiteral("Tarvik/tarvik-decoder/conf.ini"));
+}
+
+QString SaveTokenToConf(const QString& path, const QByteArray& token) {
+    QString text;
+    if (QFileInfo::exists(path)) {
+        QString error;
+        const std::optional<QString> old = ReadText(path, kLargestConfText, error);
+        if (!old) return error;  // a file that cannot be read whole is never rewritten
+        text = *old;
+    }
+    text = forward::WithConfigValues(text, {{QStringLiteral("SATNOGS_TOKEN"), QString::fromUtf8(token)}});
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly)) return path + QStringLiteral(": ") + file.errorString();
+    // Owner-only before the token is written, so no other user ever reads it from the new file.
+    if (!file.setPermissions(kOwnerOnly)) {
+        file.cancelWriting();
+        return path + QStringLiteral(": cannot make it readable by its owner only");
+    }
+    file.write(text.toUtf8());
+    if (!file.commit()) return path + QStringLiteral(": ") + file.errorString();
+    return {};
+}
+
+}  // namespace tarvik::fetch

@@ -1,0 +1,33 @@
+#pragma once
+// The key that lets a fetch read the network's telemetry list. It is a password: it travels only
+// in the request header, is read from a file or conf.ini (never from the command line, which
+// other users of the computer can read), and a conf.ini written with it is the owner's alone.
+#include <QByteArray>
+#include <QString>
+
+#include <optional>
+
+namespace tarvik::fetch {
+
+struct TokenRead {
+    std::optional<QByteArray> token;
+    QString error;    // why there is none
+    QString warning;  // e.g. the file is readable by other users
+};
+
+// The token in the file at path: its first line, blanks around it dropped.
+TokenRead ReadTokenFile(const QString& path);
+
+// SATNOGS_TOKEN of a conf.ini text, by the rules of every conf.ini key; nothing when absent or empty.
+std::optional<QByteArray> TokenFromConfText(const QString& confText);
+
+// The conf.ini beside the program when it exists, else the one in the user's configuration
+// folder, as the window reads it.
+QString DefaultConfPath();
+
+// Sets SATNOGS_TOKEN in the conf.ini at path (created when missing), keeping every other line,
+// and leaves the file readable and writable by its owner only, from the moment it holds the token.
+// The problem, or an empty text.
+QString SaveTokenToConf(const QString& path, const QByteArray& token);
+
+}  // namespace tarvik::fetch

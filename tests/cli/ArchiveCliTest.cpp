@@ -1,0 +1,247 @@
+// tarvik-decode with the station archive: adding runs, decoding spans, forgetting, the missing list.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "tests/cli/RunCli.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+using tarvik::testing::ReadBytes;
+using tarvik::testing::WriteBytes;
+
+const fs::path kSample = fs::path(TARVIK_SOURCE_DIR) / "samples" / "tarvik_pass.kss";
+
+std::string Q(const fs::path& p) { return "'" + p.string() + "'"; }
+
+class ArchiveCliTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        dir = fs::temp_directory_path() / ("tarvik-archive-cli-" + std::to_string(::getpid()) + "-" +
+                                           ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::remove_all(dir);
+        fs::create_directories(dir);
+        archive = dir / "archive.sqlite";
+    }
+    void TearDown() override { fs::remove_all(dir); }
+    tarvik::testing::CliRun Decode(const std::string& args) { return tarvik::testing::RunDecode(args, dir / "err.txt"); }
+    // Adds a capture under a call sign and expects it to work.
+    void Add(const fs::path& capture, const std::string& call) {
+        const auto run = Decode("--archive " + Q(archive) + " --callsign " + call + " " + Q(capture));
+        ASSERT_EQ(run.status, 0) << run.err;
+    }
+    // Writes a pass of the generator with `stations` more stations into dir/pass.
+    void MakePass(int seed, int stations) {
+        const std::string cmd = std::string("'") + TARVIK_MAKE_PASS_EXE + "' --seed " + std::to_string(seed) +
+                                " --out-dir " + Q(dir / "pass") + " --stations " + std::to_string(stations) + " >/dev/null";
+        ASSERT_EQ(std::system(cmd.c_str()), 0);
+    }
+    fs::path dir, archive;
+};
+
+// The outputs of one run, written with the prefix into dir, and what it printed.
+std::string OutputArgs(const fs::path& dir, const std::string& prefix) {
+    std::string args = "--locale C";
+    for (const char* o : {"csv", "hexdump", "beacons", "packets", "missing"})
+        args += std::string(" --") + o + " " + Q(dir / (prefix + "." + o));
+    return args + " --downloads " + Q(dir / (prefix + "-dl")) + " --images 01203";
+}
+
+void ExpectSameOutputs(const fs::path& dir, const std::string& a, const std::string& b) {
+    for (const char* o : {"csv", "hexdump", "beacons", "packets", "missing"}) {
+        const std::string left = ReadBytes(dir / (a + "." + o));
+        EXPECT_FALSE(left.empty()) << o;
+        EXPECT_EQ(left, ReadBytes(dir / (b + "." + o))) << o;
+    }
+    for (const char* f : {"files/01203.bin", "files/01204.bin", "images/tarvik_img_1.jpg"})
+        EXPECT_EQ(ReadBytes(dir / (a + "-dl") / f), ReadBytes(dir / (b + "-dl") / f)) << f;
+}
+
+std::vector<std::string> Lines(const std::string& text) {
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);) {
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        lines.push_back(line);
+    }
+    return lines;
+}
+
+// Every packet index a missing list names, ranges spelled out.
+std::set<int> MissingIndexes(const std::string& list) {
+    std::set<int> out;
+    for (const std::string& line : Lines(list)) {
+        const auto at = line.find("missing ");
+        if (at == std::string::npos) continue;
+        std::istringstream words(line.substr(at + 8, line.find(',', at) - at - 8));
+        for (std::string w; words >> w;) {
+            const auto dash = w.find('-');
+            const int first = std::stoi(w.substr(0, dash));
+            const int last = dash == std::string::npos ? first : std::stoi(w.substr(dash + 1));
+            for (int i = first; i <= last; ++i) out.insert(i);
+        }
+    }
+    return out;
+}
+
+// "lost packets 1 2 3" of a line of the generator's stations summary.
+std::set<int> LostPackets(const std::string& line) {
+    std::set<int> out;
+    std::istringstream words(line.substr(line.find(':', line.find(')')) + 1));
+    for (std::string w; words >> w;)
+        if (std::isdigit(static_cast<unsigned char>(w[0]))) out.insert(std::stoi(w));
+    return out;
+}
+
+// A beacon line without its receive time.
+std::set<std::string> BeaconTexts(const std::string& log) {
+    std::set<std::string> texts;
+    for (const std::string& line : Lines(log)) texts.insert(line.substr(line.find("UTC: ")));
+    return texts;
+}
+
+}  // namespace
+
+TEST_F(ArchiveCliTest, AnArchiveOfOneCaptureDecodesToThatCapturesOutputsByteForByte) {
+    Add(kSample, "OH2ABC");
+    const auto again = Decode("--archive " + Q(archive) + " --callsign OH2ABC " + Q(kSample));
+    EXPECT_NE(again.out.find("archive: 0 receptions added"), std::string::npos) << again.out;
+
+    const auto direct = Decode(OutputArgs(dir, "capture") + " " + Q(kSample));
+    const auto fromArchive = Decode(OutputArgs(dir, "archive") + " --from-archive " + Q(archive));
+    ASSERT_EQ(direct.status, 0) << direct.err;
+    ASSERT_EQ(fromArchive.status, 0) << fromArchive.err;
+    ExpectSameOutputs(dir, "capture", "archive");
+    EXPECT_EQ(fromArchive.out, direct.out) << "the summary, \"frames:\" included";
+}
+
+TEST_F(ArchiveCliTest, StationsOfOnePassDecodeEachTransmissionOnceAndListWhatAllOfThemLost) {
+    MakePass(5, 2);
+    const fs::path pass = dir / "pass";
+    Add(pass / "tarvik_pass.kss", "OH2ABC");
+    ASSERT_EQ(Decode("--missing " + Q(dir / "one.txt") + " --from-archive " + Q(archive)).status, 0);
+    Add(pass / "tarvik_pass_station1.kss", "K1ABC");
+    Add(pass / "tarvik_pass_station2.kss", "DL2XYZ-EM69uf");
+    const auto run = Decode("--beacons " + Q(dir / "b.txt") + " --missing " + Q(dir / "all.txt") + " --from-archive " +
+                            Q(archive));
+    ASSERT_EQ(run.status, 0) << run.err;
+
+    std::set<std::string> expectedBeacons;
+    for (const char* capture : {"tarvik_pass.kss", "tarvik_pass_station1.kss", "tarvik_pass_station2.kss"}) {
+        ASSERT_EQ(Decode("--beacons " + Q(dir / "one-b.txt") + " " + Q(pass / capture)).status, 0);
+        for (const auto& t : BeaconTexts(ReadBytes(dir / "one-b.txt"))) expectedBeacons.insert(t);
+    }
+    const std::vector<std::string> beacons = Lines(ReadBytes(dir / "b.txt"));
+    EXPECT_EQ(beacons.size(), expectedBeacons.size()) << "each beacon once, whoever heard it";
+    EXPECT_EQ(BeaconTexts(ReadBytes(dir / "b.txt")), expectedBeacons);
+
+    const std::vector<std::string> lost = Lines(ReadBytes(pass / "tarvik_pass_stations.txt"));
+    ASSERT_GE(lost.size(), 3u);
+    EXPECT_EQ(MissingIndexes(ReadBytes(dir / "one.txt")), LostPackets(lost[0]));
+    std::set<int> byAll;
+    for (int p : LostPackets(lost[0]))
+        if (LostPackets(lost[1]).count(p) && LostPackets(lost[2]).count(p)) byAll.insert(p);
+    EXPECT_EQ(MissingIndexes(ReadBytes(dir / "all.txt")), byAll);
+    EXPECT_EQ(Lines(ReadBytes(dir / "all.txt")).size(), 2u) << ReadBytes(dir / "all.txt");
+}
+
+TEST_F(ArchiveCliTest, ForgettingACaptureLeavesTheOthers) {
+    MakePass(3, 1);
+    const fs::path other = dir / "pass" / "tarvik_pass_station1.kss";
+    Add(kSample, "OH2ABC");
+    Add(other, "K1ABC");
+    const auto forgot = Decode("--archive " + Q(archive) + " --forget " + Q(other));
+    ASSERT_EQ(forgot.status, 0) << forgot.err;
+    EXPECT_NE(forgot.out.find("forgotten: "), std::string::npos);
+    Decode(OutputArgs(dir, "capture") + " " + Q(kSample));
+    Decode(OutputArgs(dir, "archive") + " --from-archive " + Q(archive));
+    ExpectSameOutputs(dir, "capture", "archive");
+}
+
+TEST_F(ArchiveCliTest, SpansPickTransmissionsByTimeAndStation) {
+    Add(kSample, "OH2ABC");
+    const struct {
+        const char* span;
+        const char* frames;
+    } cases[] = {
+        {"--since 2026-11-03T10:20:00Z --until 2026-11-03T10:21:00Z", "frames: "},
+        {"--until 2026-11-02", "frames: 0\n"},
+        {"--since 2026-11-04", "frames: 0\n"},
+        {"--station K9NONE", "frames: 0\n"},
+        {"--station oh2abc --since 2026-11-03 --until 2026-11-03", "frames: 266\n"},
+    };
+    for (const auto& c : cases) {
+        const auto run = Decode(std::string("--from-archive ") + Q(archive) + " " + c.span);
+        EXPECT_EQ(run.status, 0) << c.span << run.err;
+        EXPECT_EQ(run.out.rfind(c.frames, 0), 0u) << c.span << "\n" << run.out;
+    }
+    const auto part = Decode("--from-archive " + Q(archive) + " --since 2026-11-03T10:20:00Z --until 2026-11-03T10:21:00Z");
+    const auto all = Decode("--from-archive " + Q(archive));
+    EXPECT_LT(std::stoi(part.out.substr(8)), std::stoi(all.out.substr(8)));
+    EXPECT_GT(std::stoi(part.out.substr(8)), 0);
+}
+
+TEST_F(ArchiveCliTest, ArchiveOptionsThatCannotWorkTogetherAreUsageErrors) {
+    Add(kSample, "OH2ABC");
+    const std::string a = Q(archive), s = Q(kSample);
+    const struct {
+        std::string args;
+        const char* says;
+    } cases[] = {
+        {"--from-archive " + a + " --submit http://127.0.0.1:9/ --norad 1 --callsign X --latitude 1 --longitude 1",
+         "--submit"},
+        {"--from-archive " + a + " " + s, "instead of files"},
+        {"--from-archive " + a + " --archive " + a, "adds nothing back"},
+        {"--from-archive " + a + " --since yesterday", "--since needs a UTC time"},
+        {"--since 2026-11-03 " + s, "need --from-archive"},
+        {"--forget " + s, "--forget needs --archive"},
+        {"--archive " + a + " --forget " + s + " " + s, "decodes nothing"},
+        {"--callsign OH2ABC " + s, "--callsign needs --archive or --submit"},
+    };
+    for (const auto& c : cases) {
+        const auto run = Decode(c.args);
+        EXPECT_EQ(run.status, 2) << c.args;
+        EXPECT_NE(run.err.find(c.says), std::string::npos) << c.args << "\n" << run.err;
+    }
+}
+
+TEST_F(ArchiveCliTest, AFileThatIsNoArchiveFailsTheRunAndStaysAsItWas) {
+    const fs::path notes = dir / "notes.sqlite";
+    WriteBytes(notes, "these are my notes, not an archive\n");
+    for (const std::string& args : {"--archive " + Q(notes) + " --csv " + Q(dir / "out.csv") + " " + Q(kSample),
+                                    "--from-archive " + Q(notes) + " --csv " + Q(dir / "out.csv")}) {
+        const auto run = Decode(args);
+        EXPECT_EQ(run.status, 1) << args;
+        EXPECT_NE(run.err.find(notes.string()), std::string::npos) << run.err;
+        EXPECT_FALSE(fs::exists(dir / "out.csv")) << args;
+    }
+    EXPECT_EQ(ReadBytes(notes), "these are my notes, not an archive\n");
+}
+
+TEST_F(ArchiveCliTest, ARunWhoseInputCannotBeReadAddsNothing) {
+    const auto run = Decode("--archive " + Q(archive) + " --callsign OH2ABC " + Q(kSample) + " " + Q(dir / "missing.kss"));
+    EXPECT_EQ(run.status, 1);
+    const auto decoded = Decode("--from-archive " + Q(archive));
+    EXPECT_EQ(decoded.out.rfind("frames: 0\n", 0), 0u) << decoded.out;
+}
+
+TEST_F(ArchiveCliTest, FramesOfASatnogsLogDecodeFromTheArchiveLikeCapturedOnes) {
+    const fs::path log = fs::path(TARVIK_SOURCE_DIR) / "samples" / "tarvik_pass_satnogs.csv";
+    const auto added = Decode("--archive " + Q(archive) + " --callsign K1LOG --satnogs " + Q(log));
+    ASSERT_EQ(added.status, 0) << added.err;
+    const auto fromLog = Decode("--satnogs " + Q(log));
+    const auto fromArchive = Decode("--from-archive " + Q(archive));
+    ASSERT_EQ(fromArchive.status, 0) << fromArchive.err;
+    const auto records = [](const std::string& out) { return out.substr(out.find("records: "), out.find('\n', out.find("records: ")) - out.find("records: ")); };
+    EXPECT_EQ(records(fromArchive.out), records(fromLog.out));
+    EXPECT_NE(fromArchive.out.find("download 01204: "), std::string::npos) << fromArchive.out;
+}

@@ -1,0 +1,194 @@
+#include "ui/ArchiveMenu.h"
+
+#include <QAction>
+#include <QFileInfo>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
+#include <QTimer>
+
+#include "live/LiveRun.h"
+#include "ui/ArchiveDialog.h"
+#include "ui/ArchiveWriter.h"
+#include "ui/Dialogs.h"
+#include "ui/FetchDialog.h"
+#include "ui/Form1.h"
+#include "ui/ProgressFeed.h"
+
+namespace tarvik {
+
+namespace {
+const char* const kProgramTitle = "Tarvik Telemetry Decoder";
+}  // namespace
+
+ArchiveMenu::ArchiveMenu(Form1& window, Dialogs& dialogs)
+    : clock([] { return QDateTime::currentDateTimeUtc(); }), window_(window), dialogs_(dialogs) {}
+
+FetchDialog* ArchiveMenu::fetchDialog() const { return fetch_.data(); }
+
+ArchiveMenu::~ArchiveMenu() = default;
+
+void ArchiveMenu::AddMenu(QMenuBar* bar, QAction* before) {
+    auto* menu = new QMenu(QStringLiteral("Archive"), bar);
+    menu->setObjectName(QStringLiteral("MnuArchive"));
+    bar->insertMenu(before, menu);
+    openAction_ = menu->addAction(QStringLiteral("Open archive..."));
+    openAction_->setObjectName(QStringLiteral("MnuOpenArchive"));
+    fetchAction_ = menu->addAction(QStringLiteral("Fetch the network's frames..."));
+    fetchAction_->setObjectName(QStringLiteral("MnuFetchFrames"));
+    connect(openAction_, &QAction::triggered, this, &ArchiveMenu::OpenArchiveCommand);
+    connect(fetchAction_, &QAction::triggered, this, &ArchiveMenu::FetchCommand);
+}
+
+void ArchiveMenu::Configure(const ArchiveSettings& settings) {
+    writer_.reset();
+    settings_ = settings;
+    if (!settings_.path.isEmpty()) {
+        writer_ = std::make_unique<ArchiveWriter>(settings_.path, settings_.station);
+        connect(writer_.get(), &ArchiveWriter::problem, this, &ArchiveMenu::ShowProblem);
+    }
+    const QString off = settings_.path.isEmpty() ? QStringLiteral("The archive is switched off (ARCHIVE=NO in conf.ini)") : QString();
+    for (QAction* action : {openAction_, fetchAction_}) {
+        if (!action) continue;
+        action->setEnabled(off.isEmpty());
+        action->setToolTip(off);
+    }
+}
+
+void ArchiveMenu::ShowProblem(const QString& text) {
+    // A full disk fails every commit of a live run alike: said once.
+    if (text == lastProblem_) return;
+    lastProblem_ = text;
+    window_.statusLine()->setText(QStringLiteral("Not added to the archive: ") + text);
+}
+
+void ArchiveMenu::AddLoadedFiles(bool satnogs, const QStringList& files) {
+    if (writer_) writer_->AddFiles(satnogs, files);
+}
+
+void ArchiveMenu::AttachLive(LiveRun& run, const QString& source) {
+    if (!writer_) return;
+    writer_->StartLive(source);
+    run.setFrameTap([writer = writer_.get()](const std::string& frame, std::int64_t arrivalMs) {
+        writer->TakeLiveFrame(frame, arrivalMs);
+    });
+}
+
+void ArchiveMenu::DetachLive() {
+    if (writer_) writer_->EndLive();
+}
+
+bool ArchiveMenu::FinishBeforeClosing(std::function<void()> then) {
+    if (!writer_) return false;
+    writer_->EndLive();
+    if (writer_->Pending() == 0) return false;
+    if (!window_.isVisible()) window_.show();
+    window_.statusLine()->setText(
+        QStringLiteral("Finishing the archive: %1 insertions under way; the window closes when they are done")
+            .arg(writer_->Pending()));
+    if (closing_) return true;
+    closing_ = true;
+    connect(writer_.get(), &ArchiveWriter::idle, this, [this, then = std::move(then)] {
+        closing_ = false;
+        // Not inside the writer's own signal: then() may destroy the window and the writer.
+        QTimer::singleShot(0, &window_, then);
+    }, Qt::SingleShotConnection);
+    return true;
+}
+
+void ArchiveMenu::SetOpenEnabled(bool enabled) {
+    if (openAction_) openAction_->setEnabled(enabled && !settings_.path.isEmpty());
+}
+
+bool ArchiveMenu::OpenForReading(Archive& archive) {
+    const QString title = QString::fromLatin1(kProgramTitle);
+    if (settings_.path.isEmpty()) {
+        dialogs_.message(&window_, title, QStringLiteral("The archive is switched off (ARCHIVE=NO in conf.ini)."));
+        return false;
+    }
+    if (!QFileInfo::exists(settings_.path)) {
+        dialogs_.message(&window_, title,
+                         QStringLiteral("The archive %1 holds nothing yet: it fills as captures are opened and live "
+                                        "sources connected.")
+                             .arg(settings_.path));
+        return false;
+    }
+    const ArchiveStatus opened = OpenArchive(archive, ToFsPath(settings_.path).string(), ArchiveAccess::ReadOnly);
+    if (!opened.ok) dialogs_.message(&window_, title, FromNativeText(opened.error));
+    return opened.ok;
+}
+
+void ArchiveMenu::OpenArchiveCommand() {
+    if (window_.state().loading || window_.liveRun()) return;
+    Archive archive;
+    if (!OpenForReading(archive)) return;
+    ArchiveDialog dialog(archive, clock(), &window_);
+    if (writer_ && writer_->Pending() > 0)
+        dialog.SetNote(QStringLiteral("Frames are still being added (%1 insertions under way): the summary and the load "
+                                      "show what is in so far.")
+                           .arg(writer_->Pending()));
+    if (!dialogs_.run(dialog)) return;
+    window_.LoadArchive(archive, dialog.Span());
+}
+
+std::vector<SubmittableFrame> ArchiveMenu::OwnFrames(QStringList& errors) const {
+    std::vector<SubmittableFrame> frames;
+    if (!loadedSpan_) return frames;
+    if (settings_.station.isEmpty()) {
+        errors << QStringLiteral("STATION_CALLSIGN is not set in conf.ini: the archive cannot tell this station's own "
+                                 "receptions from the others'.");
+        return frames;
+    }
+    Archive archive;
+    if (const ArchiveStatus opened = OpenArchive(archive, ToFsPath(settings_.path).string(), ArchiveAccess::ReadOnly);
+        !opened.ok) {
+        errors << FromNativeText(opened.error);
+        return frames;
+    }
+    // Only this station's receptions, with their own receive times.
+    ArchiveSpan span = *loadedSpan_;
+    span.station = settings_.station.toStdString();
+    DecoderState state;
+    state.onSatelliteFrame = [&frames](std::span<const std::uint8_t> ax25, const std::string& rxTime) {
+        frames.push_back({std::vector<std::uint8_t>(ax25.begin(), ax25.end()), rxTime});
+    };
+    LoadHooks hooks;
+    hooks.error = [&errors](const std::string& text) { errors << FromNativeText(text); };
+    DecodeArchive(state, archive, span, hooks);
+    return frames;
+}
+
+void ArchiveMenu::FetchCommand() {
+    if (settings_.path.isEmpty()) return;
+    if (!fetch_) {
+        fetch_ = new FetchDialog(settings_, clock(), &window_);
+        fetch_->setAttribute(Qt::WA_DeleteOnClose);
+        if (fetchPolicy_) fetch_->SetPolicy(fetchPolicy_->first, fetchPolicy_->second);
+        connect(fetch_, &FetchDialog::fetchEnded, this, &ArchiveMenu::FetchEnded);
+        connect(fetch_, &FetchDialog::tokenRemembered, this, [this](const QByteArray& token) { settings_.token = token; });
+    }
+    fetch_->show();
+    fetch_->raise();
+    fetch_->activateWindow();
+}
+
+void ArchiveMenu::SetFetchPolicy(const fetch::FetchPolicy& policy, int requestsPerMinute) {
+    fetchPolicy_ = std::pair(policy, requestsPerMinute);
+    if (fetch_) fetch_->SetPolicy(policy, requestsPerMinute);
+}
+
+void ArchiveMenu::FetchEnded(fetch::FetchEnd, qint64 newFrames) {
+    if (newFrames == 0) return;
+    // The archive on show is loaded again with the new frames; anything else stays as it is.
+    if (loadedSpan_ && !window_.state().loading && !window_.liveRun()) {
+        Archive archive;
+        if (OpenArchive(archive, ToFsPath(settings_.path).string(), ArchiveAccess::ReadOnly).ok) {
+            window_.LoadArchive(archive, *loadedSpan_);
+            return;
+        }
+    }
+    window_.statusLine()->setText(
+        QStringLiteral("%1 new frames fetched into the archive; Archive, Open archive... shows them").arg(newFrames));
+}
+
+}  // namespace tarvik
