@@ -46,6 +46,8 @@ void Form1::SetOpenCommandsEnabled(bool enabled) {
     connectServerAction_->setEnabled(enabled);
     connectSerialAction_->setEnabled(enabled);
     clearContinuumAction_->setEnabled(enabled);
+    openCommandsEnabled_ = enabled;
+    RefreshRecentMenu();
 }
 
 void Form1::ResetForOpenCommand(CaptureKind kind) {

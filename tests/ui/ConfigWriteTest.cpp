@@ -6,7 +6,6 @@
 
 #include "app/Config.h"
 #include "app/Startup.h"
-#include "forward/SubmitConfig.h"
 #include "ui/Form1.h"
 
 namespace tarvik {
@@ -59,7 +58,7 @@ TEST(StartUp, OffersTheLiveSourcesOfConfIniAndRemembersNewOnesThere) {
     const auto form = StartUp({program.path(), program.path(), QString()});
     EXPECT_EQ(form->state().kissSerial, QStringLiteral("/dev/ttyACM0:19200"));
     EXPECT_EQ(form->state().kissServer, QStringLiteral("127.0.0.1:8001"));
-    form->state().rememberSetting(QStringLiteral("KISS_SERVER"), QStringLiteral("sdr.local:8100"));
+    EXPECT_EQ(form->state().writeConfig({{QStringLiteral("KISS_SERVER"), QStringLiteral("sdr.local:8100")}}), QString());
     EXPECT_EQ(LoadConfig(ReadConfigFile(ini).value_or(QString())).kissServer, QStringLiteral("sdr.local:8100"));
 }
 
@@ -73,9 +72,8 @@ TEST(WriteConfigValue, AConfIniTooLargeToReadWholeIsLeftAsItIs) {
         file.write(big);
     }
     EXPECT_FALSE(WriteConfigValue(path, QStringLiteral("KISS_SERVER"), QStringLiteral("a:1")));
-    forward::SubmitConfig settings;
-    settings.station.callsign = "DL1ABC";
-    EXPECT_FALSE(forward::SaveSubmitConfig(path, settings).ok);
+    const QString problem = WriteConfigValues(path, {{QStringLiteral("STATION_CALLSIGN"), QStringLiteral("DL1ABC")}});
+    EXPECT_TRUE(problem.contains(QStringLiteral("larger than 64 KiB"))) << problem.toStdString();
     QFile file(path);
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     EXPECT_EQ(file.readAll(), big);

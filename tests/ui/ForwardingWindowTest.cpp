@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include "app/Config.h"
 #include "forward/Forwarder.h"
 #include "forward/SubmitConfig.h"
 #include "tests/forward/LoopbackServer.h"
@@ -41,9 +42,9 @@ void PrintTo(const RewriteCase& c, std::ostream* os) { *os << c.name; }
 class ConfigRewriteTest : public ::testing::TestWithParam<RewriteCase> {};
 
 TEST_P(ConfigRewriteTest, OtherLinesAndCommentsStayAsWritten) {
-    const QString after = forward::WithConfigValues(QString::fromUtf8(GetParam().before),
-                                                    {{QStringLiteral("NORAD_ID"), QStringLiteral("12345")},
-                                                     {QStringLiteral("SUBMIT"), QStringLiteral("YES")}});
+    const QString after = SetConfigValues(QString::fromUtf8(GetParam().before),
+                                          {{QStringLiteral("NORAD_ID"), QStringLiteral("12345")},
+                                           {QStringLiteral("SUBMIT"), QStringLiteral("YES")}});
     EXPECT_EQ(after.toStdString(), GetParam().after);
 }
 
@@ -56,7 +57,7 @@ INSTANTIATE_TEST_SUITE_P(
         RewriteCase{"CommentedKeyStaysAComment", "#NORAD_ID=1\r\nSCREENSHOT=YES\r\n",
                     "#NORAD_ID=1\r\nSCREENSHOT=YES\r\nNORAD_ID=12345\r\nSUBMIT=YES\r\n"},
         RewriteCase{"LastLineWithoutLineEnd", "SCREENSHOT=YES", "SCREENSHOT=YES\nNORAD_ID=12345\nSUBMIT=YES\n"},
-        RewriteCase{"EveryLineOfARepeatedKey", "SUBMIT=NO\nSUBMIT=NO\n", "SUBMIT=YES\nSUBMIT=YES\nNORAD_ID=12345\n"}),
+        RewriteCase{"ARepeatedKeyKeepsItsLastLine", "SUBMIT=NO\nSUBMIT=NO\n", "SUBMIT=YES\nNORAD_ID=12345\n"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(SubmitConfigTest, KeysAreReadByTheRulesOfConfIni) {
@@ -88,7 +89,8 @@ protected:
         quick.firstDelay = 10ms;
         quick.longestDelay = 50ms;
         forwarding().SetRetryPolicy(quick);
-        forwarding().Configure(confPath, forward::ReadSubmitConfig(QString::fromUtf8(confText)), folder.path());
+        forwarding().Configure(forward::ReadSubmitConfig(QString::fromUtf8(confText)), folder.path(),
+                               [this](const ConfigValues& values) { return WriteConfigValues(confPath, values); });
     }
     QByteArray Station(const char* submit) const {
         return "# my station\nSCREENSHOT=YES\nSTATION_CALLSIGN=DL1ABC\nSTATION_LATITUDE=50.77\n"

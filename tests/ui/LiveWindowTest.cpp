@@ -21,8 +21,9 @@ using testing::WaitFor;
 struct LiveWindow {
     LiveWindow() {
         w.form->state().workFolder = work.path();
-        w.form->state().rememberSetting = [this](const QString& key, const QString& value) {
-            remembered << key + QLatin1Char('=') + value;
+        w.form->state().writeConfig = [this](const ConfigValues& values) {
+            for (const auto& [key, value] : values) remembered << key + QLatin1Char('=') + value;
+            return QString();
         };
         EXPECT_TRUE(server.listen());
     }
@@ -45,11 +46,13 @@ TEST(LiveWindow, DecodesFramesAsTheyArriveIntoACaptureThatBecomesTheInput) {
     live.Connect();
     ASSERT_TRUE(WaitFor([&] { return live.w.Text("Text2") == QStringLiteral("#3 / 3"); })) << live.w.Text("Text2").toStdString();
 
-    EXPECT_EQ(live.remembered, QStringList{QStringLiteral("KISS_SERVER=127.0.0.1:%1").arg(live.server.port())});
+    EXPECT_EQ(live.remembered, (QStringList{QStringLiteral("KISS_SERVER=127.0.0.1:%1").arg(live.server.port()),
+                                            QStringLiteral("LAST_SOURCE=KISS_SERVER")}));
     const QString input = live.w.form->state().currentInputPath;
     EXPECT_TRUE(QRegularExpression(QStringLiteral("[/\\\\]captures[/\\\\]\\d{8}_\\d{6}\\.kss$")).match(input).hasMatch()) << input.toStdString();
     EXPECT_TRUE(input.startsWith(QDir::toNativeSeparators(live.work.path())));
-    EXPECT_TRUE(live.w.Text("Text4").contains(QStringLiteral("connected, 3 frames"))) << live.w.Text("Text4").toStdString();
+    // Three frames, each after the time frame the capture gets for it.
+    EXPECT_TRUE(live.w.Text("Text4").contains(QStringLiteral("connected, 6 frames"))) << live.w.Text("Text4").toStdString();
     for (const char* open : {"MenuFileOpen", "MnuOpenServerlog", "MnuContFile", "MnuConnectKissServer", "MnuConnectSerialTnc"})
         EXPECT_FALSE(live.Enabled(open)) << open;
     EXPECT_TRUE(live.Enabled("MnuDisconnect"));
@@ -62,6 +65,8 @@ TEST(LiveWindow, DecodesFramesAsTheyArriveIntoACaptureThatBecomesTheInput) {
     ResetForOpen(fromCapture, true);
     ASSERT_TRUE(DecodeKissFile(fromCapture, QFile::encodeName(input).toStdString()));
     EXPECT_EQ(fromCapture.records.RecordCount(), 3);
+    EXPECT_TRUE(live.w.Text("Text4").contains(QStringLiteral(", %1 frames").arg(fromCapture.framesDecoded)))
+        << live.w.Text("Text4").toStdString();
     EXPECT_EQ(fromCapture.hexDump, live.w.form->state().decoder.hexDump);
     EXPECT_EQ(fromCapture.receptionSummary, live.w.form->state().decoder.receptionSummary);
 }
