@@ -1,12 +1,17 @@
 // Keeping a setting in conf.ini without disturbing what the user wrote there.
 #include <QFile>
+#include <QLineEdit>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
 #include "app/Config.h"
 #include "app/Startup.h"
+#include "forward/SubmitConfig.h"
+#include "tests/ui/WindowFixtures.h"
 #include "ui/Form1.h"
+#include "ui/FrameForwarding.h"
+#include "ui/SubmitSettingsDialog.h"
 
 namespace tarvik {
 namespace {
@@ -41,6 +46,37 @@ INSTANTIATE_TEST_SUITE_P(
         SetCase{"CommentedKeyLeftAlone", "#KISS_SERVER=a:1\n", "#KISS_SERVER=a:1\nKISS_SERVER=127.0.0.1:8100\n"}),
     [](const auto& info) { return std::string(info.param.name); });
 
+class LineEndTable : public ::testing::TestWithParam<SetCase> {};
+
+// Two keys at once, as the forwarding settings and the live sources are kept.
+TEST_P(LineEndTable, TheFileKeepsItsLineEnds) {
+    const QString after = SetConfigValues(QString::fromUtf8(GetParam().before),
+                                          {{QStringLiteral("KISS_SERVER"), QStringLiteral("b:2")},
+                                           {QStringLiteral("LAST_SOURCE"), QStringLiteral("KISS_SERVER")}});
+    EXPECT_EQ(after.toStdString(), GetParam().after);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    ConfIni, LineEndTable,
+    ::testing::Values(
+        SetCase{"CrLfLastLineWithoutLineEnd", "# mine\r\nSCREENSHOT=YES",
+                "# mine\r\nSCREENSHOT=YES\r\nKISS_SERVER=b:2\r\nLAST_SOURCE=KISS_SERVER\r\n"},
+        SetCase{"CrLfLastLineReplaced", "SCREENSHOT=YES\r\nKISS_SERVER=a:1",
+                "SCREENSHOT=YES\r\nKISS_SERVER=b:2\r\nLAST_SOURCE=KISS_SERVER\r\n"},
+        SetCase{"CrLfLineReplacedInTheMiddle", "KISS_SERVER=a:1\r\nSCREENSHOT=YES\r\n",
+                "KISS_SERVER=b:2\r\nSCREENSHOT=YES\r\nLAST_SOURCE=KISS_SERVER\r\n"},
+        SetCase{"LfLastLineWithoutLineEnd", "SCREENSHOT=YES", "SCREENSHOT=YES\nKISS_SERVER=b:2\nLAST_SOURCE=KISS_SERVER\n"},
+        SetCase{"LfLineReplaced", "KISS_SERVER=a:1\nSCREENSHOT=YES\n",
+                "KISS_SERVER=b:2\nSCREENSHOT=YES\nLAST_SOURCE=KISS_SERVER\n"},
+        SetCase{"EmptyLinesStay", "\r\n\r\nSCREENSHOT=YES\r\n\r\n",
+                "\r\n\r\nSCREENSHOT=YES\r\n\r\nKISS_SERVER=b:2\r\nLAST_SOURCE=KISS_SERVER\r\n"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(SetConfigValues, ALineBreakInAValueCannotStartAnotherKey) {
+    EXPECT_EQ(SetConfigValue(QString(), QStringLiteral("SUBMIT_URL"), QStringLiteral("http://a/\r\nSUBMIT=YES")),
+              QStringLiteral("SUBMIT_URL=http://a/  SUBMIT=YES\n"));
+}
+
 TEST(WriteConfigValue, CreatesTheFileAndItsFolderAndKeepsOtherKeys) {
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("config/conf.ini"));
@@ -60,6 +96,35 @@ TEST(StartUp, OffersTheLiveSourcesOfConfIniAndRemembersNewOnesThere) {
     EXPECT_EQ(form->state().kissServer, QStringLiteral("127.0.0.1:8001"));
     EXPECT_EQ(form->state().writeConfig({{QStringLiteral("KISS_SERVER"), QStringLiteral("sdr.local:8100")}}), QString());
     EXPECT_EQ(LoadConfig(ReadConfigFile(ini).value_or(QString())).kissServer, QStringLiteral("sdr.local:8100"));
+}
+
+TEST(StartUp, TheLiveSourcesAndTheForwardingSettingsKeepACrLfConfIniCrLf) {
+    QTemporaryDir program;
+    const QString ini = program.filePath(QStringLiteral("conf.ini"));
+    {
+        QFile file(ini);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("# station\r\nSCREENSHOT=YES");
+    }
+    auto dialogs = std::make_unique<QueuedDialogs>();
+    QueuedDialogs* queued = dialogs.get();
+    const auto form = StartUp({program.path(), program.path(), QString()}, std::move(dialogs));
+    EXPECT_EQ(form->state().writeConfig({{QStringLiteral("KISS_SERVER"), QStringLiteral("sdr.local:8100")}}), QString());
+    queued->queueDialog([](QDialog& d) {
+        auto& dialog = static_cast<SubmitSettingsDialog&>(d);
+        dialog.callsignBox()->setText(QStringLiteral("DL1ABC"));
+        dialog.latitudeBox()->setText(QStringLiteral("50.77"));
+        dialog.longitudeBox()->setText(QStringLiteral("-2.02"));
+        dialog.noradBox()->setText(QStringLiteral("12345"));
+        dialog.accept();
+    });
+    form->forwarding()->EditSettings();
+
+    const QByteArray bytes = test::ReadAll(ini);
+    EXPECT_TRUE(bytes.startsWith("# station\r\nSCREENSHOT=YES\r\nKISS_SERVER=sdr.local:8100\r\n")) << bytes.toStdString();
+    EXPECT_EQ(bytes.count("\r\n"), bytes.count('\n')) << bytes.toStdString();
+    EXPECT_TRUE(bytes.endsWith("SUBMIT=NO\r\n")) << bytes.toStdString();
+    EXPECT_EQ(forward::ReadSubmitConfig(QString::fromUtf8(bytes)).station.callsign, "DL1ABC");
 }
 
 TEST(WriteConfigValue, AConfIniTooLargeToReadWholeIsLeftAsItIs) {

@@ -1,8 +1,10 @@
 // Forwarding from the window: conf.ini and its dialog, the submit command, live frames.
 #include <QCheckBox>
 #include <QFile>
+#include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenuBar>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -92,11 +94,16 @@ protected:
         forwarding().Configure(forward::ReadSubmitConfig(QString::fromUtf8(confText)), folder.path(),
                                [this](const ConfigValues& values) { return WriteConfigValues(confPath, values); });
     }
-    QByteArray Station(const char* submit) const {
+    QByteArray Station(const char* submit) const { return Station(submit, server.Url()); }
+    QByteArray Station(const char* submit, const std::string& url) const {
         return "# my station\nSCREENSHOT=YES\nSTATION_CALLSIGN=DL1ABC\nSTATION_LATITUDE=50.77\n"
                "STATION_LONGITUDE=-2.02\nNORAD_ID=12345\nSUBMIT_URL=" +
-               QByteArray::fromStdString(server.Url()) + "\nSUBMIT=" + submit + "\n";
+               QByteArray::fromStdString(url) + "\nSUBMIT=" + submit + "\n";
     }
+    // A server URL where nothing answers, on a port that is never handed out for outgoing
+    // connections: frames sent there stay queued.
+    static std::string DeadUrl() { return "http://127.0.0.1:1/api/telemetry/"; }
+    QString Counts() { return forwarding().countsLabel()->text(); }
 };
 
 TEST_F(ForwardingWindowTest, SubmittingTheLoadedCapturesAsksFirstWithTheCount) {
@@ -199,6 +206,134 @@ TEST_F(ForwardingWindowTest, ACancelledSettingsDialogWritesNothing) {
     Configure("SUBMIT=NO\n");
     window.Trigger("MnuForwardingSettings");
     EXPECT_EQ(test::ReadAll(confPath), QByteArray("SUBMIT=NO\n"));
+}
+
+TEST_F(ForwardingWindowTest, AnsweringNoToSubmitCreatesNoQueueNorLockNorCounts) {
+    Configure(Station("NO"));
+    window.OpenKiss({capture});
+    window.dialogs->queueConfirm(false);
+    window.Trigger("MnuSubmitLoaded");
+    ASSERT_EQ(window.dialogs->questions().size(), 1u);
+    for (const char* suffix : {"", ".lock", ".sent", ".rejected"})
+        EXPECT_FALSE(QFileInfo::exists(forwarding().queuePath() + QLatin1String(suffix))) << suffix;
+    EXPECT_EQ(forwarding().sender(), nullptr);
+    EXPECT_TRUE(forwarding().countsLabel()->isHidden());
+    EXPECT_FALSE(window.Text("Text4").contains(QStringLiteral("Forwarded"))) << window.Text("Text4").toStdString();
+}
+
+TEST_F(ForwardingWindowTest, SavedSettingsTakeEffectAtOnceAndSendingGoesOn) {
+    Configure(Station("NO", DeadUrl()));
+    window.OpenKiss({capture});
+    window.dialogs->queueConfirm(true);
+    window.Trigger("MnuSubmitLoaded");
+    ASSERT_TRUE(WaitFor([&] { return Counts() == QStringLiteral("Forwarded: 0 accepted, 5 queued, 0 rejected"); }))
+        << Counts().toStdString();
+
+    window.dialogs->queueDialog([&](QDialog& d) {
+        static_cast<SubmitSettingsDialog&>(d).urlBox()->setText(QString::fromStdString(server.Url()));
+        d.accept();
+    });
+    window.Trigger("MnuForwardingSettings");
+    EXPECT_FALSE(forwarding().countsLabel()->isHidden());
+    ASSERT_TRUE(WaitFor([&] { return Counts() == QStringLiteral("Forwarded: 5 accepted, 0 queued, 0 rejected"); }))
+        << Counts().toStdString();
+    EXPECT_EQ(server.Requests().size(), 5u);
+    EXPECT_TRUE(test::ReadAll(confPath).contains("SUBMIT_URL=" + QByteArray::fromStdString(server.Url()) + "\n"));
+}
+
+TEST_F(ForwardingWindowTest, TheSettingsDialogNamesEveryBadFieldAtOnce) {
+    Configure("SUBMIT=NO\n");
+    QString problem;
+    window.dialogs->queueDialog([&](QDialog& d) {
+        auto& dialog = static_cast<SubmitSettingsDialog&>(d);
+        dialog.urlBox()->setText(QString::fromStdString(server.Url()));
+        dialog.callsignBox()->setText(QStringLiteral("DL1ABC"));
+        dialog.latitudeBox()->setText(QStringLiteral("abc"));
+        dialog.longitudeBox()->setText(QStringLiteral("200"));
+        dialog.noradBox()->setText(QStringLiteral("0"));
+        dialog.accept();
+        problem = dialog.problem();
+    });
+    window.Trigger("MnuForwardingSettings");
+    for (const char* named : {"latitude", "longitude", "NORAD"}) EXPECT_TRUE(problem.contains(QLatin1String(named))) << named;
+    for (const char* fine : {"URL", "call sign"}) EXPECT_FALSE(problem.contains(QLatin1String(fine))) << fine;
+    EXPECT_EQ(test::ReadAll(confPath), QByteArray("SUBMIT=NO\n"));
+}
+
+struct DegreesCase {
+    const char* name;
+    QLocale::Language language;
+    const char* typed;
+    const char* saved;  // nullptr: refused, naming the latitude
+};
+
+void PrintTo(const DegreesCase& c, std::ostream* os) { *os << c.name; }
+
+class DecimalSeparatorTest : public ::testing::TestWithParam<DegreesCase> {};
+
+TEST_P(DecimalSeparatorTest, LatitudeIsReadWithTheUsersDecimalSeparator) {
+    const DegreesCase& c = GetParam();
+    std::optional<forward::SubmitConfig> saved;
+    SubmitSettingsDialog dialog(forward::SubmitConfig{}, [&](const forward::SubmitConfig& values) {
+        saved = values;
+        return QString();
+    });
+    dialog.setLocale(QLocale(c.language));
+    dialog.latitudeBox()->setText(QString::fromLatin1(c.typed));
+    dialog.longitudeBox()->setText(QStringLiteral("-2"));
+    dialog.accept();
+    if (!c.saved) {
+        EXPECT_FALSE(saved);
+        EXPECT_TRUE(dialog.problem().contains(QStringLiteral("latitude"))) << dialog.problem().toStdString();
+        return;
+    }
+    ASSERT_TRUE(saved) << dialog.problem().toStdString();
+    EXPECT_EQ(saved->station.latitude, c.saved);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    SettingsDialog, DecimalSeparatorTest,
+    ::testing::Values(DegreesCase{"GermanComma", QLocale::German, "50,77", "50.77"},
+                      DegreesCase{"GermanPoint", QLocale::German, "50.77", "50.77"},
+                      DegreesCase{"GermanNegative", QLocale::German, " -33,9 ", "-33.9"},
+                      DegreesCase{"EnglishPoint", QLocale::English, "50.77", "50.77"},
+                      DegreesCase{"EnglishCommaIsNoDecimal", QLocale::English, "50,77", nullptr},
+                      DegreesCase{"GermanTwoSeparators", QLocale::German, "50,7,7", nullptr}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(ForwardingWindowTest, TheCountsBesideTheMenusAreShownWhole) {
+    Configure(Station("YES"));
+    window.form->show();
+    ASSERT_TRUE(WaitFor([&] { return window.form->isVisible(); }));
+    // The counts grow longer than they were when the menu bar was laid out.
+    const std::vector<std::uint8_t> frame = {0x86, 0xA2, 0x40, 0x01, 0x03, 0xF0};
+    for (int second = 10; second < 22; ++second)
+        forwarding().ForwardLiveFrame(frame, "2019-01-02 03:04:" + std::to_string(second) + ".000 UTC");
+    ASSERT_TRUE(WaitFor([&] { return forwarding().sender()->Counts().accepted == 12; }));
+    QCoreApplication::processEvents();
+    const QLabel* counts = forwarding().countsLabel();
+    EXPECT_GE(counts->width(), counts->sizeHint().width()) << counts->text().toStdString();
+    EXPECT_TRUE(window.form->menuBar()->rect().contains(counts->geometry()));
+}
+
+TEST_F(ForwardingWindowTest, EachReasonSendingFailedForIsToldOnceInTheStatusLineAndTheCountsTip) {
+    Configure(Station("YES"));
+    forward::Forwarder* sender = forwarding().sender();
+    ASSERT_NE(sender, nullptr);
+    const QString certificate = QStringLiteral("https://db.example/api/telemetry/: certificate is not yet valid");
+    const QString refused = QStringLiteral("http://127.0.0.1:9/api/telemetry/: connection refused");
+    for (const QString& reason : {certificate, refused, certificate}) emit sender->problem(reason);
+    EXPECT_TRUE(window.Text("Text4").endsWith(QStringLiteral("(") + certificate + QStringLiteral(")")))
+        << window.Text("Text4").toStdString();
+    const QString tip = forwarding().countsLabel()->toolTip();
+    EXPECT_EQ(tip.count(certificate), 1) << tip.toStdString();
+    EXPECT_EQ(tip.count(refused), 1) << tip.toStdString();
+
+    // Once the server takes frames again the status line shows the counts alone.
+    forwarding().ForwardLiveFrame(std::vector<std::uint8_t>{0x86, 0xA2, 0x40, 0x01, 0x03, 0xF0},
+                                  "2019-01-02 03:04:05.678 UTC");
+    ASSERT_TRUE(WaitFor([&] { return window.Text("Text4").endsWith(QStringLiteral("1 accepted, 0 queued, 0 rejected")); }))
+        << window.Text("Text4").toStdString();
 }
 
 }  // namespace
