@@ -163,7 +163,8 @@ protected:
 private:
     void BuildClientArea();
     void ShowForwardingCounts(const QString& counts);
-    QString WithForwardingCounts(QString status) const;
+    // status (without counts) followed by the forwarding counts, when there are any.
+    QString WithForwardingCounts(const QString& status) const;
     void BuildMenus();
     void ResetForOpenCommand(CaptureKind kind);
     void ReadQueue(CaptureKind kind);

@@ -225,11 +225,16 @@ std::unique_ptr<forward::Forwarder> FrameForwarding::MakeSender(bool loud) {
         for (const auto& warning : opened.warnings) Tell(QString::fromStdString(warning));
     }
     if (problem.isEmpty()) return sender;
-    if (loud) Tell(problem);
-    counts_->setText(problem);
+    if (loud) {
+        Tell(problem);
+        return nullptr;
+    }
+    // The whole text would push the menus off the bar: it goes to the tip and the status line.
+    counts_->setText(QStringLiteral("Not forwarding"));
     counts_->setToolTip(problem);
-    counts_->setVisible(!loud);
+    counts_->show();
     FitCornerWidget(counts_);
+    emit countsShown(problem);
     return nullptr;
 }
 

@@ -173,8 +173,10 @@ TEST_F(ForwardingWindowTest, FramesOfALiveConnectionAreForwardedAndFilesLoadedAf
 TEST_F(ForwardingWindowTest, IncompleteSettingsAreNamedBesideTheMenus) {
     Configure("SUBMIT=YES\nSTATION_CALLSIGN=DL1ABC\n");
     EXPECT_EQ(forwarding().sender(), nullptr);
-    EXPECT_TRUE(forwarding().countsLabel()->text().contains(QStringLiteral("latitude")))
-        << forwarding().countsLabel()->text().toStdString();
+    EXPECT_EQ(forwarding().countsLabel()->text(), QStringLiteral("Not forwarding"));
+    EXPECT_TRUE(forwarding().countsLabel()->toolTip().contains(QStringLiteral("latitude")))
+        << forwarding().countsLabel()->toolTip().toStdString();
+    EXPECT_TRUE(window.Text("Text4").contains(QStringLiteral("latitude"))) << window.Text("Text4").toStdString();
 }
 
 TEST_F(ForwardingWindowTest, TheSettingsDialogChecksThenRewritesConfIni) {
