@@ -68,6 +68,8 @@ public:
 signals:
     void countsChanged();
     void problem(const QString& text);  // a file of the queue could not be written
+    // Why frames were not taken, "URL: reason"; once per distinct reason in the life of the sender.
+    void sendingFailed(const QString& text);
 
 private:
     struct Request {

@@ -242,6 +242,7 @@ void FrameForwarding::Adopt(std::unique_ptr<forward::Forwarder> sender) {
     if (!sender) return;
     connect(sender.get(), &forward::Forwarder::countsChanged, this, &FrameForwarding::ShowCounts);
     connect(sender.get(), &forward::Forwarder::problem, this, &FrameForwarding::ShowProblem);
+    connect(sender.get(), &forward::Forwarder::sendingFailed, this, &FrameForwarding::ShowProblem);
     sender_ = std::move(sender);
     ShowCounts();
 }

@@ -324,12 +324,16 @@ TEST_F(ForwardingWindowTest, EachReasonSendingFailedForIsToldOnceInTheStatusLine
     ASSERT_NE(sender, nullptr);
     const QString certificate = QStringLiteral("https://db.example/api/telemetry/: certificate is not yet valid");
     const QString refused = QStringLiteral("http://127.0.0.1:9/api/telemetry/: connection refused");
-    for (const QString& reason : {certificate, refused, certificate}) emit sender->problem(reason);
+    emit sender->sendingFailed(certificate);
+    emit sender->sendingFailed(refused);
+    emit sender->problem(QStringLiteral("cannot write submit-queue.txt: No space left on device"));
+    emit sender->sendingFailed(certificate);  // a new sender tells its reasons again
     EXPECT_TRUE(window.Text("Text4").endsWith(QStringLiteral("(") + certificate + QStringLiteral(")")))
         << window.Text("Text4").toStdString();
     const QString tip = forwarding().countsLabel()->toolTip();
     EXPECT_EQ(tip.count(certificate), 1) << tip.toStdString();
     EXPECT_EQ(tip.count(refused), 1) << tip.toStdString();
+    EXPECT_TRUE(tip.contains(QStringLiteral("No space left on device"))) << tip.toStdString();
 
     // Once the server takes frames again the status line shows the counts alone.
     forwarding().ForwardLiveFrame(std::vector<std::uint8_t>{0x86, 0xA2, 0x40, 0x01, 0x03, 0xF0},
