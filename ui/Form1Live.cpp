@@ -6,7 +6,8 @@
 #include <QLineEdit>
 #include <QMenu>
 
-#include <cmath>
+#include <algorithm>
+#include <string>
 
 #include "live/LiveRun.h"
 #include "ui/Dialogs.h"
@@ -146,8 +147,17 @@ void Form1::Disconnect() {
     if (!liveRun_) return;
     livePaneTimer_.stop();
     reconnectTicker_.stop();
-    liveRun_->finish();  // the reception summary and map, as at the end of a file
-    ShowLiveFrames();
+    if (livePassStarted_) {
+        liveRun_->finish();  // the reception summary and map, as at the end of a file
+        ShowLiveFrames();
+    } else {
+        // The end of a run adds the reception map of what is loaded once more: a source that never
+        // connected leaves the pass on show as it was.
+        std::string summary = state_.decoder.receptionSummary, map = state_.decoder.receptionMap;
+        liveRun_->finish();
+        state_.decoder.receptionSummary = std::move(summary);
+        state_.decoder.receptionMap = std::move(map);
+    }
     ShowLiveStatus();
     liveRun_.reset();
     state_.decoder.onSatelliteFrame = nullptr;

@@ -109,6 +109,24 @@ std::vector<std::pair<QString, bool>> QueueFiles(const QString& path) {
     return files;
 }
 
+struct FrameCounts {
+    qsizetype fresh = 0, before = 0, untimed = 0;
+};
+
+// Counted as the sender will count them: each frame once, nothing the queue held before.
+FrameCounts CountFrames(const std::vector<CollectedFrame>& frames, const forward::Forwarder& sender) {
+    std::unordered_set<std::uint64_t> seen;
+    FrameCounts counts;
+    for (const auto& f : frames) {
+        const auto timestamp = forward::SidsTimestamp(f.rxTime);
+        if (!timestamp) ++counts.untimed;
+        else if (!seen.insert(forward::FrameKey(*timestamp, forward::UpperHex(f.ax25))).second) continue;
+        else if (sender.Knows(f.ax25, f.rxTime)) ++counts.before;
+        else ++counts.fresh;
+    }
+    return counts;
+}
+
 // Removes what opening the queue created, so that a question answered No leaves no trace.
 void RemoveCreated(const std::vector<std::pair<QString, bool>>& before) {
     for (const auto& [file, existed] : before)
@@ -137,16 +155,7 @@ void FrameForwarding::SubmitLoadedCaptures(const QStringList& kissFiles) {
     QStringList errors;
     const std::vector<CollectedFrame> frames = CollectFrames(kissFiles, errors);
     if (!errors.isEmpty()) Tell(errors.join(QLatin1Char('\n')));
-    // Counted as the sender will count them: each frame once, nothing the queue held before.
-    std::unordered_set<std::uint64_t> seen;
-    qsizetype fresh = 0, before = 0, untimed = 0;
-    for (const auto& f : frames) {
-        const auto timestamp = forward::SidsTimestamp(f.rxTime);
-        if (!timestamp) ++untimed;
-        else if (!seen.insert(forward::FrameKey(*timestamp, forward::UpperHex(f.ax25))).second) continue;
-        else if (sender->Knows(f.ax25, f.rxTime)) ++before;
-        else ++fresh;
-    }
+    const auto [fresh, before, untimed] = CountFrames(frames, *sender);
     if (fresh == 0) {
         forget();
         Tell(QStringLiteral("The loaded captures hold no frame to submit: %1 were sent or queued before, %2 have no "

@@ -140,6 +140,7 @@ TEST(LiveWindow, AFailedConnectSaysWhyCountsDownAndKeepsThePassOnShow) {
     LiveWindow live;
     live.w.OpenKiss({QString::fromStdString(SamplePath("tarvik_pass.kss"))});
     const QString input = live.w.form->state().currentInputPath;
+    const std::string map = live.w.form->state().decoder.receptionMap;
     ASSERT_TRUE(live.w.form->recentMenu()->isEnabled());
     live.w.dialogs->queueText(QStringLiteral("127.0.0.1:%1").arg(kClosedPort));
     live.w.Trigger("MnuConnectKissServer");
@@ -155,6 +156,7 @@ TEST(LiveWindow, AFailedConnectSaysWhyCountsDownAndKeepsThePassOnShow) {
 
     live.w.Trigger("MnuDisconnect");
     EXPECT_EQ(live.Records(), 67);
+    EXPECT_EQ(live.w.form->state().decoder.receptionMap, map);
     EXPECT_TRUE(live.w.form->recentMenu()->isEnabled());
 }
 
