@@ -186,7 +186,8 @@ private:
     void RememberLiveSource(const QString& key, const QString& text);
     void StartLivePass();
     void ShowLiveLoss(const QString& reason, int retrySeconds);
-    QString LiveStateText() const;
+    // The run's state, a reconnect counted down to the second (the next tick is set for it).
+    QString LiveStateText();
     void ShowLiveFrames();
     void ShowLiveStatus();
     void ReportCaptureFailure(const QString& message);

@@ -43,8 +43,10 @@ void Form1::BuildLiveMenu(QMenu* file, QAction* before) {
     connect(disconnectAction_, &QAction::triggered, this, &Form1::Disconnect);
     livePaneTimer_.setSingleShot(true);
     connect(&livePaneTimer_, &QTimer::timeout, this, &Form1::ShowLiveFrames);
-    // Ticks while a reconnect is due, so that its figure counts down.
-    reconnectTicker_.setInterval(1000);
+    // Ticks while a reconnect is due, each time its figure drops by one. Precise: a coarse tick
+    // may fall together with the reconnect and skip the last figure.
+    reconnectTicker_.setSingleShot(true);
+    reconnectTicker_.setTimerType(Qt::PreciseTimer);
     connect(&reconnectTicker_, &QTimer::timeout, this, &Form1::ShowLiveStatus);
 }
 
@@ -139,7 +141,6 @@ void Form1::StartLivePass() {
 void Form1::ShowLiveLoss(const QString& reason, int retrySeconds) {
     liveLossReason_ = reason;
     reconnectDueMs_ = QDateTime::currentMSecsSinceEpoch() + 1000LL * retrySeconds;
-    if (retrySeconds > 0) reconnectTicker_.start();
     ShowLiveStatus();
 }
 
@@ -171,12 +172,13 @@ void Form1::ShowLiveFrames() {
     ShowLiveStatus();
 }
 
-QString Form1::LiveStateText() const {
+QString Form1::LiveStateText() {
     const QString state = liveRun_->stateText();
     if (!state.startsWith(QLatin1String("reconnecting"))) return state;
     const qint64 left = std::max<qint64>(0, reconnectDueMs_ - QDateTime::currentMSecsSinceEpoch());
     const qint64 seconds = (left + 999) / 1000;
     if (seconds == 0) return QStringLiteral("connecting");
+    reconnectTicker_.start(static_cast<int>(left - (seconds - 1) * 1000 + 1));
     return QStringLiteral("reconnecting in %1 s").arg(seconds);
 }
 
