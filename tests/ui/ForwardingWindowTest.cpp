@@ -314,6 +314,7 @@ TEST_F(ForwardingWindowTest, TheCountsBesideTheMenusAreShownWhole) {
     ASSERT_TRUE(WaitFor([&] { return forwarding().sender()->Counts().accepted == 12; }));
     QCoreApplication::processEvents();
     const QLabel* counts = forwarding().countsLabel();
+    EXPECT_TRUE(counts->isVisible());
     EXPECT_GE(counts->width(), counts->sizeHint().width()) << counts->text().toStdString();
     EXPECT_TRUE(window.form->menuBar()->rect().contains(counts->geometry()));
 }
