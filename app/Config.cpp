@@ -24,6 +24,15 @@ QString LineKey(QString line) {
     if (line.startsWith(QLatin1Char('#')) || equals < 0) return {};
     return TrimSpaces(line.left(equals));
 }
+
+// True when some SATNOGS_TOKEN line of the text has a value.
+bool HoldsToken(const QString& text) {
+    for (const QString& line : text.split(QLatin1Char('\n'))) {
+        if (LineKey(line).compare(QLatin1String("SATNOGS_TOKEN"), Qt::CaseInsensitive) != 0) continue;
+        if (!TrimSpaces(line.mid(line.indexOf(QLatin1Char('=')) + 1)).trimmed().isEmpty()) return true;
+    }
+    return false;
+}
 }  // namespace
 
 AppConfig LoadConfig(const QString& text) {
@@ -43,15 +52,20 @@ AppConfig LoadConfig(const QString& text) {
             config.kissServer = value;
         else if (key.compare(QLatin1String("KISS_SERIAL"), Qt::CaseInsensitive) == 0)
             config.kissSerial = value;
+        else if (key.compare(QLatin1String("LAST_SOURCE"), Qt::CaseInsensitive) == 0)
+            config.lastSource = value.toUpper();
+        else if (key.compare(QLatin1String("CONNECT_AT_START"), Qt::CaseInsensitive) == 0)
+            config.connectAtStart = value.compare(QLatin1String("YES"), Qt::CaseInsensitive) == 0;
     }
     return config;
 }
 
-QString SetConfigValue(const QString& text, const QString& key, const QString& value) {
-    const bool crlf = text.contains(QLatin1String("\r\n"));
-    QStringList lines = text.split(QLatin1Char('\n'));
-    if (!lines.isEmpty() && lines.last().isEmpty()) lines.removeLast();
-    const QString line = key + QLatin1Char('=') + value + (crlf ? QStringLiteral("\r") : QString());
+namespace {
+// Sets one key in lines (each without its '\n'); lineEnd is what a written line ends with
+// before its '\n'.
+void SetLine(QStringList& lines, const QString& key, QString value, const QString& lineEnd) {
+    value.replace(QLatin1Char('\r'), QLatin1Char(' ')).replace(QLatin1Char('\n'), QLatin1Char(' '));
+    const QString line = key + QLatin1Char('=') + value + lineEnd;
     qsizetype last = -1;
     for (qsizetype i = lines.size() - 1; i >= 0; --i) {
         if (LineKey(lines[i]).compare(key, Qt::CaseInsensitive) != 0) continue;
@@ -63,24 +77,58 @@ QString SetConfigValue(const QString& text, const QString& key, const QString& v
         }
     }
     if (last < 0) lines.push_back(line);
-    return lines.join(QLatin1Char('\n')) + QLatin1Char('\n');
+}
+
+QString Failure(const QString& path, const QString& reason) {
+    return QDir::toNativeSeparators(path) + QStringLiteral(": ") + reason;
+}
+}  // namespace
+
+QString SetConfigValues(const QString& text, const ConfigValues& values) {
+    const QString lineEnd = text.contains(QLatin1String("\r\n")) ? QStringLiteral("\r") : QString();
+    QStringList lines = text.split(QLatin1Char('\n'));
+    if (lines.last().isEmpty()) {
+        lines.removeLast();  // what follows the last line end
+    } else if (!lineEnd.isEmpty() && !lines.last().endsWith(QLatin1Char('\r'))) {
+        lines.last() += lineEnd;  // a last line without its line end gets the file's own
+    }
+    for (const auto& [key, value] : values) SetLine(lines, key, value, lineEnd);
+    return lines.isEmpty() ? QString() : lines.join(QLatin1Char('\n')) + QLatin1Char('\n');
+}
+
+QString SetConfigValue(const QString& text, const QString& key, const QString& value) {
+    return SetConfigValues(text, {{key, value}});
+}
+
+QString WriteConfigValues(const QString& path, const ConfigValues& values) {
+    QString text;
+    if (const QFileInfo info(path); info.exists()) {
+        // The rewrite keeps every other line, so a file that cannot be read whole is left as it is.
+        if (!info.isFile()) return Failure(path, QStringLiteral("not a regular file"));
+        if (info.size() > kLargestConfigFile)
+            return Failure(path, QStringLiteral("larger than 64 KiB, more than settings ever take"));
+        const std::optional<QString> old = ReadConfigFile(path);
+        if (!old) return Failure(path, QStringLiteral("cannot be read"));
+        text = *old;
+    }
+    const QString newText = SetConfigValues(text, values);
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly)) return Failure(path, file.errorString());
+    // The fetch token is a password: owner-only before it is written, so that no other user ever
+    // reads it from the new file.
+    if (HoldsToken(newText) &&
+        !file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner)) {
+        file.cancelWriting();
+        return Failure(path, QStringLiteral("cannot make it readable by its owner only"));
+    }
+    file.write(newText.toUtf8());
+    if (!file.commit()) return Failure(path, file.errorString());
+    return {};
 }
 
 bool WriteConfigValue(const QString& path, const QString& key, const QString& value) {
-    QString text;
-    if (const QFileInfo info(path); info.exists()) {
-        // The rewrite keeps every other line, so a file that cannot be read whole (not a regular
-        // file, larger than is ever read, unreadable) is left as it is.
-        if (!info.isFile() || info.size() > kLargestConfigFile) return false;
-        const std::optional<QString> old = ReadConfigFile(path);
-        if (!old) return false;
-        text = *old;
-    }
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly)) return false;
-    file.write(SetConfigValue(text, key, value).toUtf8());
-    return file.commit();
+    return WriteConfigValues(path, {{key, value}}).isEmpty();
 }
 
 std::optional<QString> ReadConfigFile(const QString& path) {

@@ -4,6 +4,8 @@
 
 #include <optional>
 
+#include "ui/ConfigWriter.h"
+
 namespace tarvik {
 
 struct AppConfig {
@@ -11,6 +13,8 @@ struct AppConfig {
     std::optional<bool> screenshot;    // SCREENSHOT: the snapshot button is shown for "YES"
     std::optional<QString> kissServer; // KISS_SERVER: HOST:PORT the window connected to last
     std::optional<QString> kissSerial; // KISS_SERIAL: DEVICE[:SPEED] of the last serial TNC
+    std::optional<QString> lastSource; // LAST_SOURCE: KISS_SERVER or KISS_SERIAL, whichever was used last
+    bool connectAtStart = false;       // CONNECT_AT_START=YES: connect to the last source at start
 };
 
 // Reads the settings from the file's text. Lines are KEY=VALUE; empty lines, lines starting with
@@ -21,13 +25,18 @@ AppConfig LoadConfig(const QString& text);
 
 // Only the first 64 KiB of conf.ini are read; a line cut there is dropped.
 inline constexpr qint64 kLargestConfigFile = 64 * 1024;
-// The text with key set to value: the key's last line is replaced (its other lines dropped, so
-// the file keeps one), or a line is added at the end. Comments and other keys stay as they are.
+// The text with each key set to its value: a key's last line is replaced (its other lines dropped,
+// so the file keeps one), a missing key is added at the end. Comments and other keys stay as they
+// are. The line ends stay the file's own: in a file with CR LF, every line written (and a last line
+// that had no line end) ends with CR LF. A line break inside a value becomes a space.
+QString SetConfigValues(const QString& text, const ConfigValues& values);
 QString SetConfigValue(const QString& text, const QString& key, const QString& value);
-// Sets key in the conf.ini at path, creating the file and its folder when missing; the file is
-// replaced whole, so a failed write leaves the old one. False when it cannot be written, or when
-// the file there cannot be read whole (not a regular file, over kLargestConfigFile), which is
-// then left alone.
+// The one writer of conf.ini: sets the keys in the conf.ini at path, creating the file and its
+// folder when missing; the file is replaced whole, so a failed write leaves the old one. Returns
+// why it failed, or an empty text. A file there that cannot be read whole (not a regular file, over
+// kLargestConfigFile, unreadable) is left alone.
+QString WriteConfigValues(const QString& path, const ConfigValues& values);
+// WriteConfigValues for one key; false when it failed.
 bool WriteConfigValue(const QString& path, const QString& key, const QString& value);
 
 // The text of a conf.ini file (UTF-8, or Latin-1 when it is not valid UTF-8); nothing when the

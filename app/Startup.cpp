@@ -8,6 +8,7 @@
 #include "app/Config.h"
 #include "app/QtLocale.h"
 #include "ui/ArchiveMenu.h"
+#include "live/Endpoint.h"
 #include "ui/Dialogs.h"
 #include "ui/DownloadPanel.h"
 #include "ui/Form1.h"
@@ -33,6 +34,10 @@ CommandLine ParseCommandLine(const QStringList& arguments) {
             result.assembleIds.push_back(arguments[++i]);
         } else if (arg == QLatin1String("--images") && i + 1 < arguments.size()) {
             result.imagesIds.push_back(arguments[++i]);
+        } else if (arg == QLatin1String("--kiss-tcp") && i + 1 < arguments.size()) {
+            result.kissTcp = arguments[++i];
+        } else if (arg == QLatin1String("--kiss-serial") && i + 1 < arguments.size()) {
+            result.kissSerial = arguments[++i];
         } else if (arg == QLatin1String("--tab") && i + 1 < arguments.size()) {
             result.screenshotTab = arguments[++i].toInt();
         } else if (arg == QLatin1String("--help") || arg == QLatin1String("-h")) {
@@ -46,20 +51,44 @@ CommandLine ParseCommandLine(const QStringList& arguments) {
     return result;
 }
 
+QStringList CommandLineProblems(const CommandLine& commandLine) {
+    QStringList problems;
+    if (!commandLine.kissTcp.isEmpty() && !ParseTcpEndpoint(commandLine.kissTcp.toStdString()))
+        problems.push_back(QStringLiteral("--kiss-tcp %1: not HOST:PORT").arg(commandLine.kissTcp));
+    if (!commandLine.kissSerial.isEmpty() && !ParseSerialEndpoint(commandLine.kissSerial.toStdString()))
+        problems.push_back(QStringLiteral("--kiss-serial %1: not DEVICE or DEVICE:SPEED").arg(commandLine.kissSerial));
+    if (!commandLine.kissTcp.isEmpty() && !commandLine.kissSerial.isEmpty())
+        problems.push_back(QStringLiteral("--kiss-tcp and --kiss-serial: one live source at a time"));
+    return problems;
+}
+
 QString WindowUsage() {
     return QStringLiteral(
         "usage: tarvik-decoder [FILE.kss]... [--satnogs LOG.csv...] [--continuum FIELDSTRENGTH.csv...]\n"
+        "                      [--kiss-tcp HOST:PORT | --kiss-serial DEVICE[:SPEED]]\n"
         "\n"
         "Opens the window and reads the files named: KISS captures as \"Open Kiss File\" does, the\n"
         "files after --satnogs as \"Open CSV (Satnogs)\", the files after --continuum as field-strength\n"
         "recordings; --kiss goes back to KISS captures.\n"
         "\n"
+        "  --kiss-tcp HOST:PORT          connect to this KISS server at start\n"
+        "  --kiss-serial DEVICE[:SPEED]  connect to this serial TNC at start (speed 9600 when left out)\n"
         "  --assemble ID     assemble that download once the files are read (repeatable)\n"
         "  --images ID       then cut the pictures out of that download (repeatable)\n"
         "  --tab N           bring tab N (0 to 5) to the front\n"
         "  --screenshot PNG  save a picture of the window there and end\n"
         "  --help, -h        print this and end\n");
 }
+
+namespace {
+// The source CONNECT_AT_START connects to: the one used last, else whichever conf.ini names.
+QString StartSource(const AppConfig& config) {
+    const QString server = QStringLiteral("KISS_SERVER"), serial = QStringLiteral("KISS_SERIAL");
+    if (config.lastSource == server || config.lastSource == serial) return *config.lastSource;
+    if (config.kissServer) return server;
+    return config.kissSerial ? serial : QString();
+}
+}  // namespace
 
 std::unique_ptr<Form1> StartUp(const ProgramFolders& folders, std::unique_ptr<Dialogs> dialogs) {
     auto form = std::make_unique<Form1>(std::move(dialogs));
@@ -88,15 +117,14 @@ std::unique_ptr<Form1> StartUp(const ProgramFolders& folders, std::unique_ptr<Di
         if (config.screenshot) form->SetSnapshotButtonVisible(*config.screenshot);
         if (config.kissServer) state.kissServer = *config.kissServer;
         if (config.kissSerial) state.kissSerial = *config.kissSerial;
+        if (config.connectAtStart) state.startSource = StartSource(config);
     }
-    // The live sources the user typed are offered again at the next start.
-    state.rememberSetting = [configPath](const QString& key, const QString& value) {
-        WriteConfigValue(configPath, key, value);
-    };
-    form->forwarding()->Configure(ConfigFilePath(folders), forward::ReadSubmitConfig(confText.value_or(QString())),
-                                  folders.work);
+    // The live sources the user typed and the forwarding settings are kept for the next start.
+    state.writeConfig = [configPath](const ConfigValues& values) { return WriteConfigValues(configPath, values); };
+    form->forwarding()->Configure(forward::ReadSubmitConfig(confText.value_or(QString())), folders.work,
+                                  state.writeConfig);
     ArchiveSettings archive = ReadArchiveSettings(confText.value_or(QString()), folders.work);
-    archive.confPath = configPath;
+    archive.writeConfig = state.writeConfig;
     form->archiveMenu()->Configure(archive);
     // 5. The snapshot canvas is hidden and follows the client area's size by itself.
     return form;
@@ -119,6 +147,32 @@ void OpenCommandLineFiles(Form1& form, const CommandLine& commandLine) {
     if (form.exitRequested()) return;
     if (!commandLine.continuumFiles.isEmpty())
         form.OpenSelection({OpenCommand::Continuum, absolute(commandLine.continuumFiles)});
+}
+
+void ConnectAtStart(Form1& form, const CommandLine& commandLine) {
+    if (form.exitRequested()) return;
+    const WindowState& state = form.state();
+    std::optional<KissEndpoint> endpoint;
+    QString named;
+    if (!commandLine.kissTcp.isEmpty()) {
+        endpoint = ParseTcpEndpoint(commandLine.kissTcp.toStdString());
+    } else if (!commandLine.kissSerial.isEmpty()) {
+        endpoint = ParseSerialEndpoint(commandLine.kissSerial.toStdString());
+    } else if (state.startSource == QLatin1String("KISS_SERVER")) {
+        named = state.kissServer;
+        endpoint = ParseTcpEndpoint(named.toStdString());
+    } else if (state.startSource == QLatin1String("KISS_SERIAL")) {
+        named = state.kissSerial;
+        endpoint = ParseSerialEndpoint(named.toStdString());
+    } else {
+        return;
+    }
+    if (endpoint) {
+        form.ConnectLive(*endpoint);
+        return;
+    }
+    form.statusLine()->setText(QStringLiteral("CONNECT_AT_START: %1=%2 in conf.ini is no live source")
+                                   .arg(state.startSource, named));
 }
 
 void RunCommandLineCommands(Form1& form, const CommandLine& commandLine) {

@@ -21,6 +21,8 @@ struct CommandLine {
     QStringList assembleIds;     // --assemble ID: assemble that download, as a double-click on it
     QStringList imagesIds;       // --images ID: "Process images" on that download (one after the other)
     int screenshotTab = -1;      // --tab N: the tab in front for the picture
+    QString kissTcp;             // --kiss-tcp HOST:PORT: connect to this KISS server at start
+    QString kissSerial;          // --kiss-serial DEVICE[:SPEED]: connect to this serial TNC at start
     QStringList unknownOptions;  // options this program does not know, and options missing their value
     bool help = false;           // --help or -h
 };
@@ -30,6 +32,9 @@ QString WindowUsage();
 
 // arguments without the program's own name. --kiss returns to plain KISS files.
 CommandLine ParseCommandLine(const QStringList& arguments);
+// What is wrong with the options' values (a live source that is none, two live sources), one
+// message each; empty when nothing is.
+QStringList CommandLineProblems(const CommandLine& commandLine);
 
 // Builds the window and runs the start-up steps in order. The window is not shown yet.
 std::unique_ptr<Form1> StartUp(const ProgramFolders& folders, std::unique_ptr<Dialogs> dialogs = nullptr);
@@ -38,5 +43,8 @@ std::unique_ptr<Form1> StartUp(const ProgramFolders& folders, std::unique_ptr<Di
 void OpenCommandLineFiles(Form1& form, const CommandLine& commandLine);
 // The download commands named on the command line, after the files were read.
 void RunCommandLineCommands(Form1& form, const CommandLine& commandLine);
+// Connects to the live source of the command line, or else to the last one used when conf.ini
+// says CONNECT_AT_START=YES.
+void ConnectAtStart(Form1& form, const CommandLine& commandLine);
 
 }  // namespace tarvik

@@ -8,6 +8,7 @@
 #include <filesystem>
 
 #include "app/Startup.h"
+#include "app/TerminationSignals.h"
 #include "ui/Form1.h"
 #include "ui/ProgressFeed.h"
 
@@ -28,6 +29,10 @@ int AnswerWithoutWindow(int argc, char** argv) {
     if (commandLine.help) {
         std::fprintf(stdout, "%s", qPrintable(tarvik::WindowUsage()));
         return 0;
+    }
+    if (const QStringList problems = tarvik::CommandLineProblems(commandLine); !problems.isEmpty()) {
+        for (const QString& problem : problems) std::fprintf(stderr, "tarvik-decoder: %s\n", qPrintable(problem));
+        return 2;
     }
     return -1;
 }
@@ -53,6 +58,9 @@ int main(int argc, char** argv) {
     const tarvik::CommandLine commandLine = tarvik::ParseCommandLine(arguments);
 
     std::unique_ptr<tarvik::Form1> form = tarvik::StartUp(tarvik::DefaultFolders());
+    // A logout or shutdown ends the window as "Exit" does: the forwarding queue saved, its lock
+    // removed, the capture closed.
+    tarvik::OnTerminationSignals(form.get(), [&form] { form->Exit(); });
     form->show();
 
     // The files of the command line are read once the window is up and the event loop runs.
@@ -60,7 +68,10 @@ int main(int argc, char** argv) {
         tarvik::OpenCommandLineFiles(*form, commandLine);
         tarvik::RunCommandLineCommands(*form, commandLine);
         if (commandLine.screenshotTab >= 0) form->tabs()->setCurrentIndex(commandLine.screenshotTab);
-        if (commandLine.screenshotPath.isEmpty()) return;
+        if (commandLine.screenshotPath.isEmpty()) {
+            tarvik::ConnectAtStart(*form, commandLine);
+            return;
+        }
         QApplication::processEvents();
         const bool saved = form->grab().save(commandLine.screenshotPath);
         if (!saved) std::fprintf(stderr, "tarvik-decoder: cannot write %s\n", qPrintable(commandLine.screenshotPath));

@@ -4,7 +4,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QStandardPaths>
 #include <QStringDecoder>
 
@@ -16,7 +15,6 @@ namespace {
 
 constexpr qint64 kLargestTokenFile = 4096;
 constexpr qint64 kLargestConfText = 64 * 1024;
-constexpr auto kOwnerOnly = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
 
 std::optional<QString> ReadText(const QString& path, qint64 largest, QString& error) {
     QFile file(path);
@@ -78,28 +76,6 @@ QString DefaultConfPath() {
     // The window's own folder: organisation "Tarvik", application "tarvik-decoder".
     const QString config = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation);
     return QDir(config).filePath(QStringLiteral("Tarvik/tarvik-decoder/conf.ini"));
-}
-
-QString SaveTokenToConf(const QString& path, const QByteArray& token) {
-    QString text;
-    if (QFileInfo::exists(path)) {
-        QString error;
-        const std::optional<QString> old = ReadText(path, kLargestConfText, error);
-        if (!old) return error;  // a file that cannot be read whole is never rewritten
-        text = *old;
-    }
-    text = forward::WithConfigValues(text, {{QStringLiteral("SATNOGS_TOKEN"), QString::fromUtf8(token)}});
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly)) return path + QStringLiteral(": ") + file.errorString();
-    // Owner-only before the token is written, so no other user ever reads it from the new file.
-    if (!file.setPermissions(kOwnerOnly)) {
-        file.cancelWriting();
-        return path + QStringLiteral(": cannot make it readable by its owner only");
-    }
-    file.write(text.toUtf8());
-    if (!file.commit()) return path + QStringLiteral(": ") + file.errorString();
-    return {};
 }
 
 }  // namespace tarvik::fetch

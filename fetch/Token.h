@@ -25,9 +25,5 @@ std::optional<QByteArray> TokenFromConfText(const QString& confText);
 // folder, as the window reads it.
 QString DefaultConfPath();
 
-// Sets SATNOGS_TOKEN in the conf.ini at path (created when missing), keeping every other line,
-// and leaves the file readable and writable by its owner only, from the moment it holds the token.
-// The problem, or an empty text.
-QString SaveTokenToConf(const QString& path, const QByteArray& token);
 
 }  // namespace tarvik::fetch

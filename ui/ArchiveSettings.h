@@ -3,6 +3,8 @@
 #include <QByteArray>
 #include <QString>
 
+#include "ui/ConfigWriter.h"
+
 namespace tarvik {
 
 struct ArchiveSettings {
@@ -12,7 +14,7 @@ struct ArchiveSettings {
     QString station;   // STATION_CALLSIGN as a call sign ("KB9JHU" of "KB9JHU-EM69uf")
     QString noradId;   // NORAD_ID, offered by the fetch dialog
     QByteArray token;  // SATNOGS_TOKEN; the fetch dialog asks for one when empty
-    QString confPath;  // the conf.ini the token is remembered in
+    ConfigWriter writeConfig;  // remembers the token in conf.ini (owner-only from then on)
 };
 
 inline constexpr const char* kArchiveFileName = "archive.sqlite";

@@ -1,8 +1,8 @@
 #include "ui/BeaconPanel.h"
 
 #include <QListView>
-#include <QScrollBar>
 
+#include "ui/EndFollower.h"
 #include "ui/Layout.h"
 #include "ui/LineStoreModel.h"
 #include "ui/WindowState.h"
@@ -27,6 +27,7 @@ BeaconPanel::BeaconPanel(QWidget* parent) : QWidget(parent), beaconLog_(new Stor
     palette.setColor(QPalette::Text, Qt::black);
     beaconLog_->setPalette(palette);
     beaconLog_->setModel(model_);
+    new EndFollower(beaconLog_);
     PlaceOnTab(beaconLog_, 120, 480, 10215, 3765);
 }
 
@@ -37,10 +38,7 @@ void BeaconPanel::Sync(const WindowState& state) {
         generation_ = state.decoder.beaconLogGeneration;
     }
     lines_.Update(*log_);
-    QScrollBar* bar = beaconLog_->verticalScrollBar();
-    const bool followEnd = bar->value() == bar->maximum();
     model_->Sync(generation_);
-    if (followEnd) beaconLog_->scrollToBottom();
 }
 
 }  // namespace tarvik

@@ -37,7 +37,7 @@ bool QtDialogs::run(QDialog& dialog) { return dialog.exec() == QDialog::Accepted
 
 QStringList QueuedDialogs::getOpenFileNames(QWidget*, const QString& caption, const QString& folder,
                                             const QString& filter) {
-    requests_.push_back({caption, folder, filter});
+    requests_.push_back({caption, folder, filter, QString()});
     if (fileAnswers_.empty()) return {};
     QStringList answer = std::move(fileAnswers_.front());
     fileAnswers_.pop_front();
@@ -54,8 +54,8 @@ void QueuedDialogs::message(QWidget*, const QString& title, const QString& text)
     messages_.push_back(title.isEmpty() ? text : title + QStringLiteral(": ") + text);
 }
 
-QString QueuedDialogs::getText(QWidget*, const QString& title, const QString&, const QString&) {
-    requests_.push_back({title, QString(), QString()});
+QString QueuedDialogs::getText(QWidget*, const QString& title, const QString&, const QString& initial) {
+    requests_.push_back({title, QString(), QString(), initial});
     if (textAnswers_.empty()) return {};
     QString answer = std::move(textAnswers_.front());
     textAnswers_.pop_front();

@@ -55,6 +55,7 @@ public:
         QString caption;
         QString folder;
         QString filter;
+        QString initial;  // the text a text prompt offered
     };
 
     void queueFiles(QStringList paths) { fileAnswers_.push_back(std::move(paths)); }

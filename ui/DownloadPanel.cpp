@@ -14,6 +14,7 @@
 
 #include "downloads/Downloads.h"
 #include "ui/Dialogs.h"
+#include "ui/EndFollower.h"
 #include "ui/Layout.h"
 #include "ui/LineStoreModel.h"
 #include "ui/MissingListView.h"
@@ -50,6 +51,8 @@ DownloadPanel::DownloadPanel(WindowState& state, QWidget* parent)
       receptionFeed_(receptionMap_) {
     setObjectName(QStringLiteral("DownloadPanel"));
     packetLog_->setModel(packetLogModel_);
+    new EndFollower(packetLog_);
+    new EndFollower(downloadList_);
     PlaceOnTab(packetLog_, 120, 480, 9015, 1530);
     PlaceOnTab(downloadList_, 9240, 480, 1095, 1110);
     assembleAllButton_->setObjectName(QStringLiteral("Command2"));
@@ -115,19 +118,20 @@ void DownloadPanel::Sync(const WindowState& state) {
 }
 
 void DownloadPanel::SyncDownloadList(const WindowState& state) {
-    // The list only grows (new identifiers land anywhere in its order); it holds one entry per
-    // download, so a rebuild on change is cheap. The selection is kept.
+    // The list only grows, new identifiers landing anywhere in its order: they are inserted where
+    // they belong, so the selection and the place the user scrolled to stay.
     const auto& ids = state.decoder.downloadList;
     if (ids.size() == shownDownloads_) return;
-    const QString selected = downloadList_->currentItem() ? downloadList_->currentItem()->text() : QString();
-    QStringList items;
-    items.reserve(static_cast<qsizetype>(ids.size()));
-    for (const std::string& id : ids) items.push_back(QString::fromLatin1(id));
-    downloadList_->clear();
-    downloadList_->addItems(items);
-    if (!selected.isEmpty()) {
-        const auto found = downloadList_->findItems(selected, Qt::MatchExactly);
-        if (!found.isEmpty()) downloadList_->setCurrentItem(found.first());
+    int row = 0;
+    for (const std::string& id : ids) {
+        const QString text = QString::fromLatin1(id);
+        if (row >= downloadList_->count() || downloadList_->item(row)->text() != text) downloadList_->insertItem(row, text);
+        ++row;
+    }
+    // A list that no longer matches (never expected) is shown anew.
+    if (downloadList_->count() != static_cast<int>(ids.size())) {
+        downloadList_->clear();
+        for (const std::string& id : ids) downloadList_->addItem(QString::fromLatin1(id));
     }
     shownDownloads_ = ids.size();
 }

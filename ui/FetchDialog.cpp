@@ -96,7 +96,9 @@ QByteArray FetchDialog::Token() {
     const QByteArray typed = token_->text().trimmed().toUtf8();
     if (typed.isEmpty()) return settings_.token;
     if (remember_->isChecked() && typed != settings_.token) {
-        const QString error = fetch::SaveTokenToConf(settings_.confPath, typed);
+        const QString error = settings_.writeConfig
+                                  ? settings_.writeConfig({{QStringLiteral("SATNOGS_TOKEN"), QString::fromUtf8(typed)}})
+                                  : QStringLiteral("no conf.ini to write");
         if (!error.isEmpty()) problem_ = QStringLiteral("The token was not remembered: ") + error;
         else {
             settings_.token = typed;

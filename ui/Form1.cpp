@@ -217,18 +217,26 @@ void Form1::BuildMenus() {
                                        [this](QStringList& errors) { return archive_->OwnFrames(errors); }});
 }
 
+namespace {
+const QString kCountsSeparator = QStringLiteral("  |  ");
+}  // namespace
+
 void Form1::ShowForwardingCounts(const QString& counts) {
+    // The counts follow what the status line says (the input or the live source), replacing the
+    // counts or the forwarding problem shown before.
+    QString status = statusLine_->text();
+    if (!forwardingCounts_.isEmpty()) {
+        if (status == forwardingCounts_) status.clear();
+        else if (status.endsWith(kCountsSeparator + forwardingCounts_))
+            status.chop(kCountsSeparator.size() + forwardingCounts_.size());
+    }
     forwardingCounts_ = counts;
-    statusLine_->setText(WithForwardingCounts(statusLine_->text()));
+    statusLine_->setText(WithForwardingCounts(status));
 }
 
-QString Form1::WithForwardingCounts(QString status) const {
-    // The counts follow what the status line says (the input or the live source), replacing
-    // the counts shown before.
-    static const QString kSeparator = QStringLiteral("  |  ");
-    if (const qsizetype at = status.indexOf(kSeparator + QStringLiteral("Forwarded: ")); at >= 0) status.truncate(at);
+QString Form1::WithForwardingCounts(const QString& status) const {
     if (forwardingCounts_.isEmpty()) return status;
-    return status.isEmpty() ? forwardingCounts_ : status + kSeparator + forwardingCounts_;
+    return status.isEmpty() ? forwardingCounts_ : status + kCountsSeparator + forwardingCounts_;
 }
 
 void Form1::ResetChannelCaptions() { telemetry_->ResetChannelCaptions(); }

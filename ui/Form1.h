@@ -25,6 +25,9 @@
 #include <memory>
 #include <vector>
 
+#include <optional>
+
+#include "live/Endpoint.h"
 #include "ui/Dialogs.h"
 #include "ui/FileHistory.h"
 #include "ui/StatusTexts.h"
@@ -134,10 +137,14 @@ public:
     static QStringList ConverterArguments(const QString& snapshotPath);
 
     // "Connect to KISS server..." / "Connect to serial TNC...": ask for the source, then connect.
+    // A text that is no source is refused and offered again; a source is kept in conf.ini.
     void ConnectKissServer();
     void ConnectSerialTnc();
-    // Resets as "Open Kiss File" does and decodes the source live into a new capture in the
-    // work folder's captures/, which becomes CurrentInputPath. Open commands wait until Disconnect.
+    // Decodes the source live. At its first connection the window resets as "Open Kiss File" does,
+    // the satellite position of an earlier pass included, and a new capture in the work folder's
+    // captures/ becomes CurrentInputPath; until then the pass on show stays. The status line says
+    // how the link stands, why it failed and when it is tried again. Open commands, "Open recent"
+    // included, wait until Disconnect.
     void ConnectLive(const KissEndpoint& endpoint);
     // "Disconnect": ends the live run; what has arrived stays.
     void Disconnect();
@@ -175,7 +182,8 @@ protected:
 private:
     void BuildClientArea();
     void ShowForwardingCounts(const QString& counts);
-    QString WithForwardingCounts(QString status) const;
+    // status (without counts) followed by the forwarding counts, when there are any.
+    QString WithForwardingCounts(const QString& status) const;
     void BuildMenus();
     void ResetForOpenCommand(CaptureKind kind);
     void ReadQueue(CaptureKind kind);
@@ -189,6 +197,18 @@ private:
     void SetOpenCommandsEnabled(bool enabled);
     void ReportExport(const WriteResult& written);
     void BuildLiveMenu(QMenu* file, QAction* before);
+    struct LiveSourcePrompt {
+        QString title, label, refusal;
+        std::optional<KissEndpoint> (*parse)(const std::string& text);
+    };
+    // The source typed into the prompt, or nothing when cancelled; typed holds what was offered and
+    // becomes the accepted text.
+    std::optional<KissEndpoint> AskForSource(const LiveSourcePrompt& prompt, QString& typed);
+    void RememberLiveSource(const QString& key, const QString& text);
+    void StartLivePass();
+    void ShowLiveLoss(const QString& reason, int retrySeconds);
+    // The run's state, a reconnect counted down to the second (the next tick is set for it).
+    QString LiveStateText();
     void ShowLiveFrames();
     void ShowLiveStatus();
     void ReportCaptureFailure(const QString& message);
@@ -234,6 +254,11 @@ private:
     std::unique_ptr<LiveRun> liveRun_;
     QString liveSource_;    // "KISS server HOST:PORT", "serial TNC DEVICE:SPEED"
     QTimer livePaneTimer_;  // gathers the frames of a burst into one pane update
+    QTimer reconnectTicker_;  // counts the reconnect pause down in the status line
+    QString liveLossReason_;  // why the link failed last; empty while connected
+    qint64 reconnectDueMs_ = 0;
+    bool livePassStarted_ = false;  // the source connected once: the window shows its pass
+    std::int64_t framesBeforeLive_ = 0;  // the decoder's frame count when the live pass began
     QMenu* recentMenu_ = nullptr;
     std::vector<QAction*> recentActions_;  // kRecentSelectionCount entries, hidden when unused
 
@@ -243,6 +268,7 @@ private:
     LoadedFiles loaded_;
     bool converterMissingTold_ = false;  // the message box about the converter came once
 
+    bool openCommandsEnabled_ = true;
     bool exitRequested_ = false;
     bool centred_ = false;
     CaptureKind loadingKind_ = CaptureKind::Kiss;

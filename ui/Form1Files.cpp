@@ -68,7 +68,7 @@ void Form1::RefreshRecentMenu() {
         action->setText(RecentSelectionText(recent[i], static_cast<int>(i) + 1));
         action->setToolTip(recent[i].paths.join(QLatin1Char('\n')));
     }
-    recentMenu_->setEnabled(!recent.empty());
+    recentMenu_->setEnabled(openCommandsEnabled_ && !recent.empty());
 }
 
 void Form1::OpenRecent(int index) {

@@ -1,9 +1,13 @@
 // The live commands: connect to a KISS server or a serial TNC, decode as frames arrive, disconnect.
 #include <QAction>
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QLineEdit>
 #include <QMenu>
+
+#include <algorithm>
+#include <string>
 
 #include "live/LiveRun.h"
 #include "ui/ArchiveMenu.h"
@@ -40,58 +44,64 @@ void Form1::BuildLiveMenu(QMenu* file, QAction* before) {
     connect(disconnectAction_, &QAction::triggered, this, &Form1::Disconnect);
     livePaneTimer_.setSingleShot(true);
     connect(&livePaneTimer_, &QTimer::timeout, this, &Form1::ShowLiveFrames);
+    // Ticks while a reconnect is due, each time its figure drops by one. Precise: a coarse tick
+    // may fall together with the reconnect and skip the last figure.
+    reconnectTicker_.setSingleShot(true);
+    reconnectTicker_.setTimerType(Qt::PreciseTimer);
+    connect(&reconnectTicker_, &QTimer::timeout, this, &Form1::ShowLiveStatus);
+}
+
+std::optional<KissEndpoint> Form1::AskForSource(const LiveSourcePrompt& prompt, QString& typed) {
+    // A refused text comes back in the prompt, to be mended rather than typed again.
+    QString offered = typed;
+    for (;;) {
+        const QString text = dialogs_->getText(this, prompt.title, prompt.label, offered);
+        if (text.isEmpty()) return std::nullopt;
+        if (auto endpoint = prompt.parse(text.toStdString())) {
+            typed = text;
+            return endpoint;
+        }
+        dialogs_->message(this, QString::fromLatin1(kProgramTitle), text + prompt.refusal);
+        offered = text;
+    }
 }
 
 void Form1::ConnectKissServer() {
     if (state_.loading || liveRun_) return;
-    const QString text = dialogs_->getText(this, QStringLiteral("Connect to KISS server"),
-                                           QStringLiteral("Host and port (HOST:PORT):"), state_.kissServer);
-    if (text.isEmpty()) return;
-    const auto endpoint = ParseTcpEndpoint(text.toStdString());
-    if (!endpoint) {
-        dialogs_->message(this, QString::fromLatin1(kProgramTitle), text + QStringLiteral(" is not HOST:PORT."));
-        return;
-    }
-    state_.kissServer = text;
-    if (state_.rememberSetting) state_.rememberSetting(QStringLiteral("KISS_SERVER"), text);
+    const LiveSourcePrompt prompt{QStringLiteral("Connect to KISS server"), QStringLiteral("Host and port (HOST:PORT):"),
+                                  QStringLiteral(" is not HOST:PORT."), ParseTcpEndpoint};
+    const auto endpoint = AskForSource(prompt, state_.kissServer);
+    if (!endpoint) return;
+    RememberLiveSource(QStringLiteral("KISS_SERVER"), state_.kissServer);
     ConnectLive(*endpoint);
 }
 
 void Form1::ConnectSerialTnc() {
     if (state_.loading || liveRun_) return;
-    const QString text = dialogs_->getText(this, QStringLiteral("Connect to serial TNC"),
-                                           QStringLiteral("Device and speed (DEVICE:SPEED, speed 9600 when left out):"),
-                                           state_.kissSerial);
-    if (text.isEmpty()) return;
-    const auto endpoint = ParseSerialEndpoint(text.toStdString());
-    if (!endpoint) {
-        dialogs_->message(this, QString::fromLatin1(kProgramTitle), text + QStringLiteral(" is not DEVICE or DEVICE:SPEED."));
-        return;
-    }
-    state_.kissSerial = text;
-    if (state_.rememberSetting) state_.rememberSetting(QStringLiteral("KISS_SERIAL"), text);
+    const LiveSourcePrompt prompt{QStringLiteral("Connect to serial TNC"),
+                                  QStringLiteral("Device and speed (DEVICE:SPEED, speed 9600 when left out):"),
+                                  QStringLiteral(" is not DEVICE or DEVICE:SPEED."), ParseSerialEndpoint};
+    const auto endpoint = AskForSource(prompt, state_.kissSerial);
+    if (!endpoint) return;
+    RememberLiveSource(QStringLiteral("KISS_SERIAL"), state_.kissSerial);
     ConnectLive(*endpoint);
+}
+
+void Form1::RememberLiveSource(const QString& key, const QString& text) {
+    // LAST_SOURCE tells which of the two a start with CONNECT_AT_START=YES connects to.
+    if (state_.writeConfig) state_.writeConfig({{key, text}, {QStringLiteral("LAST_SOURCE"), key}});
 }
 
 void Form1::ConnectLive(const KissEndpoint& endpoint) {
     if (state_.loading || liveRun_) return;
-    ResetForOpenCommand(CaptureKind::Kiss);
-    recordView_->RefreshAfterLoad();
     const bool tcp = endpoint.kind == KissEndpoint::Kind::Tcp;
     liveSource_ = (tcp ? QStringLiteral("KISS server ") : QStringLiteral("serial TNC ")) +
                   QString::fromStdString(DescribeEndpoint(endpoint));
-    // Live frames go to the forwarding queue as they are decoded (when forwarding is switched on);
-    // the hook is cleared on Disconnect so that later file loads are not forwarded unasked.
-    state_.decoder.onSatelliteFrame = [this](std::span<const std::uint8_t> ax25, const std::string& rxTime) {
-        forwarding_->ForwardLiveFrame(ax25, rxTime);
-    };
+    liveLossReason_.clear();
+    livePassStarted_ = false;
     liveRun_ = std::make_unique<LiveRun>(state_.decoder, endpoint);
-    const QString capture = NewCapturePath(state_.workFolder);
-    state_.currentInputPath = QDir::toNativeSeparators(capture);
-    if (capture.isEmpty())
-        liveRun_->setCaptureError("Cannot create the folder captures in " + QFile::encodeName(state_.workFolder).toStdString());
-    if (capture.isEmpty() || !liveRun_->openCapture(QFile::encodeName(capture).toStdString()))
-        ReportCaptureFailure(QString::fromLocal8Bit(liveRun_->captureError()));
+    connect(liveRun_.get(), &LiveRun::connected, this, &Form1::StartLivePass);
+    connect(liveRun_.get(), &LiveRun::connectionLost, this, &Form1::ShowLiveLoss);
     connect(liveRun_.get(), &LiveRun::framesDecoded, this, [this] {
         if (!livePaneTimer_.isActive()) livePaneTimer_.start(kLivePaneDelayMs);
     });
@@ -104,11 +114,53 @@ void Form1::ConnectLive(const KissEndpoint& endpoint) {
     ShowLiveStatus();
 }
 
+void Form1::StartLivePass() {
+    liveLossReason_.clear();
+    reconnectTicker_.stop();
+    if (livePassStarted_) return;
+    // Only now: a source that never answers must not cost the pass on show, nor leave a capture.
+    livePassStarted_ = true;
+    ResetForOpenCommand(CaptureKind::Kiss);
+    // The satellite's position and direction of an earlier pass would otherwise go into every
+    // record until this source sends its own; decoding the capture later starts from nothing too.
+    state_.decoder.pass = PassContext{};
+    state_.decoder.lastDirection = 0;
+    framesBeforeLive_ = state_.decoder.framesDecoded;
+    recordView_->RefreshAfterLoad();
+    // Live frames go to the forwarding queue as they are decoded (when forwarding is switched on);
+    // the hook is cleared on Disconnect so that later file loads are not forwarded unasked.
+    state_.decoder.onSatelliteFrame = [this](std::span<const std::uint8_t> ax25, const std::string& rxTime) {
+        forwarding_->ForwardLiveFrame(ax25, rxTime);
+    };
+    const QString capture = NewCapturePath(state_.workFolder);
+    state_.currentInputPath = QDir::toNativeSeparators(capture);
+    if (capture.isEmpty())
+        liveRun_->setCaptureError("Cannot create the folder captures in " + QFile::encodeName(state_.workFolder).toStdString());
+    if (capture.isEmpty() || !liveRun_->openCapture(QFile::encodeName(capture).toStdString()))
+        ReportCaptureFailure(QString::fromLocal8Bit(liveRun_->captureError()));
+}
+
+void Form1::ShowLiveLoss(const QString& reason, int retrySeconds) {
+    liveLossReason_ = reason;
+    reconnectDueMs_ = QDateTime::currentMSecsSinceEpoch() + 1000LL * retrySeconds;
+    ShowLiveStatus();
+}
+
 void Form1::Disconnect() {
     if (!liveRun_) return;
     livePaneTimer_.stop();
-    liveRun_->finish();  // the reception summary and map, as at the end of a file
-    ShowLiveFrames();
+    reconnectTicker_.stop();
+    if (livePassStarted_) {
+        liveRun_->finish();  // the reception summary and map, as at the end of a file
+        ShowLiveFrames();
+    } else {
+        // The end of a run adds the reception map of what is loaded once more: a source that never
+        // connected leaves the pass on show as it was.
+        std::string summary = state_.decoder.receptionSummary, map = state_.decoder.receptionMap;
+        liveRun_->finish();
+        state_.decoder.receptionSummary = std::move(summary);
+        state_.decoder.receptionMap = std::move(map);
+    }
     ShowLiveStatus();
     archive_->DetachLive();
     liveRun_.reset();
@@ -123,13 +175,31 @@ void Form1::ShowLiveFrames() {
     ShowLiveStatus();
 }
 
+QString Form1::LiveStateText() {
+    const QString state = liveRun_->stateText();
+    if (!state.startsWith(QLatin1String("reconnecting"))) return state;
+    const qint64 left = std::max<qint64>(0, reconnectDueMs_ - QDateTime::currentMSecsSinceEpoch());
+    const qint64 seconds = (left + 999) / 1000;
+    if (seconds == 0) return QStringLiteral("connecting");
+    reconnectTicker_.start(static_cast<int>(left - (seconds - 1) * 1000 + 1));
+    return QStringLiteral("reconnecting in %1 s").arg(seconds);
+}
+
 void Form1::ShowLiveStatus() {
     if (!liveRun_) return;
-    QString text = liveSource_ + QStringLiteral(": ") + liveRun_->stateText() + QStringLiteral(", ") +
-                   QString::number(liveRun_->session().framesTaken) + QStringLiteral(" frames");
+    const LiveSession& session = liveRun_->session();
+    // Counted as decoding the capture counts them, the time frames it gets included.
+    const std::int64_t frames = livePassStarted_ ? state_.decoder.framesDecoded - framesBeforeLive_ : 0;
+    QString text = liveSource_ + QStringLiteral(": ") + LiveStateText();
+    if (!liveLossReason_.isEmpty() && liveRun_->stateText() != QLatin1String("connected"))
+        text += QStringLiteral(" (") + liveLossReason_ + QLatin1Char(')');
+    text += QStringLiteral(", %1 frames").arg(frames);
+    if (session.framesDropped > 0) text += QStringLiteral(", %1 dropped as too long").arg(session.framesDropped);
+    if (session.framesCut > 0) text += QStringLiteral(", %1 cut off by a lost link").arg(session.framesCut);
     if (!liveRun_->captureError().empty())
         text += QStringLiteral(" (capture not written: ") + QString::fromLocal8Bit(liveRun_->captureError()) + QLatin1Char(')');
     statusLine_->setText(WithForwardingCounts(text));
+    statusLine_->setToolTip(text);
 }
 
 void Form1::ReportCaptureFailure(const QString& message) {

@@ -51,6 +51,8 @@ void Form1::SetOpenCommandsEnabled(bool enabled) {
     connectSerialAction_->setEnabled(enabled);
     clearContinuumAction_->setEnabled(enabled);
     archive_->SetOpenEnabled(enabled);
+    openCommandsEnabled_ = enabled;
+    RefreshRecentMenu();
 }
 
 void Form1::ResetForOpenCommand(CaptureKind kind) {

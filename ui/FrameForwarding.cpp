@@ -3,6 +3,7 @@
 #include <QAction>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
@@ -10,7 +11,6 @@
 #include <unordered_set>
 
 #include "decode/Decoder.h"
-#include "forward/Forwarder.h"
 #include "input/Readers.h"
 #include "ui/Dialogs.h"
 #include "ui/ProgressFeed.h"
@@ -23,6 +23,13 @@ namespace {
 const char* const kTitle = "Tarvik Telemetry Decoder";
 
 // The satellite's frames of each capture, read afresh: a capture's receive times are its own.
+// A menu bar sizes its corner widget only when its own layout changes, so a longer text would be
+// cut: setting the widget again lays the bar out anew.
+void FitCornerWidget(QLabel* label) {
+    auto* bar = qobject_cast<QMenuBar*>(label->parentWidget());
+    if (bar && bar->cornerWidget(Qt::TopRightCorner) == label) bar->setCornerWidget(label, Qt::TopRightCorner);
+}
+
 std::vector<SubmittableFrame> CollectFrames(const QStringList& kissFiles, QStringList& errors) {
     std::vector<SubmittableFrame> frames;
     for (const QString& path : kissFiles) {
@@ -50,9 +57,9 @@ FrameForwarding::~FrameForwarding() {
     if (sender_) sender_->disconnect(this);
 }
 
-void FrameForwarding::Configure(const QString& confPath, const forward::SubmitConfig& config, const QString& workFolder) {
+void FrameForwarding::Configure(const forward::SubmitConfig& config, const QString& workFolder, ConfigWriter writeConfig) {
     sender_.reset();
-    confPath_ = confPath;
+    writeConfig_ = std::move(writeConfig);
     config_ = config;
     queuePath_ = QDir(workFolder).filePath(QStringLiteral("submit-queue.txt"));
     // What an earlier run left queued goes out now when forwarding is on.
@@ -85,6 +92,44 @@ void FrameForwarding::ForwardLiveFrame(std::span<const std::uint8_t> ax25, const
     if (forward::Forwarder* sender = Sender(false)) sender->Submit(ax25, rxTime);
 }
 
+namespace {
+
+// The files a sender opening path may create, with whether each is there now.
+std::vector<std::pair<QString, bool>> QueueFiles(const QString& path) {
+    std::vector<std::pair<QString, bool>> files;
+    for (const char* suffix : {"", ".sent", ".rejected"}) {
+        const QString file = path + QLatin1String(suffix);
+        files.emplace_back(file, QFileInfo::exists(file));
+    }
+    return files;
+}
+
+struct FrameCounts {
+    qsizetype fresh = 0, before = 0, untimed = 0;
+};
+
+// Counted as the sender will count them: each frame once, nothing the queue held before.
+FrameCounts CountFrames(const std::vector<SubmittableFrame>& frames, const forward::Forwarder& sender) {
+    std::unordered_set<std::uint64_t> seen;
+    FrameCounts counts;
+    for (const auto& f : frames) {
+        const auto timestamp = forward::SidsTimestamp(f.rxTime);
+        if (!timestamp) ++counts.untimed;
+        else if (!seen.insert(forward::FrameKey(*timestamp, forward::UpperHex(f.ax25))).second) continue;
+        else if (sender.Knows(f.ax25, f.rxTime)) ++counts.before;
+        else ++counts.fresh;
+    }
+    return counts;
+}
+
+// Removes what opening the queue created, so that a question answered No leaves no trace.
+void RemoveCreated(const std::vector<std::pair<QString, bool>>& before) {
+    for (const auto& [file, existed] : before)
+        if (!existed && QFileInfo(file).size() == 0) QFile::remove(file);
+}
+
+}  // namespace
+
 void FrameForwarding::SubmitLoadedCaptures(const QStringList& kissFiles) {
     const bool fromArchive = archive_.loaded && archive_.loaded();
     if (!fromArchive && kissFiles.isEmpty()) {
@@ -92,22 +137,23 @@ void FrameForwarding::SubmitLoadedCaptures(const QStringList& kissFiles) {
                             "Satnogs logs came from that database."));
         return;
     }
-    forward::Forwarder* sender = Sender(true);
+    // Without a running sender the queue is opened only to count what it knows; nothing of it
+    // stays unless the user says Yes.
+    const auto filesBefore = QueueFiles(queuePath_);
+    std::unique_ptr<forward::Forwarder> tentative = sender_ ? nullptr : MakeSender(true);
+    forward::Forwarder* sender = sender_ ? sender_.get() : tentative.get();
     if (!sender) return;
+    auto forget = [&] {
+        if (!tentative) return;
+        tentative.reset();
+        RemoveCreated(filesBefore);
+    };
     QStringList errors;
     const std::vector<SubmittableFrame> frames = fromArchive ? archive_.ownFrames(errors) : CollectFrames(kissFiles, errors);
     if (!errors.isEmpty()) Tell(errors.join(QLatin1Char('\n')));
-    // Counted as the sender will count them: each frame once, nothing the queue held before.
-    std::unordered_set<std::uint64_t> seen;
-    qsizetype fresh = 0, before = 0, untimed = 0;
-    for (const auto& f : frames) {
-        const auto timestamp = forward::SidsTimestamp(f.rxTime);
-        if (!timestamp) ++untimed;
-        else if (!seen.insert(forward::FrameKey(*timestamp, forward::UpperHex(f.ax25))).second) continue;
-        else if (sender->Knows(f.ax25, f.rxTime)) ++before;
-        else ++fresh;
-    }
+    const auto [fresh, before, untimed] = CountFrames(frames, *sender);
     if (fresh == 0) {
+        forget();
         Tell(QStringLiteral("The loaded captures hold no frame to submit: %1 were sent or queued before, %2 have no "
                             "receive time.")
                  .arg(before)
@@ -119,27 +165,59 @@ void FrameForwarding::SubmitLoadedCaptures(const QStringList& kissFiles) {
                            .arg(QString::fromStdString(config_.station.url));
     if (before > 0) question += QStringLiteral("\n%1 frames were sent or queued before and are left out.").arg(before);
     if (untimed > 0) question += QStringLiteral("\n%1 frames without receive time are left out.").arg(untimed);
-    if (!dialogs_.confirm(window_, QString::fromLatin1(kTitle), question)) return;
-    for (const auto& f : frames) sender->Submit(f.ax25, f.rxTime);
+    if (!dialogs_.confirm(window_, QString::fromLatin1(kTitle), question)) {
+        forget();
+        return;
+    }
+    if (tentative) Adopt(std::move(tentative));
+    for (const auto& f : frames) sender_->Submit(f.ax25, f.rxTime);
     ShowCounts();
 }
 
+namespace {
+ConfigValues SettingsValues(const forward::SubmitConfig& config) {
+    const forward::StationTexts& s = config.station;
+    return {{QStringLiteral("STATION_CALLSIGN"), QString::fromStdString(s.callsign)},
+            {QStringLiteral("STATION_LATITUDE"), QString::fromStdString(s.latitude)},
+            {QStringLiteral("STATION_LONGITUDE"), QString::fromStdString(s.longitude)},
+            {QStringLiteral("NORAD_ID"), QString::fromStdString(s.noradId)},
+            {QStringLiteral("SUBMIT_URL"), QString::fromStdString(s.url)},
+            {QStringLiteral("SUBMIT"), config.enabled ? QStringLiteral("YES") : QStringLiteral("NO")}};
+}
+}  // namespace
+
 void FrameForwarding::EditSettings() {
     SubmitSettingsDialog dialog(config_, [this](const forward::SubmitConfig& values) -> QString {
-        const WriteResult written = forward::SaveSubmitConfig(confPath_, values);
-        if (!written.ok) return QStringLiteral("conf.ini cannot be written: ") + QString::fromStdString(written.Message());
-        return {};
+        if (!writeConfig_) return {};
+        const QString problem = writeConfig_(SettingsValues(values));
+        return problem.isEmpty() ? problem : QStringLiteral("conf.ini cannot be written: ") + problem;
     }, window_);
     if (!dialogs_.run(dialog)) return;
-    // The old sender finishes its file before the new one reads it.
+    ApplySettings(dialog.Values());
+}
+
+void FrameForwarding::ApplySettings(const forward::SubmitConfig& config) {
+    // The old sender finishes its file before the new one reads it; frames it held go out at once.
+    const bool wasSending = sender_ != nullptr;
+    DropSender();
+    config_ = config;
+    if (wasSending || config_.enabled) Sender(false);
+}
+
+void FrameForwarding::DropSender() {
+    if (!sender_) return;
+    sender_->disconnect(this);
+    earlier_.accepted += sender_->Counts().accepted;
+    earlier_.rejected += sender_->Counts().rejected;
     sender_.reset();
-    counts_->hide();
-    config_ = dialog.Values();
-    if (config_.enabled) Sender(false);
 }
 
 forward::Forwarder* FrameForwarding::Sender(bool loud) {
-    if (sender_) return sender_.get();
+    if (!sender_) Adopt(MakeSender(loud));
+    return sender_.get();
+}
+
+std::unique_ptr<forward::Forwarder> FrameForwarding::MakeSender(bool loud) {
     const forward::StationCheck check = forward::CheckStation(config_.station);
     QString problem;
     if (!check.settings) problem = QStringLiteral("Frames cannot be forwarded: ") + QString::fromStdString(check.problem) +
@@ -151,30 +229,51 @@ forward::Forwarder* FrameForwarding::Sender(bool loud) {
         if (!opened.ok) problem = QStringLiteral("Frames cannot be forwarded: ") + QString::fromStdString(opened.error);
         for (const auto& warning : opened.warnings) Tell(QString::fromStdString(warning));
     }
-    if (!problem.isEmpty()) {
-        if (loud) Tell(problem);
-        counts_->setText(problem);
-        counts_->setVisible(!loud);
+    if (problem.isEmpty()) return sender;
+    if (loud) {
+        Tell(problem);
         return nullptr;
     }
+    // The whole text would push the menus off the bar: it goes to the tip and the status line.
+    counts_->setText(QStringLiteral("Not forwarding"));
+    counts_->setToolTip(problem);
+    counts_->show();
+    FitCornerWidget(counts_);
+    emit countsShown(problem);
+    return nullptr;
+}
+
+void FrameForwarding::Adopt(std::unique_ptr<forward::Forwarder> sender) {
+    if (!sender) return;
     connect(sender.get(), &forward::Forwarder::countsChanged, this, &FrameForwarding::ShowCounts);
-    connect(sender.get(), &forward::Forwarder::problem, this, [this](const QString& text) {
-        counts_->setToolTip(text);
-    });
+    connect(sender.get(), &forward::Forwarder::problem, this, &FrameForwarding::ShowProblem);
+    connect(sender.get(), &forward::Forwarder::sendingFailed, this, &FrameForwarding::ShowProblem);
     sender_ = std::move(sender);
     ShowCounts();
-    return sender_.get();
+}
+
+void FrameForwarding::ShowProblem(const QString& text) {
+    // A server that stays down fails the same way for every frame: each reason is told once.
+    if (!problems_.contains(text)) problems_.push_back(text);
+    lastProblem_ = text;
+    acceptedAtProblem_ = earlier_.accepted + (sender_ ? sender_->Counts().accepted : 0);
+    ShowCounts();
 }
 
 void FrameForwarding::ShowCounts() {
     if (!sender_) return;
     const forward::ForwardCounts& c = sender_->Counts();
-    counts_->setText(QStringLiteral("Forwarded: %1 accepted, %2 queued, %3 rejected")
-                         .arg(c.accepted)
-                         .arg(c.queued)
-                         .arg(c.rejected));
+    const std::int64_t accepted = earlier_.accepted + c.accepted;
+    if (accepted > acceptedAtProblem_) lastProblem_.clear();  // the server takes frames again
+    const QString counts = QStringLiteral("Forwarded: %1 accepted, %2 queued, %3 rejected")
+                               .arg(accepted)
+                               .arg(c.queued)
+                               .arg(earlier_.rejected + c.rejected);
+    counts_->setText(counts);
+    counts_->setToolTip(problems_.isEmpty() ? counts : counts + QLatin1Char('\n') + problems_.join(QLatin1Char('\n')));
     counts_->show();
-    emit countsShown(counts_->text());
+    FitCornerWidget(counts_);
+    emit countsShown(lastProblem_.isEmpty() ? counts : counts + QStringLiteral(" (") + lastProblem_ + QLatin1Char(')'));
 }
 
 void FrameForwarding::Tell(const QString& text) { dialogs_.message(window_, QString::fromLatin1(kTitle), text); }

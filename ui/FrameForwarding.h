@@ -13,7 +13,9 @@
 #include <string>
 #include <vector>
 
+#include "forward/Forwarder.h"
 #include "forward/SubmitConfig.h"
+#include "ui/ConfigWriter.h"
 
 class QLabel;
 class QMenuBar;
@@ -22,10 +24,6 @@ class QWidget;
 namespace tarvik {
 
 class Dialogs;
-namespace forward {
-class Forwarder;
-struct RetryPolicy;
-}
 
 // A frame to submit, with the receive time it decoded with.
 struct SubmittableFrame {
@@ -46,8 +44,9 @@ public:
     FrameForwarding(QWidget* window, Dialogs& dialogs);
     ~FrameForwarding() override;
 
-    // At start-up: the conf.ini to rewrite, what it says, and the folder of the queue file.
-    void Configure(const QString& confPath, const forward::SubmitConfig& config, const QString& workFolder);
+    // At start-up: what conf.ini says, the folder of the queue file and how the settings dialog
+    // rewrites conf.ini (not at all when empty).
+    void Configure(const forward::SubmitConfig& config, const QString& workFolder, ConfigWriter writeConfig);
     // Shorter pauses and time-outs (tests).
     void SetRetryPolicy(const forward::RetryPolicy& policy);
 
@@ -62,32 +61,47 @@ public:
     // confirmation that shows their count.
     void SubmitLoadedCaptures(const QStringList& kissFiles);
     void SetArchiveLoadFrames(ArchiveLoadFrames frames) { archive_ = std::move(frames); }
-    // The settings dialog; OK rewrites conf.ini.
+    // The settings dialog; OK rewrites conf.ini and the new settings take effect at once.
     void EditSettings();
+    // New settings, in effect at once: a sender that was running goes on with them.
+    void ApplySettings(const forward::SubmitConfig& config);
 
     const forward::SubmitConfig& config() const { return config_; }
     forward::Forwarder* sender() const { return sender_.get(); }
     QLabel* countsLabel() const { return counts_; }
     QString queuePath() const { return queuePath_; }
+    // Every distinct reason sending failed for, oldest first (the counts' tooltip lists them).
+    const QStringList& problems() const { return problems_; }
 
 signals:
-    // The counts after every change, "Forwarded: N accepted, M queued, K rejected".
+    // The counts after every change, "Forwarded: N accepted, M queued, K rejected", followed by the
+    // last reason sending failed for until a frame is accepted again; empty when they are hidden.
     void countsShown(const QString& text);
 
 private:
     // The sender for the current settings, made when first needed; null with a problem (told
     // through a message box when loud, beside the menus otherwise).
     forward::Forwarder* Sender(bool loud);
+    // An opened sender for the current settings, not yet wired to the counts; null with a problem.
+    std::unique_ptr<forward::Forwarder> MakeSender(bool loud);
+    void Adopt(std::unique_ptr<forward::Forwarder> sender);
+    // Ends the sender, keeping its accepted and rejected counts for the counts shown later.
+    void DropSender();
     void ShowCounts();
+    void ShowProblem(const QString& text);
     void Tell(const QString& text);
 
     QWidget* window_;
     Dialogs& dialogs_;
-    QString confPath_;
+    ConfigWriter writeConfig_;
     QString queuePath_;
     forward::SubmitConfig config_;
     std::unique_ptr<forward::RetryPolicy> policy_;
     std::unique_ptr<forward::Forwarder> sender_;
+    forward::ForwardCounts earlier_;  // accepted and rejected by the senders of this run before sender_
+    QStringList problems_;
+    QString lastProblem_;  // shown after the counts until a frame is accepted again
+    std::int64_t acceptedAtProblem_ = 0;
     QLabel* counts_ = nullptr;
     ArchiveLoadFrames archive_;
 };

@@ -2,8 +2,8 @@
 
 #include <QLabel>
 #include <QListView>
-#include <QScrollBar>
 
+#include "ui/EndFollower.h"
 #include "ui/Layout.h"
 #include "ui/LineStoreModel.h"
 #include "ui/WindowState.h"
@@ -27,16 +27,14 @@ HexdumpPanel::HexdumpPanel(QWidget* parent)
     hexDump_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     hexDump_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     hexDump_->setModel(model_);
+    new EndFollower(hexDump_);
     // A little narrower than the design so that its vertical scroll bar stays inside the tab page.
     PlaceOnTab(hexDump_, 240, 840, 10095, 3375);
 }
 
 void HexdumpPanel::Sync(const WindowState& state) {
     dump_ = &state.decoder.hexDump;
-    QScrollBar* bar = hexDump_->verticalScrollBar();
-    const bool followEnd = bar->value() == bar->maximum();
     model_->Sync(state.decoder.hexDumpGeneration);
-    if (followEnd) hexDump_->scrollToBottom();
 }
 
 }  // namespace tarvik

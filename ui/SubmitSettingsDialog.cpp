@@ -5,6 +5,7 @@
 #include <QFormLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QLocale>
 #include <QVBoxLayout>
 
 namespace tarvik {
@@ -51,24 +52,67 @@ SubmitSettingsDialog::SubmitSettingsDialog(const forward::SubmitConfig& config, 
     layout->addWidget(buttons);
 }
 
+namespace {
+
+// Degrees as typed, with the user's decimal separator ("50,77" in a German locale) turned into the
+// point that conf.ini and the server take.
+std::string Degrees(const QLineEdit* box, const QLocale& locale) {
+    QString text = box->text().trimmed();
+    const QString separator = locale.decimalPoint();
+    if (separator != QLatin1String(".") && !text.contains(QLatin1Char('.'))) text.replace(separator, QStringLiteral("."));
+    return text.toStdString();
+}
+
+using TextField = std::string forward::StationTexts::*;
+
+// The problem of one field alone: the station check with every other field set to a good value.
+std::string FieldProblem(const forward::StationTexts& values, TextField field) {
+    forward::StationTexts probe{"http://localhost/", "N0CALL", "1", "1", "1"};
+    probe.*field = values.*field;
+    return forward::CheckStation(probe).problem;
+}
+
+}  // namespace
+
 forward::SubmitConfig SubmitSettingsDialog::Values() const {
     forward::SubmitConfig config;
     config.station.url = url_->text().trimmed().toStdString();
     config.station.callsign = callsign_->text().trimmed().toStdString();
-    config.station.latitude = latitude_->text().trimmed().toStdString();
-    config.station.longitude = longitude_->text().trimmed().toStdString();
+    config.station.latitude = Degrees(latitude_, locale());
+    config.station.longitude = Degrees(longitude_, locale());
     config.station.noradId = norad_->text().trimmed().toStdString();
     config.enabled = enabled_->isChecked();
     return config;
 }
 
+QStringList SubmitSettingsDialog::Problems(const forward::SubmitConfig& values) const {
+    // Every bad field is named at once. With forwarding off a field may stay empty, but what is
+    // filled in must be right: "Submit frames of the loaded captures" uses it all the same.
+    const std::pair<TextField, QLineEdit*> fields[] = {{&forward::StationTexts::url, url_},
+                                                       {&forward::StationTexts::callsign, callsign_},
+                                                       {&forward::StationTexts::latitude, latitude_},
+                                                       {&forward::StationTexts::longitude, longitude_},
+                                                       {&forward::StationTexts::noradId, norad_}};
+    QStringList problems;
+    bool allFilled = true;
+    for (const auto& [field, box] : fields) {
+        const bool empty = (values.station.*field).empty();
+        allFilled = allFilled && !empty;
+        const std::string problem = empty && !values.enabled ? std::string() : FieldProblem(values.station, field);
+        box->setStyleSheet(problem.empty() ? QString() : QStringLiteral("border: 1px solid #b00000"));
+        if (!problem.empty()) problems.push_back(QString::fromStdString(problem));
+    }
+    // What no field shows alone, such as the position 0, 0.
+    if (problems.isEmpty() && allFilled) {
+        const forward::StationCheck whole = forward::CheckStation(values.station);
+        if (!whole.settings) problems.push_back(QString::fromStdString(whole.problem));
+    }
+    return problems;
+}
+
 void SubmitSettingsDialog::accept() {
     const forward::SubmitConfig values = Values();
-    problem_.clear();
-    if (values.enabled) {
-        const forward::StationCheck check = forward::CheckStation(values.station);
-        if (!check.settings) problem_ = QString::fromStdString(check.problem);
-    }
+    problem_ = Problems(values).join(QLatin1Char('\n'));
     if (problem_.isEmpty() && save_) problem_ = save_(values);
     problemLabel_->setText(problem_);
     if (problem_.isEmpty()) QDialog::accept();

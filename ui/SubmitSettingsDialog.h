@@ -1,6 +1,7 @@
 #pragma once
 // The forwarding settings: station, satellite, server and whether live frames are forwarded.
 #include <QDialog>
+#include <QStringList>
 
 #include <functional>
 
@@ -20,6 +21,8 @@ public:
     using Save = std::function<QString(const forward::SubmitConfig&)>;
     SubmitSettingsDialog(const forward::SubmitConfig& config, Save save, QWidget* parent = nullptr);
 
+    // The settings as typed; latitude and longitude in the dialog's locale() may use its decimal
+    // separator and come back with a point.
     forward::SubmitConfig Values() const;
     // The problem that kept the dialog open at the last OK, if any.
     const QString& problem() const { return problem_; }
@@ -31,10 +34,13 @@ public:
     QLineEdit* noradBox() const { return norad_; }
     QCheckBox* enabledBox() const { return enabled_; }
 
-    // OK: with forwarding switched on the settings must be complete; then they are saved.
+    // OK: every field is checked and each bad one named (with forwarding switched on the settings
+    // must also be complete); then they are saved.
     void accept() override;
 
 private:
+    QStringList Problems(const forward::SubmitConfig& values) const;
+
     Save save_;
     QString problem_;
     QLineEdit* url_;

@@ -9,6 +9,7 @@
 #include "decode/Decoder.h"
 #include "decode/Locale.h"
 #include "input/FieldStrength.h"
+#include "ui/ConfigWriter.h"
 
 namespace tarvik {
 
@@ -35,8 +36,11 @@ struct WindowState {
     // The live sources the connect commands offer first (conf.ini KISS_SERVER and KISS_SERIAL).
     QString kissServer = QStringLiteral("127.0.0.1:8001");
     QString kissSerial;
-    // Keeps a setting for the next start (conf.ini); empty: the setting lasts this run only.
-    std::function<void(const QString& key, const QString& value)> rememberSetting;
+    // The source to connect to at start when conf.ini says CONNECT_AT_START=YES: "KISS_SERVER" or
+    // "KISS_SERIAL" (the one used last); empty: none.
+    QString startSource;
+    // Keeps settings for the next start (conf.ini); empty: they last this run only.
+    ConfigWriter writeConfig;
 
     int selectedChannel = 0;  // the channel that the channel chart shows
     bool loading = false;     // a capture reader is running (events are pumped from inside it)

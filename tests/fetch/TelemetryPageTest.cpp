@@ -147,7 +147,7 @@ TEST(FetchPacing, RetriesDoubleUpToAMinuteAndRetryAfterIsSecondsOrADate) {
     EXPECT_EQ(fetch::RetryAfterPause(""), std::nullopt);
 }
 
-TEST(FetchToken, IsReadFromItsFileOrConfIniAndWrittenForTheOwnerOnly) {
+TEST(FetchToken, IsReadFromItsFileOrConfIni) {
     ScratchFolder folder;
     const QString tokenFile = QString::fromStdString((folder / "token").string());
     QFile file(tokenFile);
@@ -163,21 +163,6 @@ TEST(FetchToken, IsReadFromItsFileOrConfIniAndWrittenForTheOwnerOnly) {
     EXPECT_EQ(fetch::TokenFromConfText("NORAD_ID=1\n satnogs_token = abc \r\n# SATNOGS_TOKEN=old\n").value_or(""), "abc");
     EXPECT_FALSE(fetch::TokenFromConfText("SATNOGS_TOKEN=\n"));
 
-    const QString conf = QString::fromStdString((folder / "cfg" / "conf.ini").string());
-    QDir().mkpath(QFileInfo(conf).absolutePath());
-    QFile old(conf);
-    ASSERT_TRUE(old.open(QIODevice::WriteOnly));
-    old.write("# my station\r\nNORAD_ID=99971\r\n");
-    old.close();
-    old.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup | QFileDevice::ReadOther);
-    EXPECT_EQ(fetch::SaveTokenToConf(conf, "fedcba98"), "");
-    QFile saved(conf);
-    ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
-    EXPECT_EQ(saved.readAll(), "# my station\r\nNORAD_ID=99971\r\nSATNOGS_TOKEN=fedcba98\r\n");
-    const auto others = QFileDevice::ReadGroup | QFileDevice::WriteGroup | QFileDevice::ExeGroup |
-                        QFileDevice::ReadOther | QFileDevice::WriteOther | QFileDevice::ExeOther;
-    EXPECT_EQ(QFileInfo(conf).permissions() & others, 0);
-    EXPECT_TRUE(QFileInfo(conf).permissions() & QFileDevice::ReadOwner);
 }
 
 }  // namespace

@@ -30,6 +30,7 @@
 #include "tests/WaitFor.h"
 #include "tests/fetch/TelemetryListServer.h"
 #include "tests/live/KissServer.h"
+#include "app/Config.h"
 #include "ui/ArchiveDialog.h"
 #include "ui/ArchiveMenu.h"
 #include "ui/ArchiveSettings.h"
@@ -49,11 +50,12 @@ const QDateTime kNow(QDate(2026, 11, 20), QTime(12, 0, 30), Qt::UTC);
 
 struct ArchiveWindow {
     explicit ArchiveWindow(const QString& station = QStringLiteral("N0CALL")) {
+        confPath = work.Path(QStringLiteral("conf.ini"));
         w.form->state().workFolder = work.path();
         settings.path = work.Path(QStringLiteral("archive.sqlite"));
         settings.station = station;
         settings.noradId = QStringLiteral("99999");
-        settings.confPath = work.Path(QStringLiteral("conf.ini"));
+        settings.writeConfig = [path = confPath](const ConfigValues& values) { return WriteConfigValues(path, values); };
         menu()->clock = [] { return kNow; };
         menu()->Configure(settings);
     }
@@ -78,6 +80,7 @@ struct ArchiveWindow {
 
     TestWindow w;
     CaptureFolder work;
+    QString confPath;
     ArchiveSettings settings;
 };
 
@@ -355,12 +358,12 @@ TEST(FetchWindow, FetchesIntoTheArchiveWithAProgressLineWhileTheWindowStaysUsabl
     EXPECT_EQ(f.w.Text("Text4"), QStringLiteral("30 new frames fetched into the archive; Archive, Open archive... shows them"));
 
     // The token is remembered for its owner's eyes only.
-    ASSERT_TRUE(QFileInfo::exists(f.settings.confPath));
+    ASSERT_TRUE(QFileInfo::exists(f.confPath));
 #ifndef Q_OS_WIN
     const QFile::Permissions others = QFile::ReadGroup | QFile::ReadOther | QFile::WriteGroup | QFile::WriteOther;
-    EXPECT_EQ(QFile::permissions(f.settings.confPath) & others, QFile::Permissions());
+    EXPECT_EQ(QFile::permissions(f.confPath) & others, QFile::Permissions());
 #endif
-    EXPECT_EQ(ReadArchiveSettings(QString::fromUtf8(ReadAll(f.settings.confPath)), f.work.path()).token, QByteArray("s3cret"));
+    EXPECT_EQ(ReadArchiveSettings(QString::fromUtf8(ReadAll(f.confPath)), f.work.path()).token, QByteArray("s3cret"));
 
     // Shown from the archive, the panes and missing lists take in what a later fetch brings.
     f.OpenArchiveCommand(true);

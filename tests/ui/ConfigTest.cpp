@@ -212,7 +212,8 @@ TEST(CommandLine, TheWindowProgramAnswersHelpAndRefusesUnknownOptions) {
         EXPECT_EQ(out.contains(QStringLiteral("usage: tarvik-decoder")), c.usageOnStdout) << out.toStdString();
         EXPECT_EQ(err.contains(QStringLiteral("usage: tarvik-decoder")), c.usageOnStderr) << err.toStdString();
         if (c.usageOnStdout) {
-            for (const char* option : {"--satnogs", "--continuum"}) EXPECT_TRUE(out.contains(QLatin1String(option)));
+            for (const char* option : {"--satnogs", "--continuum", "--kiss-tcp", "--kiss-serial"})
+                EXPECT_TRUE(out.contains(QLatin1String(option))) << option;
         }
         if (c.usageOnStderr) {
             EXPECT_TRUE(err.contains(QStringLiteral("--bogus")));

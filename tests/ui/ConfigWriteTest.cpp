@@ -1,5 +1,7 @@
 // Keeping a setting in conf.ini without disturbing what the user wrote there.
 #include <QFile>
+#include <QFileInfo>
+#include <QLineEdit>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -7,7 +9,10 @@
 #include "app/Config.h"
 #include "app/Startup.h"
 #include "forward/SubmitConfig.h"
+#include "tests/ui/WindowFixtures.h"
 #include "ui/Form1.h"
+#include "ui/FrameForwarding.h"
+#include "ui/SubmitSettingsDialog.h"
 
 namespace tarvik {
 namespace {
@@ -42,6 +47,37 @@ INSTANTIATE_TEST_SUITE_P(
         SetCase{"CommentedKeyLeftAlone", "#KISS_SERVER=a:1\n", "#KISS_SERVER=a:1\nKISS_SERVER=127.0.0.1:8100\n"}),
     [](const auto& info) { return std::string(info.param.name); });
 
+class LineEndTable : public ::testing::TestWithParam<SetCase> {};
+
+// Two keys at once, as the forwarding settings and the live sources are kept.
+TEST_P(LineEndTable, TheFileKeepsItsLineEnds) {
+    const QString after = SetConfigValues(QString::fromUtf8(GetParam().before),
+                                          {{QStringLiteral("KISS_SERVER"), QStringLiteral("b:2")},
+                                           {QStringLiteral("LAST_SOURCE"), QStringLiteral("KISS_SERVER")}});
+    EXPECT_EQ(after.toStdString(), GetParam().after);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    ConfIni, LineEndTable,
+    ::testing::Values(
+        SetCase{"CrLfLastLineWithoutLineEnd", "# mine\r\nSCREENSHOT=YES",
+                "# mine\r\nSCREENSHOT=YES\r\nKISS_SERVER=b:2\r\nLAST_SOURCE=KISS_SERVER\r\n"},
+        SetCase{"CrLfLastLineReplaced", "SCREENSHOT=YES\r\nKISS_SERVER=a:1",
+                "SCREENSHOT=YES\r\nKISS_SERVER=b:2\r\nLAST_SOURCE=KISS_SERVER\r\n"},
+        SetCase{"CrLfLineReplacedInTheMiddle", "KISS_SERVER=a:1\r\nSCREENSHOT=YES\r\n",
+                "KISS_SERVER=b:2\r\nSCREENSHOT=YES\r\nLAST_SOURCE=KISS_SERVER\r\n"},
+        SetCase{"LfLastLineWithoutLineEnd", "SCREENSHOT=YES", "SCREENSHOT=YES\nKISS_SERVER=b:2\nLAST_SOURCE=KISS_SERVER\n"},
+        SetCase{"LfLineReplaced", "KISS_SERVER=a:1\nSCREENSHOT=YES\n",
+                "KISS_SERVER=b:2\nSCREENSHOT=YES\nLAST_SOURCE=KISS_SERVER\n"},
+        SetCase{"EmptyLinesStay", "\r\n\r\nSCREENSHOT=YES\r\n\r\n",
+                "\r\n\r\nSCREENSHOT=YES\r\n\r\nKISS_SERVER=b:2\r\nLAST_SOURCE=KISS_SERVER\r\n"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(SetConfigValues, ALineBreakInAValueCannotStartAnotherKey) {
+    EXPECT_EQ(SetConfigValue(QString(), QStringLiteral("SUBMIT_URL"), QStringLiteral("http://a/\r\nSUBMIT=YES")),
+              QStringLiteral("SUBMIT_URL=http://a/  SUBMIT=YES\n"));
+}
+
 TEST(WriteConfigValue, CreatesTheFileAndItsFolderAndKeepsOtherKeys) {
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("config/conf.ini"));
@@ -52,6 +88,26 @@ TEST(WriteConfigValue, CreatesTheFileAndItsFolderAndKeepsOtherKeys) {
     EXPECT_EQ(config.kissServer, QStringLiteral("[::1]:8001"));
 }
 
+TEST(WriteConfigValue, AConfIniWithTheFetchTokenIsReadableByItsOwnerOnly) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("conf.ini"));
+    QFile old(path);
+    ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+    old.write("# my station\r\nNORAD_ID=99971\r\n");
+    old.close();
+    old.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup | QFileDevice::ReadOther);
+    ASSERT_TRUE(WriteConfigValue(path, QStringLiteral("SATNOGS_TOKEN"), QStringLiteral("fedcba98")));
+    QFile saved(path);
+    ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
+    EXPECT_EQ(saved.readAll(), "# my station\r\nNORAD_ID=99971\r\nSATNOGS_TOKEN=fedcba98\r\n");
+#ifndef Q_OS_WIN
+    const auto others = QFileDevice::ReadGroup | QFileDevice::WriteGroup | QFileDevice::ExeGroup |
+                        QFileDevice::ReadOther | QFileDevice::WriteOther | QFileDevice::ExeOther;
+    EXPECT_EQ(QFileInfo(path).permissions() & others, 0);
+    EXPECT_TRUE(QFileInfo(path).permissions() & QFileDevice::ReadOwner);
+#endif
+}
+
 TEST(StartUp, OffersTheLiveSourcesOfConfIniAndRemembersNewOnesThere) {
     QTemporaryDir program;
     const QString ini = program.filePath(QStringLiteral("conf.ini"));
@@ -59,8 +115,37 @@ TEST(StartUp, OffersTheLiveSourcesOfConfIniAndRemembersNewOnesThere) {
     const auto form = StartUp({program.path(), program.path(), QString()});
     EXPECT_EQ(form->state().kissSerial, QStringLiteral("/dev/ttyACM0:19200"));
     EXPECT_EQ(form->state().kissServer, QStringLiteral("127.0.0.1:8001"));
-    form->state().rememberSetting(QStringLiteral("KISS_SERVER"), QStringLiteral("sdr.local:8100"));
+    EXPECT_EQ(form->state().writeConfig({{QStringLiteral("KISS_SERVER"), QStringLiteral("sdr.local:8100")}}), QString());
     EXPECT_EQ(LoadConfig(ReadConfigFile(ini).value_or(QString())).kissServer, QStringLiteral("sdr.local:8100"));
+}
+
+TEST(StartUp, TheLiveSourcesAndTheForwardingSettingsKeepACrLfConfIniCrLf) {
+    QTemporaryDir program;
+    const QString ini = program.filePath(QStringLiteral("conf.ini"));
+    {
+        QFile file(ini);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("# station\r\nSCREENSHOT=YES");
+    }
+    auto dialogs = std::make_unique<QueuedDialogs>();
+    QueuedDialogs* queued = dialogs.get();
+    const auto form = StartUp({program.path(), program.path(), QString()}, std::move(dialogs));
+    EXPECT_EQ(form->state().writeConfig({{QStringLiteral("KISS_SERVER"), QStringLiteral("sdr.local:8100")}}), QString());
+    queued->queueDialog([](QDialog& d) {
+        auto& dialog = static_cast<SubmitSettingsDialog&>(d);
+        dialog.callsignBox()->setText(QStringLiteral("DL1ABC"));
+        dialog.latitudeBox()->setText(QStringLiteral("50.77"));
+        dialog.longitudeBox()->setText(QStringLiteral("-2.02"));
+        dialog.noradBox()->setText(QStringLiteral("12345"));
+        dialog.accept();
+    });
+    form->forwarding()->EditSettings();
+
+    const QByteArray bytes = test::ReadAll(ini);
+    EXPECT_TRUE(bytes.startsWith("# station\r\nSCREENSHOT=YES\r\nKISS_SERVER=sdr.local:8100\r\n")) << bytes.toStdString();
+    EXPECT_EQ(bytes.count("\r\n"), bytes.count('\n')) << bytes.toStdString();
+    EXPECT_TRUE(bytes.endsWith("SUBMIT=NO\r\n")) << bytes.toStdString();
+    EXPECT_EQ(forward::ReadSubmitConfig(QString::fromUtf8(bytes)).station.callsign, "DL1ABC");
 }
 
 TEST(WriteConfigValue, AConfIniTooLargeToReadWholeIsLeftAsItIs) {
@@ -73,9 +158,8 @@ TEST(WriteConfigValue, AConfIniTooLargeToReadWholeIsLeftAsItIs) {
         file.write(big);
     }
     EXPECT_FALSE(WriteConfigValue(path, QStringLiteral("KISS_SERVER"), QStringLiteral("a:1")));
-    forward::SubmitConfig settings;
-    settings.station.callsign = "DL1ABC";
-    EXPECT_FALSE(forward::SaveSubmitConfig(path, settings).ok);
+    const QString problem = WriteConfigValues(path, {{QStringLiteral("STATION_CALLSIGN"), QStringLiteral("DL1ABC")}});
+    EXPECT_TRUE(problem.contains(QStringLiteral("larger than 64 KiB"))) << problem.toStdString();
     QFile file(path);
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     EXPECT_EQ(file.readAll(), big);

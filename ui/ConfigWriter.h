@@ -1,0 +1,16 @@
+#pragma once
+// How the window keeps settings for the next start: one call rewrites conf.ini with the keys
+// given. The program's start-up supplies the writer; the window and its dialogs only call it.
+#include <QString>
+
+#include <functional>
+#include <utility>
+#include <vector>
+
+namespace tarvik {
+
+using ConfigValues = std::vector<std::pair<QString, QString>>;
+// Sets every key of the list in conf.ini; returns why that failed, or an empty text.
+using ConfigWriter = std::function<QString(const ConfigValues& values)>;
+
+}  // namespace tarvik
