@@ -206,9 +206,8 @@ private:
     std::optional<KissEndpoint> AskForSource(const LiveSourcePrompt& prompt, QString& typed);
     void RememberLiveSource(const QString& key, const QString& text);
     void StartLivePass();
-    void ShowLiveLoss(const QString& reason, int retrySeconds);
-    // The run's state, a reconnect counted down to the second (the next tick is set for it).
-    QString LiveStateText();
+    // The source and how its link stands, or why it failed and when it is tried again.
+    QString LiveStateText() const;
     void ShowLiveFrames();
     void ShowLiveStatus();
     void ReportCaptureFailure(const QString& message);
@@ -254,9 +253,6 @@ private:
     std::unique_ptr<LiveRun> liveRun_;
     QString liveSource_;    // "KISS server HOST:PORT", "serial TNC DEVICE:SPEED"
     QTimer livePaneTimer_;  // gathers the frames of a burst into one pane update
-    QTimer reconnectTicker_;  // counts the reconnect pause down in the status line
-    QString liveLossReason_;  // why the link failed last; empty while connected
-    qint64 reconnectDueMs_ = 0;
     bool livePassStarted_ = false;  // the source connected once: the window shows its pass
     std::int64_t framesBeforeLive_ = 0;  // the decoder's frame count when the live pass began
     QMenu* recentMenu_ = nullptr;

@@ -1,12 +1,10 @@
 // The live commands: connect to a KISS server or a serial TNC, decode as frames arrive, disconnect.
 #include <QAction>
-#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QLineEdit>
 #include <QMenu>
 
-#include <algorithm>
 #include <string>
 
 #include "live/LiveRun.h"
@@ -44,11 +42,6 @@ void Form1::BuildLiveMenu(QMenu* file, QAction* before) {
     connect(disconnectAction_, &QAction::triggered, this, &Form1::Disconnect);
     livePaneTimer_.setSingleShot(true);
     connect(&livePaneTimer_, &QTimer::timeout, this, &Form1::ShowLiveFrames);
-    // Ticks while a reconnect is due, each time its figure drops by one. Precise: a coarse tick
-    // may fall together with the reconnect and skip the last figure.
-    reconnectTicker_.setSingleShot(true);
-    reconnectTicker_.setTimerType(Qt::PreciseTimer);
-    connect(&reconnectTicker_, &QTimer::timeout, this, &Form1::ShowLiveStatus);
 }
 
 std::optional<KissEndpoint> Form1::AskForSource(const LiveSourcePrompt& prompt, QString& typed) {
@@ -97,11 +90,9 @@ void Form1::ConnectLive(const KissEndpoint& endpoint) {
     const bool tcp = endpoint.kind == KissEndpoint::Kind::Tcp;
     liveSource_ = (tcp ? QStringLiteral("KISS server ") : QStringLiteral("serial TNC ")) +
                   QString::fromStdString(DescribeEndpoint(endpoint));
-    liveLossReason_.clear();
     livePassStarted_ = false;
     liveRun_ = std::make_unique<LiveRun>(state_.decoder, endpoint);
     connect(liveRun_.get(), &LiveRun::connected, this, &Form1::StartLivePass);
-    connect(liveRun_.get(), &LiveRun::connectionLost, this, &Form1::ShowLiveLoss);
     connect(liveRun_.get(), &LiveRun::framesDecoded, this, [this] {
         if (!livePaneTimer_.isActive()) livePaneTimer_.start(kLivePaneDelayMs);
     });
@@ -115,8 +106,6 @@ void Form1::ConnectLive(const KissEndpoint& endpoint) {
 }
 
 void Form1::StartLivePass() {
-    liveLossReason_.clear();
-    reconnectTicker_.stop();
     if (livePassStarted_) return;
     // Only now: a source that never answers must not cost the pass on show, nor leave a capture.
     livePassStarted_ = true;
@@ -140,16 +129,9 @@ void Form1::StartLivePass() {
         ReportCaptureFailure(QString::fromLocal8Bit(liveRun_->captureError()));
 }
 
-void Form1::ShowLiveLoss(const QString& reason, int retrySeconds) {
-    liveLossReason_ = reason;
-    reconnectDueMs_ = QDateTime::currentMSecsSinceEpoch() + 1000LL * retrySeconds;
-    ShowLiveStatus();
-}
-
 void Form1::Disconnect() {
     if (!liveRun_) return;
     livePaneTimer_.stop();
-    reconnectTicker_.stop();
     if (livePassStarted_) {
         liveRun_->finish();  // the reception summary and map, as at the end of a file
         ShowLiveFrames();
@@ -175,14 +157,14 @@ void Form1::ShowLiveFrames() {
     ShowLiveStatus();
 }
 
-QString Form1::LiveStateText() {
+QString Form1::LiveStateText() const {
+    // The run counts a reconnect down itself (stateChanged at each new figure). After a failure its
+    // own sentence leads, as tarvik-decode prints it: "could not connect to HOST:PORT: connection
+    // refused; reconnecting in 2 s".
     const QString state = liveRun_->stateText();
-    if (!state.startsWith(QLatin1String("reconnecting"))) return state;
-    const qint64 left = std::max<qint64>(0, reconnectDueMs_ - QDateTime::currentMSecsSinceEpoch());
-    const qint64 seconds = (left + 999) / 1000;
-    if (seconds == 0) return QStringLiteral("connecting");
-    reconnectTicker_.start(static_cast<int>(left - (seconds - 1) * 1000 + 1));
-    return QStringLiteral("reconnecting in %1 s").arg(seconds);
+    const QString failure = liveRun_->failureMessage();
+    if (failure.isEmpty() || state == QLatin1String("connected")) return liveSource_ + QStringLiteral(": ") + state;
+    return failure + QStringLiteral("; ") + state;
 }
 
 void Form1::ShowLiveStatus() {
@@ -190,9 +172,7 @@ void Form1::ShowLiveStatus() {
     const LiveSession& session = liveRun_->session();
     // Counted as decoding the capture counts them, the time frames it gets included.
     const std::int64_t frames = livePassStarted_ ? state_.decoder.framesDecoded - framesBeforeLive_ : 0;
-    QString text = liveSource_ + QStringLiteral(": ") + LiveStateText();
-    if (!liveLossReason_.isEmpty() && liveRun_->stateText() != QLatin1String("connected"))
-        text += QStringLiteral(" (") + liveLossReason_ + QLatin1Char(')');
+    QString text = LiveStateText();
     text += QStringLiteral(", %1 frames").arg(frames);
     if (session.framesDropped > 0) text += QStringLiteral(", %1 dropped as too long").arg(session.framesDropped);
     if (session.framesCut > 0) text += QStringLiteral(", %1 cut off by a lost link").arg(session.framesCut);
