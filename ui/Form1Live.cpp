@@ -121,11 +121,10 @@ void Form1::StartLivePass() {
     state_.decoder.onSatelliteFrame = [this](std::span<const std::uint8_t> ax25, const std::string& rxTime) {
         forwarding_->ForwardLiveFrame(ax25, rxTime);
     };
-    const QString capture = NewCapturePath(state_.workFolder);
-    state_.currentInputPath = QDir::toNativeSeparators(capture);
-    if (capture.isEmpty())
-        liveRun_->setCaptureError("Cannot create the folder captures in " + QFile::encodeName(state_.workFolder).toStdString());
-    if (capture.isEmpty() || !liveRun_->openCapture(QFile::encodeName(capture).toStdString()))
+    const NewCapture capture = MakeNewCapturePath(state_.workFolder);
+    state_.currentInputPath = QDir::toNativeSeparators(capture.path);
+    if (capture.path.isEmpty()) liveRun_->setCaptureError(capture.error.toLocal8Bit().toStdString());
+    if (capture.path.isEmpty() || !liveRun_->openCapture(QFile::encodeName(capture.path).toStdString()))
         ReportCaptureFailure(QString::fromLocal8Bit(liveRun_->captureError()));
 }
 
