@@ -1,7 +1,7 @@
 #pragma once
-// How many packets of a download never arrived, as far as the packets that did arrive tell: the
-// gaps between its lowest and highest packet index. (Losses after the last packet received cannot
-// be seen.)
+// How many packets of a download never arrived, as its line of the missing list counts them: the
+// gaps between its lowest and highest packet index, across a wrap of the index. (Losses after the
+// last packet received cannot be seen.)
 #include <optional>
 #include <string>
 
