@@ -10,6 +10,7 @@
 #include <algorithm>
 
 #include "archive/Archive.h"
+#include "forward/NetworkReasons.h"
 
 namespace tarvik::fetch {
 
@@ -47,22 +48,7 @@ QString WhatToCheck(int status, int noradId) {
 }  // namespace
 
 std::chrono::milliseconds RetryPause(const FetchPolicy& policy, int failures) {
-    auto pause = policy.firstRetry;
-    for (int i = 1; i < failures && pause < policy.longestRetry; ++i) pause *= 2;
-    return std::min(pause, policy.longestRetry);
-}
-
-std::optional<std::chrono::milliseconds> RetryAfterPause(const QByteArray& header) {
-    const QByteArray text = header.trimmed();
-    if (text.isEmpty()) return std::nullopt;
-    bool number = false;
-    const double seconds = text.toDouble(&number);
-    if (number) return seconds < 0 ? std::nullopt : std::optional(std::chrono::milliseconds(qint64(seconds * 1000)));
-    QString date = QString::fromLatin1(text);
-    if (date.endsWith(QLatin1String(" GMT"))) date = date.chopped(4) + QStringLiteral(" +0000");
-    const QDateTime at = QDateTime::fromString(date, Qt::RFC2822Date);
-    if (!at.isValid()) return std::nullopt;
-    return std::chrono::milliseconds(std::max<qint64>(0, QDateTime::currentDateTimeUtc().msecsTo(at)));
+    return forward::DoublingPause(policy.firstRetry, policy.longestRetry, failures);
 }
 
 FrameFetcher::FrameFetcher(FetchStore& store, FetchPolicy policy, QObject* parent)
@@ -194,7 +180,7 @@ void FrameFetcher::Finished(QNetworkReply* reply) {
         return TakePage(page);
     }
     if (status == 429) {
-        const auto pause = std::min(RetryAfterPause(reply->rawHeader("Retry-After"))
+        const auto pause = std::min(forward::RetryAfterPause(reply->rawHeader("Retry-After"))
                                         .value_or(std::chrono::milliseconds(kMinute) / request_.requestsPerMinute),
                                     policy_.longestRetryAfter);
         Say(Address(url_) + QStringLiteral(": the server asks to wait (HTTP 429)"));

@@ -66,8 +66,6 @@ struct FetchPolicy {
 // The pause after `failures` failures in a row (1 or more): firstRetry doubled each time, capped.
 std::chrono::milliseconds RetryPause(const FetchPolicy& policy, int failures);
 
-// "Retry-After" as seconds or an HTTP date, as a pause from now; nothing when absent or unreadable.
-std::optional<std::chrono::milliseconds> RetryAfterPause(const QByteArray& header);
 
 struct FetchProgress {
     std::int64_t frames = 0;     // results listed by the server, skipped ones included

@@ -3,31 +3,21 @@
 #include <QDateTime>
 
 #include "forward/Forwarder.h"
+#include "forward/NetworkReasons.h"
 
 namespace tarvik::fetch {
 
 namespace {
 
 QString NetworkText(const RequestFailure& f) {
-    if (f.timedOut) return QStringLiteral("no answer in time (server down or network lost?)");
-    switch (f.error) {
-        case QNetworkReply::ConnectionRefusedError:
-            return QStringLiteral("connection refused (is the server running, is the port right?)");
-        case QNetworkReply::HostNotFoundError:
-            return QStringLiteral("host not found (check the URL and the network)");
-        case QNetworkReply::RemoteHostClosedError:
-            return QStringLiteral("the server closed the connection without an answer");
-        case QNetworkReply::TimeoutError:
-            return QStringLiteral("no answer in time (server down or network lost?)");
-        case QNetworkReply::NetworkSessionFailedError:
-        case QNetworkReply::TemporaryNetworkFailureError:
-            return QStringLiteral("the network is down");
-        case QNetworkReply::SslHandshakeFailedError:
-            return QStringLiteral("secure connection failed: ") + f.errorText;
-        case QNetworkReply::ProtocolUnknownError:
-            return QStringLiteral("the URL is neither http nor https");
-        default:
-            return f.errorText.isEmpty() ? QStringLiteral("request failed") : f.errorText;
+    const QNetworkReply::NetworkError error = f.timedOut ? QNetworkReply::TimeoutError : f.error;
+    const QString reason = forward::NetworkErrorReason(error, f.errorText);
+    // What a station operator would look at first.
+    switch (error) {
+        case QNetworkReply::ConnectionRefusedError: return reason + QStringLiteral(" (is the server running, is the port right?)");
+        case QNetworkReply::HostNotFoundError: return reason + QStringLiteral(" (check the URL and the network)");
+        case QNetworkReply::TimeoutError: return reason + QStringLiteral(" (server down or network lost?)");
+        default: return reason;
     }
 }
 

@@ -11,6 +11,8 @@
 #include <algorithm>
 #include <optional>
 
+#include "forward/NetworkReasons.h"
+
 namespace tarvik::forward {
 
 namespace {
@@ -36,28 +38,6 @@ Verdict Judge(int status, bool broken) {
 QString StatusText(QNetworkReply* reply, int status) {
     const QString phrase = reply->attribute(QNetworkRequest::HttpReasonPhraseAttribute).toString().trimmed();
     return phrase.isEmpty() ? QString::number(status) : QString::number(status) + QLatin1Char(' ') + phrase;
-}
-
-QString NetworkReason(QNetworkReply* reply) {
-    switch (reply->error()) {
-        case QNetworkReply::ConnectionRefusedError: return QStringLiteral("connection refused");
-        case QNetworkReply::HostNotFoundError: return QStringLiteral("host not found");
-        case QNetworkReply::RemoteHostClosedError: return QStringLiteral("the server closed the connection without an answer");
-        case QNetworkReply::SslHandshakeFailedError: return QStringLiteral("the secure connection failed: ") + reply->errorString();
-        default: return reply->errorString();
-    }
-}
-
-// The seconds or the date of a Retry-After header as a pause from now; nothing when there is none.
-std::optional<std::chrono::milliseconds> RetryAfter(QNetworkReply* reply) {
-    const QByteArray value = reply->rawHeader("Retry-After").trimmed();
-    if (value.isEmpty()) return std::nullopt;
-    bool number = false;
-    const qint64 seconds = value.toLongLong(&number);
-    if (number) return std::chrono::milliseconds(std::max<qint64>(seconds, 0) * 1000);
-    const QDateTime at = QDateTime::fromString(QString::fromLatin1(value), Qt::RFC2822Date);
-    if (!at.isValid()) return std::nullopt;
-    return std::chrono::milliseconds(std::max<qint64>(QDateTime::currentDateTimeUtc().msecsTo(at), 0));
 }
 
 QString LockPath(const std::filesystem::path& queueFile) {
@@ -107,9 +87,7 @@ QString CertificateProblem(const QList<QSslError>& errors, const QDateTime& now)
 }
 
 std::chrono::milliseconds RetryDelay(const RetryPolicy& policy, int failures) {
-    auto delay = policy.firstDelay;
-    for (int i = 1; i < failures && delay < policy.longestDelay; ++i) delay *= 2;
-    return std::min(delay, policy.longestDelay);
+    return DoublingPause(policy.firstDelay, policy.longestDelay, failures);
 }
 
 Forwarder::Forwarder(StationSettings station, RetryPolicy policy, QObject* parent)
@@ -304,7 +282,7 @@ void Forwarder::Finished(QNetworkReply* reply) {
             break;
         case Verdict::Retry: {
             auto pause = RetryDelay(policy_, failuresInRow_ + 1);
-            if (status == 429) pause = std::min(RetryAfter(reply).value_or(pause), policy_.longestRetryAfter);
+            if (status == 429) pause = std::min(RetryAfterPause(reply->rawHeader("Retry-After")).value_or(pause), policy_.longestRetryAfter);
             TellFailure(FailureReason(reply, request, status, pause));
             Failed(request.sequence, pause);
             break;
@@ -328,7 +306,7 @@ QString Forwarder::FailureReason(QNetworkReply* reply, const Request& request, i
         return QStringLiteral("the server redirects (%1) to %2; set that URL").arg(StatusText(reply, status), to);
     }
     if (status != 0) return QStringLiteral("the server answered %1").arg(StatusText(reply, status));
-    return NetworkReason(reply);
+    return NetworkErrorReason(reply->error(), reply->errorString());
 }
 
 void Forwarder::Failed(std::uint64_t sequence, std::chrono::milliseconds pause) {

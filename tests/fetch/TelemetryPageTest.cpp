@@ -9,6 +9,7 @@
 #include "fetch/FrameFetcher.h"
 #include "fetch/TelemetryPage.h"
 #include "fetch/Token.h"
+#include "forward/NetworkReasons.h"
 #include "tests/core/ScratchFolder.h"
 
 namespace tarvik::testing {
@@ -140,11 +141,11 @@ TEST(FetchPacing, RetriesDoubleUpToAMinuteAndRetryAfterIsSecondsOrADate) {
     std::vector<long long> pauses;
     for (int failures = 1; failures <= 8; ++failures) pauses.push_back(fetch::RetryPause(policy, failures).count() / 1000);
     EXPECT_EQ(pauses, (std::vector<long long>{1, 2, 4, 8, 16, 32, 60, 60}));
-    EXPECT_EQ(fetch::RetryAfterPause("1"), std::chrono::milliseconds(1000));
-    EXPECT_EQ(fetch::RetryAfterPause(" 2.5 "), std::chrono::milliseconds(2500));
-    EXPECT_EQ(fetch::RetryAfterPause("Wed, 21 Oct 2015 07:28:00 GMT"), std::chrono::milliseconds(0));
-    EXPECT_EQ(fetch::RetryAfterPause("soon"), std::nullopt);
-    EXPECT_EQ(fetch::RetryAfterPause(""), std::nullopt);
+    EXPECT_EQ(forward::RetryAfterPause("1"), std::chrono::milliseconds(1000));
+    EXPECT_EQ(forward::RetryAfterPause(" 2.5 "), std::chrono::milliseconds(2500));
+    EXPECT_EQ(forward::RetryAfterPause("Wed, 21 Oct 2015 07:28:00 GMT"), std::chrono::milliseconds(0));
+    EXPECT_EQ(forward::RetryAfterPause("soon"), std::nullopt);
+    EXPECT_EQ(forward::RetryAfterPause(""), std::nullopt);
 }
 
 TEST(FetchToken, IsReadFromItsFileOrConfIni) {
