@@ -6,6 +6,8 @@
 #include <QStandardPaths>
 #include <QTemporaryFile>
 
+#include "forward/ConfLocation.h"
+
 namespace tarvik {
 
 bool IsWritableFolder(const QString& folder) {
@@ -36,9 +38,7 @@ ProgramFolders DefaultFolders() {
 }
 
 QString ConfigFilePath(const ProgramFolders& folders) {
-    const QString inProgram = QDir(folders.program).filePath(QStringLiteral("conf.ini"));
-    if (QFileInfo::exists(inProgram) || folders.userConfig.isEmpty()) return inProgram;
-    return QDir(folders.userConfig).filePath(QStringLiteral("conf.ini"));
+    return forward::ConfFileIn(folders.program, folders.userConfig);
 }
 
 void CreateWorkFolders(const QString& workFolder) {

@@ -7,6 +7,7 @@
 #include <QStandardPaths>
 #include <QStringDecoder>
 
+#include "forward/ConfLocation.h"
 #include "forward/SubmitConfig.h"
 
 namespace tarvik::fetch {
@@ -71,11 +72,9 @@ std::optional<QByteArray> TokenFromConfText(const QString& confText) {
 }
 
 QString DefaultConfPath() {
-    const QString beside = QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("conf.ini"));
-    if (QFileInfo::exists(beside)) return beside;
     // The window's own folder: organisation "Tarvik", application "tarvik-decoder".
     const QString config = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation);
-    return QDir(config).filePath(QStringLiteral("Tarvik/tarvik-decoder/conf.ini"));
+    return forward::ConfFileIn(QCoreApplication::applicationDirPath(), QDir(config).filePath(QStringLiteral("Tarvik/tarvik-decoder")));
 }
 
 }  // namespace tarvik::fetch
