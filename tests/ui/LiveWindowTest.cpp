@@ -117,7 +117,10 @@ TEST(LiveWindow, SaysAtOnceWhenTheCaptureCannotBeWrittenAndDecodesAllTheSame) {
     live.server.add({{KissTelemetry({1})}, false});
     live.Connect();
     ASSERT_TRUE(WaitFor([&] { return live.Records() == 1 && !live.w.dialogs->messages().isEmpty(); }));
-    EXPECT_TRUE(live.w.dialogs->messages().first().contains(QStringLiteral("captures"))) << live.w.dialogs->messages().first().toStdString();
+    // The folder by its path, and why the system refused it.
+    const QString folder = QDir::toNativeSeparators(live.work.Path(QStringLiteral("captures")));
+    EXPECT_TRUE(live.w.dialogs->messages().first().contains(QStringLiteral("cannot create the folder ") + folder + QStringLiteral(": ")))
+        << live.w.dialogs->messages().first().toStdString();
     EXPECT_TRUE(live.w.Text("Text4").contains(QStringLiteral("capture not written"))) << live.w.Text("Text4").toStdString();
 }
 
@@ -148,7 +151,8 @@ TEST(LiveWindow, AFailedConnectSaysWhyCountsDownAndKeepsThePassOnShow) {
 
     // Pauses of 1 and then 2 s: the second is seen counting down.
     ASSERT_TRUE(WaitFor([&] { return live.StatusHas("reconnecting in 2 s"); }, 20s)) << live.Status().toStdString();
-    EXPECT_TRUE(live.StatusHas("connection refused")) << live.Status().toStdString();
+    EXPECT_TRUE(live.Status().startsWith(QStringLiteral("could not connect to 127.0.0.1:%1: connection refused; reconnecting in 2 s").arg(kClosedPort)))
+        << live.Status().toStdString();
     ASSERT_TRUE(WaitFor([&] { return live.StatusHas("reconnecting in 1 s"); }, 20s)) << live.Status().toStdString();
     EXPECT_EQ(live.Records(), 67);
     EXPECT_EQ(live.w.form->state().currentInputPath, input);
