@@ -12,14 +12,26 @@ namespace tarvik {
 
 namespace {
 
-// FNV-1a over the AX.25 bytes: the same frame from a capture, a log or the network hashes alike.
+// A 64-bit hash of the AX.25 bytes, eight at a time: the same frame from a capture, a log or the
+// network hashes alike, on any machine (the words are read little-endian whatever the CPU).
 std::int64_t FrameHash(const std::vector<std::uint8_t>& bytes) {
-    std::uint64_t h = 1469598103934665603ULL;
-    for (std::uint8_t b : bytes) {
-        h ^= b;
-        h *= 1099511628211ULL;
+    constexpr std::uint64_t kMultiplier = 0x9E3779B97F4A7C15ULL;
+    const auto mix = [](std::uint64_t x) {
+        x ^= x >> 31;
+        x *= 0xBF58476D1CE4E5B9ULL;
+        return x ^ (x >> 29);
+    };
+    std::uint64_t h = bytes.size() * kMultiplier;
+    std::size_t i = 0;
+    for (; i + 8 <= bytes.size(); i += 8) {
+        std::uint64_t word = 0;
+        for (int k = 7; k >= 0; --k) word = (word << 8) | bytes[i + static_cast<std::size_t>(k)];
+        h = (h ^ mix(word)) * kMultiplier;
     }
-    return static_cast<std::int64_t>(h);
+    std::uint64_t tail = 0;
+    for (std::size_t k = bytes.size(); k-- > i;) tail = (tail << 8) | bytes[k];
+    h = (h ^ mix(tail)) * kMultiplier;
+    return static_cast<std::int64_t>(mix(h));
 }
 
 // Runs a statement that returns at most one integer; nullopt when it returns no row. *ok turns
@@ -58,19 +70,32 @@ std::optional<std::int64_t> NameId(ArchiveConnection& c, Statement& find, Statem
     return sqlite3_last_insert_rowid(c.db);
 }
 
+// A batch mostly comes from one source and one station: the last ones are compared first, the
+// map (and the database) asked only when they change.
 std::optional<std::int64_t> SourceId(ArchiveConnection& c, const Reception& r, bool* ok) {
-    const auto key = std::make_pair(static_cast<int>(r.kind), r.sourceName);
-    if (auto it = c.sourceIds.find(key); it != c.sourceIds.end()) return it->second;
-    auto id = NameId(c, c.findSource, c.insertSource, key.first, r.sourceName, ok);
-    if (id) c.sourceIds[key] = *id;
-    return id;
+    const int kind = static_cast<int>(r.kind);
+    if (c.lastSource && c.lastSource->first.first == kind && c.lastSource->first.second == r.sourceName)
+        return c.lastSource->second;
+    auto it = c.sourceIds.find(std::make_pair(kind, r.sourceName));
+    if (it == c.sourceIds.end()) {
+        const auto id = NameId(c, c.findSource, c.insertSource, kind, r.sourceName, ok);
+        if (!id) return std::nullopt;
+        it = c.sourceIds.emplace(std::make_pair(kind, r.sourceName), *id).first;
+    }
+    c.lastSource = &*it;
+    return it->second;
 }
 
 std::optional<std::int64_t> StationId(ArchiveConnection& c, const std::string& call, bool* ok) {
-    if (auto it = c.stationIds.find(call); it != c.stationIds.end()) return it->second;
-    auto id = NameId(c, c.findStation, c.insertStation, -1, call, ok);
-    if (id) c.stationIds[call] = *id;
-    return id;
+    if (c.lastStation && c.lastStation->first == call) return c.lastStation->second;
+    auto it = c.stationIds.find(call);
+    if (it == c.stationIds.end()) {
+        const auto id = NameId(c, c.findStation, c.insertStation, -1, call, ok);
+        if (!id) return std::nullopt;
+        it = c.stationIds.emplace(call, *id).first;
+    }
+    c.lastStation = &*it;
+    return it->second;
 }
 
 // A known transmission of the same bytes less than the window away from a timed reception.
@@ -262,8 +287,7 @@ AddResult AddReceptions(Archive& archive, std::span<const Reception> batch) {
         if (!ok || !AddOne(c, r, nearby, result)) {
             result.status = {false, ArchiveError(c, "adding failed, this batch was not added")};
             Exec(c, "ROLLBACK", nullptr);
-            c.sourceIds.clear();
-            c.stationIds.clear();
+            ForgetNames(c);
             result.receptionsAdded = result.transmissionsAdded = 0;
             return result;
         }
@@ -272,8 +296,7 @@ AddResult AddReceptions(Archive& archive, std::span<const Reception> batch) {
     if (!StepDone(c.writeNextId.stmt) || !Exec(c, "COMMIT", &error)) {
         result.status = {false, ArchiveError(c, "adding failed, this batch was not added")};
         Exec(c, "ROLLBACK", nullptr);
-        c.sourceIds.clear();
-        c.stationIds.clear();
+        ForgetNames(c);
         result.receptionsAdded = result.transmissionsAdded = 0;
     }
     return result;
@@ -324,7 +347,7 @@ ForgetResult ForgetSource(Archive& archive, SourceKind kind, const std::string& 
     ok = ok && touched && Exec(c, prune.c_str(), &error);
     const auto kept = ok ? QueryInteger(c, left) : std::nullopt;
     ok = ok && kept && Exec(c, "COMMIT", &error);
-    c.sourceIds.clear();
+    ForgetNames(c);
     if (!ok) {
         Exec(c, "ROLLBACK", nullptr);
         result.status = {false, ArchiveError(c, "forgetting failed, nothing was taken out")};
