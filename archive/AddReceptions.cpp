@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <cstring>
 #include <unordered_map>
 
 #include "archive/Archive.h"
@@ -194,6 +195,24 @@ void ForgetNearby(Nearby& nearby, std::int64_t hash, const Match& m) {
         }
 }
 
+// Whether the transmission holds exactly these bytes.
+bool SameFrame(ArchiveConnection& c, const Match& t, const std::vector<std::uint8_t>& ax25, bool* ok) {
+    sqlite3_stmt* s = c.readFrame.stmt;
+    sqlite3_bind_int64(s, 1, t.id);
+    sqlite3_bind_int64(s, 2, t.firstMs);
+    bool same = false;
+    const int rc = sqlite3_step(s);
+    if (rc == SQLITE_ROW) {
+        const auto size = static_cast<std::size_t>(sqlite3_column_bytes(s, 0));
+        const void* bytes = sqlite3_column_blob(s, 0);
+        same = size == ax25.size() && (size == 0 || std::memcmp(bytes, ax25.data(), size) == 0);
+    } else if (rc != SQLITE_DONE) {
+        *ok = false;
+    }
+    sqlite3_reset(s);
+    return same;
+}
+
 // A frame without receive time is merged with nothing: a transmission of its own, no hash, placed
 // at its sort time.
 std::optional<Match> InsertTransmission(ArchiveConnection& c, const Reception& r, std::int64_t hash) {
@@ -243,6 +262,8 @@ bool AddOne(ArchiveConnection& c, const Reception& r, Nearby& nearby, AddResult&
     const std::int64_t hash = r.receivedMs ? FrameHash(r.ax25) : 0;
     std::optional<Match> match;
     if (r.receivedMs) match = nearby.loaded ? FindNearby(nearby, hash, *r.receivedMs) : FindTransmission(c, r, hash, &ok);
+    // Two different frames that share a hash stay two transmissions.
+    if (ok && match && !SameFrame(c, *match, r.ax25, &ok)) match.reset();
     if (!ok) return false;
     const auto transmission = match ? match : InsertTransmission(c, r, hash);
     if (!transmission) return false;
@@ -284,21 +305,16 @@ AddResult AddReceptions(Archive& archive, std::span<const Reception> batch) {
     c.nextTransmission = next.value_or(1);
     Nearby nearby = ok ? LoadNearby(c, batch, &ok) : Nearby{};
     for (const Reception& r : batch) {
-        if (!ok || !AddOne(c, r, nearby, result)) {
-            result.status = {false, ArchiveError(c, "adding failed, this batch was not added")};
-            Exec(c, "ROLLBACK", nullptr);
-            ForgetNames(c);
-            result.receptionsAdded = result.transmissionsAdded = 0;
-            return result;
-        }
+        ok = ok && AddOne(c, r, nearby, result);
+        if (!ok) break;
     }
-    sqlite3_bind_int64(c.writeNextId.stmt, 1, c.nextTransmission);
-    if (!StepDone(c.writeNextId.stmt) || !Exec(c, "COMMIT", &error)) {
-        result.status = {false, ArchiveError(c, "adding failed, this batch was not added")};
-        Exec(c, "ROLLBACK", nullptr);
-        ForgetNames(c);
-        result.receptionsAdded = result.transmissionsAdded = 0;
-    }
+    if (ok) sqlite3_bind_int64(c.writeNextId.stmt, 1, c.nextTransmission);
+    if (ok && StepDone(c.writeNextId.stmt) && Exec(c, "COMMIT", &error)) return result;
+    // All of the batch or none of it; what was committed before stays.
+    result.status = {false, ArchiveError(c, "adding failed, this batch was not added")};
+    Exec(c, "ROLLBACK", nullptr);
+    ForgetNames(c);
+    result.receptionsAdded = result.transmissionsAdded = 0;
     return result;
 }
 

@@ -117,6 +117,9 @@ struct ArchiveSpan {
     std::optional<std::int64_t> sinceMs;
     std::optional<std::int64_t> untilMs;
     std::string station;
+    // Only receptions of files and live sources: frames fetched from a frame server (this
+    // station's own among them, sent there and fetched back) are left out.
+    bool ownOnly = false;
 };
 
 struct ArchiveSummary {
