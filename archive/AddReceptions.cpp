@@ -228,6 +228,33 @@ std::optional<Match> InsertTransmission(ArchiveConnection& c, const Reception& r
     return made;
 }
 
+// Moves the receptions of transmission t received a window or more after its (new) earliest
+// reception into a transmission of their own, which it returns; nullopt when there are none.
+std::optional<Match> SplitLate(ArchiveConnection& c, const Reception& r, std::int64_t hash, const Match& t, bool* ok) {
+    sqlite3_stmt* late = c.earliestLate.stmt;
+    sqlite3_bind_int64(late, 1, t.id);
+    sqlite3_bind_int64(late, 2, t.firstMs + kTransmissionWindowMs);
+    std::optional<std::int64_t> first;
+    const int rc = sqlite3_step(late);
+    if (rc == SQLITE_ROW && sqlite3_column_type(late, 0) != SQLITE_NULL) first = sqlite3_column_int64(late, 0);
+    else if (rc != SQLITE_ROW && rc != SQLITE_DONE) *ok = false;
+    sqlite3_reset(late);
+    if (!*ok || !first) return std::nullopt;
+    Reception at = r;  // the same bytes, at the earliest of the late receptions
+    at.receivedMs = *first;
+    const auto made = InsertTransmission(c, at, hash);
+    if (!made) {
+        *ok = false;
+        return std::nullopt;
+    }
+    sqlite3_stmt* move = c.moveLate.stmt;
+    sqlite3_bind_int64(move, 1, t.id);
+    sqlite3_bind_int64(move, 2, t.firstMs + kTransmissionWindowMs);
+    sqlite3_bind_int64(move, 3, made->id);
+    if (!StepDone(move)) *ok = false;
+    return made;
+}
+
 // Inserts the reception; nullopt on an error, false when it was there already.
 std::optional<bool> InsertReception(ArchiveConnection& c, const Reception& r, std::int64_t transmission,
                                     std::int64_t source, std::int64_t station) {
@@ -271,12 +298,19 @@ bool AddOne(ArchiveConnection& c, const Reception& r, Nearby& nearby, AddResult&
     if (!inserted) return false;
     if (!*inserted) return match || UpdateTransmission(c.deleteTransmission.stmt, *transmission);
     if (r.receivedMs && !match && nearby.loaded) AddNearby(nearby, hash, *transmission);
-    // An earlier reception of a known transmission: its receive time becomes the transmission's.
+    // An earlier reception of a known transmission: its receive time becomes the transmission's,
+    // and the receptions no longer within the window of it make a transmission of their own.
     if (match && *r.receivedMs < match->firstMs) {
         if (!UpdateTransmission(c.moveTransmissionEarlier.stmt, *match, *r.receivedMs)) return false;
         if (nearby.loaded) {
             ForgetNearby(nearby, hash, *match);
             AddNearby(nearby, hash, Match{match->id, *r.receivedMs});
+        }
+        const auto split = SplitLate(c, r, hash, Match{match->id, *r.receivedMs}, &ok);
+        if (!ok) return false;
+        if (split) {
+            if (nearby.loaded) AddNearby(nearby, hash, *split);
+            ++result.transmissionsAdded;
         }
     }
     ++result.receptionsAdded;

@@ -25,7 +25,7 @@ struct ArchiveConnection {
     std::string path;
     // Prepared once, used for every reception of every batch.
     Statement findSource, insertSource, findStation, insertStation, findTransmission, insertTransmission,
-        moveTransmissionEarlier, deleteTransmission, insertReception, readNextId, writeNextId, loadNearby, readFrame;
+        moveTransmissionEarlier, deleteTransmission, insertReception, readNextId, writeNextId, loadNearby, readFrame, earliestLate, moveLate;
     std::int64_t nextTransmission = 0;  // the id the next transmission gets, within a batch
     // A batch near more transmissions than this asks the database for each reception instead of
     // holding them all.

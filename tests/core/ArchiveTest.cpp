@@ -55,6 +55,15 @@ Reception At(std::optional<std::int64_t> ms, const std::string& text, const std:
 ArchiveSummary Summary(Archive& archive, const ArchiveSpan& span = {}) {
     const ArchiveSummary s = SummarizeArchive(archive, span);
     EXPECT_TRUE(s.status.ok) << s.status.error;
+    // Every transmission kept has a reception.
+    sqlite3_stmt* st = nullptr;
+    sqlite3_prepare_v2(archive.connection->db,
+                       "SELECT count(*) FROM transmissions t WHERE NOT EXISTS "
+                       "(SELECT 1 FROM receptions r WHERE r.transmission = t.id)",
+                       -1, &st, nullptr);
+    EXPECT_EQ(sqlite3_step(st), SQLITE_ROW);
+    EXPECT_EQ(sqlite3_column_int64(st, 0), 0) << "transmissions without receptions";
+    sqlite3_finalize(st);
     return s;
 }
 
@@ -107,6 +116,8 @@ TEST(Archive, ReceptionsWithinTenSecondsOfTheFirstAreOneTransmission) {
         {"0, 8 and 16 s: the window counts from the earliest",
          {At(kNoon, "A", "S1", "f1", 1), At(kNoon + 8000, "A", "S2", "f2", 1), At(kNoon + 16000, "A", "S3", "f3", 1)}, 2},
         {"the later station added first", {At(kNoon + 3000, "A", "S2", "f2", 1), At(kNoon, "A", "S1", "f1", 1)}, 1},
+        {"16, 8 and 0 s added in that order: still counted from the earliest",
+         {At(kNoon + 16000, "A", "S3", "f3", 1), At(kNoon + 8000, "A", "S2", "f2", 1), At(kNoon, "A", "S1", "f1", 1)}, 2},
         {"other bytes at the same time", {At(kNoon, "A", "S1", "f1", 1), At(kNoon, "B", "S2", "f2", 1)}, 2},
         {"without receive time nothing is merged",
          {At(std::nullopt, "A", "S1", "f1", 1), At(std::nullopt, "A", "S1", "f1", 2)}, 2},
