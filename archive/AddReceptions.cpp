@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <deque>
 #include <unordered_map>
 
 #include "archive/Archive.h"
@@ -133,8 +134,10 @@ struct Nearby {
     struct Entry {
         std::int64_t hash;
         Match transmission;
+        const std::vector<std::uint8_t>* bytes;  // in `loaded` or in the batch, which outlive the map
     };
     std::unordered_multimap<std::uint64_t, Entry> byKey;
+    std::deque<std::vector<std::uint8_t>> frames;  // the bytes of the transmissions read from the archive
 };
 
 std::uint64_t NearbyKey(std::int64_t hash, std::int64_t ms) {
@@ -142,8 +145,8 @@ std::uint64_t NearbyKey(std::int64_t hash, std::int64_t ms) {
     return static_cast<std::uint64_t>(hash) ^ (slot * 0x9E3779B97F4A7C15ULL);
 }
 
-void AddNearby(Nearby& nearby, std::int64_t hash, const Match& m) {
-    nearby.byKey.emplace(NearbyKey(hash, m.firstMs), Nearby::Entry{hash, m});
+void AddNearby(Nearby& nearby, std::int64_t hash, const Match& m, const std::vector<std::uint8_t>* bytes) {
+    nearby.byKey.emplace(NearbyKey(hash, m.firstMs), Nearby::Entry{hash, m, bytes});
 }
 
 Nearby LoadNearby(ArchiveConnection& c, std::span<const Reception> batch, bool* ok) {
@@ -160,25 +163,33 @@ Nearby LoadNearby(ArchiveConnection& c, std::span<const Reception> batch, bool* 
     sqlite3_bind_int64(s, 2, *last + kTransmissionWindowMs);
     sqlite3_bind_int64(s, 3, c.mostNearby + 1);
     int rc;
-    while ((rc = sqlite3_step(s)) == SQLITE_ROW)
-        AddNearby(nearby, sqlite3_column_int64(s, 0), Match{sqlite3_column_int64(s, 1), sqlite3_column_int64(s, 2)});
+    while ((rc = sqlite3_step(s)) == SQLITE_ROW) {
+        const auto* bytes = static_cast<const std::uint8_t*>(sqlite3_column_blob(s, 3));
+        nearby.frames.emplace_back(bytes, bytes + sqlite3_column_bytes(s, 3));
+        AddNearby(nearby, sqlite3_column_int64(s, 0), Match{sqlite3_column_int64(s, 1), sqlite3_column_int64(s, 2)},
+                  &nearby.frames.back());
+    }
     if (rc != SQLITE_DONE) *ok = false;
     sqlite3_reset(s);
     nearby.loaded = static_cast<std::int64_t>(nearby.byKey.size()) <= c.mostNearby;
-    if (!nearby.loaded) nearby.byKey.clear();
+    if (!nearby.loaded) {
+        nearby.byKey.clear();
+        nearby.frames.clear();
+    }
     return nearby;
 }
 
 // The nearest transmission of these bytes less than the window away (the earlier of two as near):
 // in the window slot of t or the one on either side.
-std::optional<Match> FindNearby(const Nearby& nearby, std::int64_t hash, std::int64_t t) {
+std::optional<Match> FindNearby(const Nearby& nearby, std::int64_t hash, const std::vector<std::uint8_t>& ax25,
+                                std::int64_t t) {
     std::optional<Match> match;
     for (std::int64_t slot = -1; slot <= 1; ++slot) {
         const auto [from, to] = nearby.byKey.equal_range(NearbyKey(hash, t + slot * kTransmissionWindowMs));
         for (auto it = from; it != to; ++it) {
             const Match& m = it->second.transmission;
             const std::int64_t distance = std::llabs(m.firstMs - t);
-            if (it->second.hash != hash || distance >= kTransmissionWindowMs) continue;
+            if (it->second.hash != hash || distance >= kTransmissionWindowMs || *it->second.bytes != ax25) continue;
             const std::int64_t best = match ? std::llabs(match->firstMs - t) : kTransmissionWindowMs;
             if (!match || distance < best || (distance == best && m.firstMs < match->firstMs)) match = m;
         }
@@ -186,11 +197,14 @@ std::optional<Match> FindNearby(const Nearby& nearby, std::int64_t hash, std::in
     return match;
 }
 
-void ForgetNearby(Nearby& nearby, std::int64_t hash, const Match& m) {
+// Moves a transmission to its new earliest time.
+void MoveNearby(Nearby& nearby, std::int64_t hash, const Match& m, std::int64_t newFirstMs) {
     const auto [from, to] = nearby.byKey.equal_range(NearbyKey(hash, m.firstMs));
     for (auto it = from; it != to; ++it)
         if (it->second.transmission.id == m.id) {
+            const std::vector<std::uint8_t>* bytes = it->second.bytes;
             nearby.byKey.erase(it);
+            AddNearby(nearby, hash, Match{m.id, newFirstMs}, bytes);
             return;
         }
 }
@@ -288,28 +302,29 @@ bool AddOne(ArchiveConnection& c, const Reception& r, Nearby& nearby, AddResult&
     if (!ok || !source || !station) return false;
     const std::int64_t hash = r.receivedMs ? FrameHash(r.ax25) : 0;
     std::optional<Match> match;
-    if (r.receivedMs) match = nearby.loaded ? FindNearby(nearby, hash, *r.receivedMs) : FindTransmission(c, r, hash, &ok);
-    // Two different frames that share a hash stay two transmissions.
-    if (ok && match && !SameFrame(c, *match, r.ax25, &ok)) match.reset();
+    if (r.receivedMs && nearby.loaded) {
+        match = FindNearby(nearby, hash, r.ax25, *r.receivedMs);
+    } else if (r.receivedMs) {
+        match = FindTransmission(c, r, hash, &ok);
+        // Two different frames that share a hash stay two transmissions.
+        if (ok && match && !SameFrame(c, *match, r.ax25, &ok)) match.reset();
+    }
     if (!ok) return false;
     const auto transmission = match ? match : InsertTransmission(c, r, hash);
     if (!transmission) return false;
     const auto inserted = InsertReception(c, r, transmission->id, *source, *station);
     if (!inserted) return false;
     if (!*inserted) return match || UpdateTransmission(c.deleteTransmission.stmt, *transmission);
-    if (r.receivedMs && !match && nearby.loaded) AddNearby(nearby, hash, *transmission);
+    if (r.receivedMs && !match && nearby.loaded) AddNearby(nearby, hash, *transmission, &r.ax25);
     // An earlier reception of a known transmission: its receive time becomes the transmission's,
     // and the receptions no longer within the window of it make a transmission of their own.
     if (match && *r.receivedMs < match->firstMs) {
         if (!UpdateTransmission(c.moveTransmissionEarlier.stmt, *match, *r.receivedMs)) return false;
-        if (nearby.loaded) {
-            ForgetNearby(nearby, hash, *match);
-            AddNearby(nearby, hash, Match{match->id, *r.receivedMs});
-        }
+        if (nearby.loaded) MoveNearby(nearby, hash, *match, *r.receivedMs);
         const auto split = SplitLate(c, r, hash, Match{match->id, *r.receivedMs}, &ok);
         if (!ok) return false;
         if (split) {
-            if (nearby.loaded) AddNearby(nearby, hash, *split);
+            if (nearby.loaded) AddNearby(nearby, hash, *split, &r.ax25);
             ++result.transmissionsAdded;
         }
     }

@@ -109,7 +109,7 @@ bool PrepareAll(ArchiveConnection& c, std::string* e) {
                    "UPDATE receptions SET transmission = ?3 WHERE transmission = ?1 AND received_ms >= ?2", e) &&
            Prepare(c, c.readFrame, "SELECT frame FROM transmissions WHERE first_ms = ?2 AND id = ?1", e) &&
            Prepare(c, c.loadNearby,
-                   "SELECT hash, id, first_ms FROM transmissions WHERE first_ms > ?1 AND first_ms < ?2 AND "
+                   "SELECT hash, id, first_ms, frame FROM transmissions WHERE first_ms > ?1 AND first_ms < ?2 AND "
                    "hash IS NOT NULL LIMIT ?3",
                    e) &&
            Prepare(c, c.insertReception,
