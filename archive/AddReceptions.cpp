@@ -3,6 +3,8 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <cstring>
+#include <deque>
 #include <unordered_map>
 
 #include "archive/Archive.h"
@@ -12,14 +14,26 @@ namespace tarvik {
 
 namespace {
 
-// FNV-1a over the AX.25 bytes: the same frame from a capture, a log or the network hashes alike.
+// A 64-bit hash of the AX.25 bytes, eight at a time: the same frame from a capture, a log or the
+// network hashes alike, on any machine (the words are read little-endian whatever the CPU).
 std::int64_t FrameHash(const std::vector<std::uint8_t>& bytes) {
-    std::uint64_t h = 1469598103934665603ULL;
-    for (std::uint8_t b : bytes) {
-        h ^= b;
-        h *= 1099511628211ULL;
+    constexpr std::uint64_t kMultiplier = 0x9E3779B97F4A7C15ULL;
+    const auto mix = [](std::uint64_t x) {
+        x ^= x >> 31;
+        x *= 0xBF58476D1CE4E5B9ULL;
+        return x ^ (x >> 29);
+    };
+    std::uint64_t h = bytes.size() * kMultiplier;
+    std::size_t i = 0;
+    for (; i + 8 <= bytes.size(); i += 8) {
+        std::uint64_t word = 0;
+        for (int k = 7; k >= 0; --k) word = (word << 8) | bytes[i + static_cast<std::size_t>(k)];
+        h = (h ^ mix(word)) * kMultiplier;
     }
-    return static_cast<std::int64_t>(h);
+    std::uint64_t tail = 0;
+    for (std::size_t k = bytes.size(); k-- > i;) tail = (tail << 8) | bytes[k];
+    h = (h ^ mix(tail)) * kMultiplier;
+    return static_cast<std::int64_t>(mix(h));
 }
 
 // Runs a statement that returns at most one integer; nullopt when it returns no row. *ok turns
@@ -58,19 +72,32 @@ std::optional<std::int64_t> NameId(ArchiveConnection& c, Statement& find, Statem
     return sqlite3_last_insert_rowid(c.db);
 }
 
+// A batch mostly comes from one source and one station: the last ones are compared first, the
+// map (and the database) asked only when they change.
 std::optional<std::int64_t> SourceId(ArchiveConnection& c, const Reception& r, bool* ok) {
-    const auto key = std::make_pair(static_cast<int>(r.kind), r.sourceName);
-    if (auto it = c.sourceIds.find(key); it != c.sourceIds.end()) return it->second;
-    auto id = NameId(c, c.findSource, c.insertSource, key.first, r.sourceName, ok);
-    if (id) c.sourceIds[key] = *id;
-    return id;
+    const int kind = static_cast<int>(r.kind);
+    if (c.lastSource && c.lastSource->first.first == kind && c.lastSource->first.second == r.sourceName)
+        return c.lastSource->second;
+    auto it = c.sourceIds.find(std::make_pair(kind, r.sourceName));
+    if (it == c.sourceIds.end()) {
+        const auto id = NameId(c, c.findSource, c.insertSource, kind, r.sourceName, ok);
+        if (!id) return std::nullopt;
+        it = c.sourceIds.emplace(std::make_pair(kind, r.sourceName), *id).first;
+    }
+    c.lastSource = &*it;
+    return it->second;
 }
 
 std::optional<std::int64_t> StationId(ArchiveConnection& c, const std::string& call, bool* ok) {
-    if (auto it = c.stationIds.find(call); it != c.stationIds.end()) return it->second;
-    auto id = NameId(c, c.findStation, c.insertStation, -1, call, ok);
-    if (id) c.stationIds[call] = *id;
-    return id;
+    if (c.lastStation && c.lastStation->first == call) return c.lastStation->second;
+    auto it = c.stationIds.find(call);
+    if (it == c.stationIds.end()) {
+        const auto id = NameId(c, c.findStation, c.insertStation, -1, call, ok);
+        if (!id) return std::nullopt;
+        it = c.stationIds.emplace(call, *id).first;
+    }
+    c.lastStation = &*it;
+    return it->second;
 }
 
 // A known transmission of the same bytes less than the window away from a timed reception.
@@ -107,8 +134,10 @@ struct Nearby {
     struct Entry {
         std::int64_t hash;
         Match transmission;
+        const std::vector<std::uint8_t>* bytes;  // in `loaded` or in the batch, which outlive the map
     };
     std::unordered_multimap<std::uint64_t, Entry> byKey;
+    std::deque<std::vector<std::uint8_t>> frames;  // the bytes of the transmissions read from the archive
 };
 
 std::uint64_t NearbyKey(std::int64_t hash, std::int64_t ms) {
@@ -116,8 +145,8 @@ std::uint64_t NearbyKey(std::int64_t hash, std::int64_t ms) {
     return static_cast<std::uint64_t>(hash) ^ (slot * 0x9E3779B97F4A7C15ULL);
 }
 
-void AddNearby(Nearby& nearby, std::int64_t hash, const Match& m) {
-    nearby.byKey.emplace(NearbyKey(hash, m.firstMs), Nearby::Entry{hash, m});
+void AddNearby(Nearby& nearby, std::int64_t hash, const Match& m, const std::vector<std::uint8_t>* bytes) {
+    nearby.byKey.emplace(NearbyKey(hash, m.firstMs), Nearby::Entry{hash, m, bytes});
 }
 
 Nearby LoadNearby(ArchiveConnection& c, std::span<const Reception> batch, bool* ok) {
@@ -134,25 +163,33 @@ Nearby LoadNearby(ArchiveConnection& c, std::span<const Reception> batch, bool* 
     sqlite3_bind_int64(s, 2, *last + kTransmissionWindowMs);
     sqlite3_bind_int64(s, 3, c.mostNearby + 1);
     int rc;
-    while ((rc = sqlite3_step(s)) == SQLITE_ROW)
-        AddNearby(nearby, sqlite3_column_int64(s, 0), Match{sqlite3_column_int64(s, 1), sqlite3_column_int64(s, 2)});
+    while ((rc = sqlite3_step(s)) == SQLITE_ROW) {
+        const auto* bytes = static_cast<const std::uint8_t*>(sqlite3_column_blob(s, 3));
+        nearby.frames.emplace_back(bytes, bytes + sqlite3_column_bytes(s, 3));
+        AddNearby(nearby, sqlite3_column_int64(s, 0), Match{sqlite3_column_int64(s, 1), sqlite3_column_int64(s, 2)},
+                  &nearby.frames.back());
+    }
     if (rc != SQLITE_DONE) *ok = false;
     sqlite3_reset(s);
     nearby.loaded = static_cast<std::int64_t>(nearby.byKey.size()) <= c.mostNearby;
-    if (!nearby.loaded) nearby.byKey.clear();
+    if (!nearby.loaded) {
+        nearby.byKey.clear();
+        nearby.frames.clear();
+    }
     return nearby;
 }
 
 // The nearest transmission of these bytes less than the window away (the earlier of two as near):
 // in the window slot of t or the one on either side.
-std::optional<Match> FindNearby(const Nearby& nearby, std::int64_t hash, std::int64_t t) {
+std::optional<Match> FindNearby(const Nearby& nearby, std::int64_t hash, const std::vector<std::uint8_t>& ax25,
+                                std::int64_t t) {
     std::optional<Match> match;
     for (std::int64_t slot = -1; slot <= 1; ++slot) {
         const auto [from, to] = nearby.byKey.equal_range(NearbyKey(hash, t + slot * kTransmissionWindowMs));
         for (auto it = from; it != to; ++it) {
             const Match& m = it->second.transmission;
             const std::int64_t distance = std::llabs(m.firstMs - t);
-            if (it->second.hash != hash || distance >= kTransmissionWindowMs) continue;
+            if (it->second.hash != hash || distance >= kTransmissionWindowMs || *it->second.bytes != ax25) continue;
             const std::int64_t best = match ? std::llabs(match->firstMs - t) : kTransmissionWindowMs;
             if (!match || distance < best || (distance == best && m.firstMs < match->firstMs)) match = m;
         }
@@ -160,13 +197,34 @@ std::optional<Match> FindNearby(const Nearby& nearby, std::int64_t hash, std::in
     return match;
 }
 
-void ForgetNearby(Nearby& nearby, std::int64_t hash, const Match& m) {
+// Moves a transmission to its new earliest time.
+void MoveNearby(Nearby& nearby, std::int64_t hash, const Match& m, std::int64_t newFirstMs) {
     const auto [from, to] = nearby.byKey.equal_range(NearbyKey(hash, m.firstMs));
     for (auto it = from; it != to; ++it)
         if (it->second.transmission.id == m.id) {
+            const std::vector<std::uint8_t>* bytes = it->second.bytes;
             nearby.byKey.erase(it);
+            AddNearby(nearby, hash, Match{m.id, newFirstMs}, bytes);
             return;
         }
+}
+
+// Whether the transmission holds exactly these bytes.
+bool SameFrame(ArchiveConnection& c, const Match& t, const std::vector<std::uint8_t>& ax25, bool* ok) {
+    sqlite3_stmt* s = c.readFrame.stmt;
+    sqlite3_bind_int64(s, 1, t.id);
+    sqlite3_bind_int64(s, 2, t.firstMs);
+    bool same = false;
+    const int rc = sqlite3_step(s);
+    if (rc == SQLITE_ROW) {
+        const auto size = static_cast<std::size_t>(sqlite3_column_bytes(s, 0));
+        const void* bytes = sqlite3_column_blob(s, 0);
+        same = size == ax25.size() && (size == 0 || std::memcmp(bytes, ax25.data(), size) == 0);
+    } else if (rc != SQLITE_DONE) {
+        *ok = false;
+    }
+    sqlite3_reset(s);
+    return same;
 }
 
 // A frame without receive time is merged with nothing: a transmission of its own, no hash, placed
@@ -181,6 +239,33 @@ std::optional<Match> InsertTransmission(ArchiveConnection& c, const Reception& r
     sqlite3_bind_int64(ins, 4, made.id);
     if (!StepDone(ins)) return std::nullopt;
     ++c.nextTransmission;
+    return made;
+}
+
+// Moves the receptions of transmission t received a window or more after its (new) earliest
+// reception into a transmission of their own, which it returns; nullopt when there are none.
+std::optional<Match> SplitLate(ArchiveConnection& c, const Reception& r, std::int64_t hash, const Match& t, bool* ok) {
+    sqlite3_stmt* late = c.earliestLate.stmt;
+    sqlite3_bind_int64(late, 1, t.id);
+    sqlite3_bind_int64(late, 2, t.firstMs + kTransmissionWindowMs);
+    std::optional<std::int64_t> first;
+    const int rc = sqlite3_step(late);
+    if (rc == SQLITE_ROW && sqlite3_column_type(late, 0) != SQLITE_NULL) first = sqlite3_column_int64(late, 0);
+    else if (rc != SQLITE_ROW && rc != SQLITE_DONE) *ok = false;
+    sqlite3_reset(late);
+    if (!*ok || !first) return std::nullopt;
+    Reception at = r;  // the same bytes, at the earliest of the late receptions
+    at.receivedMs = *first;
+    const auto made = InsertTransmission(c, at, hash);
+    if (!made) {
+        *ok = false;
+        return std::nullopt;
+    }
+    sqlite3_stmt* move = c.moveLate.stmt;
+    sqlite3_bind_int64(move, 1, t.id);
+    sqlite3_bind_int64(move, 2, t.firstMs + kTransmissionWindowMs);
+    sqlite3_bind_int64(move, 3, made->id);
+    if (!StepDone(move)) *ok = false;
     return made;
 }
 
@@ -217,20 +302,30 @@ bool AddOne(ArchiveConnection& c, const Reception& r, Nearby& nearby, AddResult&
     if (!ok || !source || !station) return false;
     const std::int64_t hash = r.receivedMs ? FrameHash(r.ax25) : 0;
     std::optional<Match> match;
-    if (r.receivedMs) match = nearby.loaded ? FindNearby(nearby, hash, *r.receivedMs) : FindTransmission(c, r, hash, &ok);
+    if (r.receivedMs && nearby.loaded) {
+        match = FindNearby(nearby, hash, r.ax25, *r.receivedMs);
+    } else if (r.receivedMs) {
+        match = FindTransmission(c, r, hash, &ok);
+        // Two different frames that share a hash stay two transmissions.
+        if (ok && match && !SameFrame(c, *match, r.ax25, &ok)) match.reset();
+    }
     if (!ok) return false;
     const auto transmission = match ? match : InsertTransmission(c, r, hash);
     if (!transmission) return false;
     const auto inserted = InsertReception(c, r, transmission->id, *source, *station);
     if (!inserted) return false;
     if (!*inserted) return match || UpdateTransmission(c.deleteTransmission.stmt, *transmission);
-    if (r.receivedMs && !match && nearby.loaded) AddNearby(nearby, hash, *transmission);
-    // An earlier reception of a known transmission: its receive time becomes the transmission's.
+    if (r.receivedMs && !match && nearby.loaded) AddNearby(nearby, hash, *transmission, &r.ax25);
+    // An earlier reception of a known transmission: its receive time becomes the transmission's,
+    // and the receptions no longer within the window of it make a transmission of their own.
     if (match && *r.receivedMs < match->firstMs) {
         if (!UpdateTransmission(c.moveTransmissionEarlier.stmt, *match, *r.receivedMs)) return false;
-        if (nearby.loaded) {
-            ForgetNearby(nearby, hash, *match);
-            AddNearby(nearby, hash, Match{match->id, *r.receivedMs});
+        if (nearby.loaded) MoveNearby(nearby, hash, *match, *r.receivedMs);
+        const auto split = SplitLate(c, r, hash, Match{match->id, *r.receivedMs}, &ok);
+        if (!ok) return false;
+        if (split) {
+            if (nearby.loaded) AddNearby(nearby, hash, *split, &r.ax25);
+            ++result.transmissionsAdded;
         }
     }
     ++result.receptionsAdded;
@@ -259,23 +354,16 @@ AddResult AddReceptions(Archive& archive, std::span<const Reception> batch) {
     c.nextTransmission = next.value_or(1);
     Nearby nearby = ok ? LoadNearby(c, batch, &ok) : Nearby{};
     for (const Reception& r : batch) {
-        if (!ok || !AddOne(c, r, nearby, result)) {
-            result.status = {false, ArchiveError(c, "adding failed, this batch was not added")};
-            Exec(c, "ROLLBACK", nullptr);
-            c.sourceIds.clear();
-            c.stationIds.clear();
-            result.receptionsAdded = result.transmissionsAdded = 0;
-            return result;
-        }
+        ok = ok && AddOne(c, r, nearby, result);
+        if (!ok) break;
     }
-    sqlite3_bind_int64(c.writeNextId.stmt, 1, c.nextTransmission);
-    if (!StepDone(c.writeNextId.stmt) || !Exec(c, "COMMIT", &error)) {
-        result.status = {false, ArchiveError(c, "adding failed, this batch was not added")};
-        Exec(c, "ROLLBACK", nullptr);
-        c.sourceIds.clear();
-        c.stationIds.clear();
-        result.receptionsAdded = result.transmissionsAdded = 0;
-    }
+    if (ok) sqlite3_bind_int64(c.writeNextId.stmt, 1, c.nextTransmission);
+    if (ok && StepDone(c.writeNextId.stmt) && Exec(c, "COMMIT", &error)) return result;
+    // All of the batch or none of it; what was committed before stays.
+    result.status = {false, ArchiveError(c, "adding failed, this batch was not added")};
+    Exec(c, "ROLLBACK", nullptr);
+    ForgetNames(c);
+    result.receptionsAdded = result.transmissionsAdded = 0;
     return result;
 }
 
@@ -324,7 +412,7 @@ ForgetResult ForgetSource(Archive& archive, SourceKind kind, const std::string& 
     ok = ok && touched && Exec(c, prune.c_str(), &error);
     const auto kept = ok ? QueryInteger(c, left) : std::nullopt;
     ok = ok && kept && Exec(c, "COMMIT", &error);
-    c.sourceIds.clear();
+    ForgetNames(c);
     if (!ok) {
         Exec(c, "ROLLBACK", nullptr);
         result.status = {false, ArchiveError(c, "forgetting failed, nothing was taken out")};

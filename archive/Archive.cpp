@@ -103,8 +103,13 @@ bool PrepareAll(ArchiveConnection& c, std::string* e) {
            Prepare(c, c.deleteTransmission, "DELETE FROM transmissions WHERE first_ms = ?2 AND id = ?1", e) &&
            Prepare(c, c.readNextId, "SELECT value FROM counters WHERE name = 'next_transmission'", e) &&
            Prepare(c, c.writeNextId, "UPDATE counters SET value = ?1 WHERE name = 'next_transmission'", e) &&
+           Prepare(c, c.earliestLate,
+                   "SELECT min(received_ms) FROM receptions WHERE transmission = ?1 AND received_ms >= ?2", e) &&
+           Prepare(c, c.moveLate,
+                   "UPDATE receptions SET transmission = ?3 WHERE transmission = ?1 AND received_ms >= ?2", e) &&
+           Prepare(c, c.readFrame, "SELECT frame FROM transmissions WHERE first_ms = ?2 AND id = ?1", e) &&
            Prepare(c, c.loadNearby,
-                   "SELECT hash, id, first_ms FROM transmissions WHERE first_ms > ?1 AND first_ms < ?2 AND "
+                   "SELECT hash, id, first_ms, frame FROM transmissions WHERE first_ms > ?1 AND first_ms < ?2 AND "
                    "hash IS NOT NULL LIMIT ?3",
                    e) &&
            Prepare(c, c.insertReception,
@@ -119,7 +124,8 @@ ArchiveConnection::~ArchiveConnection() {
     // The statements go first; a connection with live statements would not close.
     for (Statement* s : {&findSource, &insertSource, &findStation, &insertStation, &findTransmission,
                          &insertTransmission, &moveTransmissionEarlier, &deleteTransmission, &insertReception,
-                         &readNextId, &writeNextId, &loadNearby}) {
+                         &readNextId, &writeNextId, &loadNearby, &readFrame, &earliestLate,
+                         &moveLate}) {
         sqlite3_finalize(s->stmt);
         s->stmt = nullptr;
     }

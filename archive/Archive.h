@@ -117,6 +117,9 @@ struct ArchiveSpan {
     std::optional<std::int64_t> sinceMs;
     std::optional<std::int64_t> untilMs;
     std::string station;
+    // Only receptions of files and live sources: frames fetched from a frame server (this
+    // station's own among them, sent there and fetched back) are left out.
+    bool ownOnly = false;
 };
 
 struct ArchiveSummary {
@@ -164,9 +167,9 @@ std::optional<std::int64_t> MetadataReceiveTime(std::span<const std::uint8_t> me
 // Adds a whole KISS capture or Satnogs log file, in batches of batchSize receptions, each batch
 // committed on its own. A file that cannot be read adds nothing (status.ok false, naming it).
 AddResult AddKissFile(Archive& archive, const std::string& path, const std::string& station,
-                      std::size_t batchSize = 20000);
+                      std::size_t batchSize = 50000);
 AddResult AddLogFile(Archive& archive, const std::string& path, const std::string& station,
-                     std::size_t batchSize = 20000);
+                     std::size_t batchSize = 50000);
 
 // The spans of time already fetched from a frame server for one satellite, so that a fetch asks
 // only for what it lacks. Spans are kept as recorded (overlaps are allowed), both ends inclusive,

@@ -22,6 +22,9 @@ std::string SpanCondition(const ArchiveSpan& span) {
     if (span.sinceMs) where += " AND t.first_ms >= ?1";
     if (span.untilMs) where += " AND t.first_ms < ?2";
     if (!span.station.empty()) where += " AND r.station = (SELECT id FROM stations WHERE call = ?3)";
+    if (span.ownOnly)
+        where += " AND r.source IN (SELECT id FROM sources WHERE kind != " +
+                 std::to_string(static_cast<int>(SourceKind::Fetched)) + ")";
     return where;
 }
 

@@ -5,6 +5,7 @@
 #include <fstream>
 
 #include "archive/Archive.h"
+#include "decode/Fields.h"
 #include "input/LineReader.h"
 
 namespace tarvik {
@@ -157,22 +158,12 @@ std::optional<std::int64_t> ParseUtcTime(const std::string& text) {
 }
 
 std::string UtcTimeText(std::int64_t ms) {
-    const std::int64_t days = (ms >= 0 ? ms : ms - 86399999) / 86400000;
-    const std::int64_t inDay = ms - days * 86400000;
-    // Civil date from days (the inverse of DaysFromCivil).
-    const std::int64_t z = days + 719468;
-    const std::int64_t era = (z >= 0 ? z : z - 146096) / 146097;
-    const unsigned doe = static_cast<unsigned>(z - era * 146097);
-    const unsigned yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
-    const unsigned doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
-    const unsigned mp = (5 * doy + 2) / 153;
-    const unsigned d = doy - (153 * mp + 2) / 5 + 1;
-    const unsigned m = mp < 10 ? mp + 3 : mp - 9;
-    const std::int64_t y = static_cast<std::int64_t>(yoe) + era * 400 + (m <= 2);
+    const std::int64_t seconds = (ms >= 0 ? ms : ms - 999) / 1000;
+    const auto dt = UnixToDate(static_cast<double>(seconds));
+    if (!dt) return {};
     char buf[48];
-    std::snprintf(buf, sizeof buf, "%04lld-%02u-%02u %02d:%02d:%02d.%03d", static_cast<long long>(y), m, d,
-                  static_cast<int>(inDay / 3600000), static_cast<int>(inDay / 60000 % 60),
-                  static_cast<int>(inDay / 1000 % 60), static_cast<int>(inDay % 1000));
+    std::snprintf(buf, sizeof buf, "%04d-%02d-%02d %02d:%02d:%02d.%03d", dt->year, dt->month, dt->day, dt->hour,
+                  dt->minute, dt->second, static_cast<int>(ms - seconds * 1000));
     return buf;
 }
 

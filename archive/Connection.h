@@ -25,7 +25,7 @@ struct ArchiveConnection {
     std::string path;
     // Prepared once, used for every reception of every batch.
     Statement findSource, insertSource, findStation, insertStation, findTransmission, insertTransmission,
-        moveTransmissionEarlier, deleteTransmission, insertReception, readNextId, writeNextId, loadNearby;
+        moveTransmissionEarlier, deleteTransmission, insertReception, readNextId, writeNextId, loadNearby, readFrame, earliestLate, moveLate;
     std::int64_t nextTransmission = 0;  // the id the next transmission gets, within a batch
     // A batch near more transmissions than this asks the database for each reception instead of
     // holding them all.
@@ -33,8 +33,18 @@ struct ArchiveConnection {
     // Ids known to be committed; dropped when a batch is rolled back.
     std::map<std::pair<int, std::string>, std::int64_t> sourceIds;
     std::map<std::string, std::int64_t> stationIds;
+    const std::pair<const std::pair<int, std::string>, std::int64_t>* lastSource = nullptr;
+    const std::pair<const std::string, std::int64_t>* lastStation = nullptr;
     ~ArchiveConnection();
 };
+
+// Drops the ids known (after a rollback they may name rows that are gone).
+inline void ForgetNames(ArchiveConnection& c) {
+    c.lastSource = nullptr;
+    c.lastStation = nullptr;
+    c.sourceIds.clear();
+    c.stationIds.clear();
+}
 
 // "<path>: <SQLite's message>".
 std::string ArchiveError(const ArchiveConnection& c, const std::string& what = {});

@@ -18,7 +18,7 @@ window=1
 
 scripts/install-deps.sh
 cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DTARVIK_WITH_BENCH=ON >/dev/null
-targets=(tarvik-decode tarvik-make-pass tarvik_core_bench)
+targets=(tarvik-decode tarvik-make-pass tarvik_core_bench tarvik_archive_bench)
 if [ $window = 1 ]; then
   available=$(cmake --build "$build" --target help)
   if grep -q tarvik_window_bench <<<"$available"; then
@@ -48,6 +48,8 @@ for n in 100000 200000; do make_input "fs_$n.csv" --fs-lines $n --fs-distinct $(
 export TARVIK_BENCH_DATA=$data
 echo "Running the core benchmarks ..." >&2
 "$build/tarvik_core_bench" --benchmark_out="$results/core.json" --benchmark_out_format=json >&2
+echo "Running the archive benchmarks ..." >&2
+"$build/tarvik_archive_bench" --benchmark_out="$results/archive.json" --benchmark_out_format=json >&2
 if [ $window = 1 ]; then
   echo "Running the window benchmarks ..." >&2
   QT_QPA_PLATFORM=offscreen "$build/tarvik_window_bench" --benchmark_out="$results/window.json" \
@@ -108,7 +110,7 @@ fi
 # One line per figure: "family key value".
 flat=$results/figures.txt
 {
-  for json in "$results/core.json" $([ $window = 1 ] && echo "$results/window.json"); do
+  for json in "$results/core.json" "$results/archive.json" $([ $window = 1 ] && echo "$results/window.json"); do
     awk '/"name":/ { n = $2; gsub(/[",]/, "", n); split(n, a, "/"); name = a[1]; sub(/^BM_/, "", name) }
          /^ *"[a-z_]+": -?[0-9.]+(e[-+][0-9]+)?,?$/ && name != "" {
            k = $1; gsub(/[":]/, "", k); v = $2; gsub(/,/, "", v); print name, k, v }' "$json"
@@ -172,6 +174,25 @@ awk -v window=$window -v load="$(cut -d' ' -f1-3 /proc/loadavg)" '
     n = "ExtractJpegs"
     plain(sprintf("ExtractJpegs, 20 MiB download (%d pictures)", v[n, "pictures"]), n)
     linear("  doubling: 10 -> 20 MiB", n)
+    n = "ArchiveAdd"
+    if (!has(n, "op_ms")) row("Archive: add a 1,000,000-frame capture", "not measured", "<= 5.00 x decoding it", 0)
+    else {
+      row("Archive: add a 1,000,000-frame capture to an empty one", sprintf("%s = %.2f x decoding it %s (CPU: %.2f x)",
+          ms(v[n, "op_ms"]), v[n, "x_decode"], ms(v[n, "decode_ms"]), v[n, "x_decode_cpu"]), "<= 5.00 x decoding it",
+          v[n, "x_decode"] <= 5.0)
+      linear("  doubling: 500,000 -> 1,000,000 frames", n)
+      row("  archive file", sprintf("%.1f MB = %.2f x the capture, %.1f MB", v[n, "archive_mb"], v[n, "x_size"],
+          v[n, "capture_mb"]), "<= 2.00 x capture", v[n, "x_size"] <= 2.0)
+    }
+    n = "ArchiveDecode"
+    if (!has(n, "op_ms")) row("Archive: decode 1,000,000 frames back", "not measured", "<= 2.00 x decoding capture", 0)
+    else {
+      row("Archive: decode those frames back (DecodeArchive)", sprintf("%s = %.2f x decoding the capture %s (CPU: %.2f x)",
+          ms(v[n, "op_ms"]), v[n, "x_decode"], ms(v[n, "decode_ms"]), v[n, "x_decode_cpu"]), "<= 2.00 x decoding capture",
+          v[n, "x_decode"] <= 2.0)
+      linear("  doubling: 500,000 -> 1,000,000 frames", n)
+      row("  peak memory (resident, whole process)", sprintf("%.0f MB", v[n, "peak_mb"]), "< 250 MB", v[n, "peak_mb"] < 250)
+    }
     h = "CLI_500000"; f = "CLI_1000000"
     row("tarvik-decode --csv, 1,000,000 frames (process)", sprintf("%s (CPU %s)", ms(v[f, "wall_ms"]), ms(v[f, "cpu_ms"])), "", "")
     row("  doubling: 500,000 -> 1,000,000 frames", sprintf("CPU x %.2f (%s -> %s), wall x %.2f", v[f, "cpu_ms"] / v[h, "cpu_ms"],

@@ -159,44 +159,18 @@ std::optional<DateTime> UnixToDate(double seconds) {
     return dt;
 }
 
-namespace {
-// Powers of ten a double holds exactly.
-constexpr double kExactPowersOfTen[] = {1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9, 1e10, 1e11,
-                                        1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
-}  // namespace
-
 std::optional<double> ReadNumber(std::string_view text) {
     std::size_t i = 0;
     while (i < text.size() && (text[i] == ' ' || text[i] == '\t')) ++i;
     const std::size_t start = i;
-    const bool negative = i < text.size() && text[i] == '-';
     if (i < text.size() && (text[i] == '+' || text[i] == '-')) ++i;
     bool digits = false;
-    std::uint64_t mantissa = 0;  // all digits read, while there are at most 15 of them
-    int digitCount = 0, fractionDigits = 0;
-    while (i < text.size() && text[i] >= '0' && text[i] <= '9') {
-        mantissa = mantissa * 10 + static_cast<std::uint64_t>(text[i++] - '0');
-        ++digitCount;
-        digits = true;
-    }
+    while (i < text.size() && text[i] >= '0' && text[i] <= '9') { ++i; digits = true; }
     if (i < text.size() && text[i] == '.') {
         ++i;
-        while (i < text.size() && text[i] >= '0' && text[i] <= '9') {
-            mantissa = mantissa * 10 + static_cast<std::uint64_t>(text[i++] - '0');
-            ++digitCount;
-            ++fractionDigits;
-            digits = true;
-        }
+        while (i < text.size() && text[i] >= '0' && text[i] <= '9') { ++i; digits = true; }
     }
     if (!digits) return 0.0;
-    const bool exponent = i < text.size() && (text[i] == 'e' || text[i] == 'E');
-    // A short decimal without exponent, such as the angles of every metadata frame: both the
-    // digits and the power of ten are exact doubles, so their quotient is the correctly rounded
-    // value that the full conversion below gives too.
-    if (!exponent && digitCount <= 15) {
-        const double value = static_cast<double>(mantissa) / kExactPowersOfTen[fractionDigits];
-        return negative ? -value : value;
-    }
     std::size_t end = i;
     if (i < text.size() && (text[i] == 'e' || text[i] == 'E')) {
         std::size_t j = i + 1;

@@ -55,6 +55,15 @@ Reception At(std::optional<std::int64_t> ms, const std::string& text, const std:
 ArchiveSummary Summary(Archive& archive, const ArchiveSpan& span = {}) {
     const ArchiveSummary s = SummarizeArchive(archive, span);
     EXPECT_TRUE(s.status.ok) << s.status.error;
+    // Every transmission kept has a reception.
+    sqlite3_stmt* st = nullptr;
+    sqlite3_prepare_v2(archive.connection->db,
+                       "SELECT count(*) FROM transmissions t WHERE NOT EXISTS "
+                       "(SELECT 1 FROM receptions r WHERE r.transmission = t.id)",
+                       -1, &st, nullptr);
+    EXPECT_EQ(sqlite3_step(st), SQLITE_ROW);
+    EXPECT_EQ(sqlite3_column_int64(st, 0), 0) << "transmissions without receptions";
+    sqlite3_finalize(st);
     return s;
 }
 
@@ -107,6 +116,8 @@ TEST(Archive, ReceptionsWithinTenSecondsOfTheFirstAreOneTransmission) {
         {"0, 8 and 16 s: the window counts from the earliest",
          {At(kNoon, "A", "S1", "f1", 1), At(kNoon + 8000, "A", "S2", "f2", 1), At(kNoon + 16000, "A", "S3", "f3", 1)}, 2},
         {"the later station added first", {At(kNoon + 3000, "A", "S2", "f2", 1), At(kNoon, "A", "S1", "f1", 1)}, 1},
+        {"16, 8 and 0 s added in that order: still counted from the earliest",
+         {At(kNoon + 16000, "A", "S3", "f3", 1), At(kNoon + 8000, "A", "S2", "f2", 1), At(kNoon, "A", "S1", "f1", 1)}, 2},
         {"other bytes at the same time", {At(kNoon, "A", "S1", "f1", 1), At(kNoon, "B", "S2", "f2", 1)}, 2},
         {"without receive time nothing is merged",
          {At(std::nullopt, "A", "S1", "f1", 1), At(std::nullopt, "A", "S1", "f1", 2)}, 2},
@@ -164,6 +175,43 @@ TEST(Archive, SpansSelectByReceiveTimeAndStation) {
     EXPECT_EQ(s1.transmissions, 3);
     EXPECT_EQ(s1.firstMs, kNoon);
     EXPECT_EQ(s1.lastMs, kNoon + 61000);
+}
+
+TEST(Archive, OwnReceptionsLeaveOutWhatWasFetched) {
+    ScratchFolder dir;
+    Archive archive = OpenNew(dir / "a.sqlite");
+    Reception fetchedBack = At(kNoon + 1000, "A", "S1", "observation 7", 1);
+    fetchedBack.kind = SourceKind::Fetched;
+    const std::vector<Reception> batch = {At(kNoon, "A", "S1", "capture", 1), fetchedBack,
+                                          [] { Reception r = At(kNoon + 60000, "B", "S1", "observation 7", 2);
+                                               r.kind = SourceKind::Fetched;
+                                               return r; }()};
+    ASSERT_TRUE(AddReceptions(archive, batch).status.ok);
+    ArchiveSpan own{std::nullopt, std::nullopt, "S1", true};
+    const ArchiveSummary s = Summary(archive, own);
+    EXPECT_EQ(s.transmissions, 1);
+    EXPECT_EQ(s.receptions, 1);
+    EXPECT_EQ(Summary(archive, {std::nullopt, std::nullopt, "S1"}).receptions, 3);
+}
+
+TEST(Archive, FramesThatOnlyShareTheirHashStayApart) {
+    // Batches near few transmissions compare in memory, the others ask the database.
+    for (std::int64_t mostNearby : {200000, 0}) {
+        ScratchFolder dir;
+        Archive archive = OpenNew(dir / "a.sqlite");
+        archive.connection->mostNearby = mostNearby;
+        const Reception a = At(kNoon, "A", "S1", "f1", 1);
+        ASSERT_TRUE(AddReceptions(archive, std::span(&a, 1)).status.ok);
+        // Another frame under the same hash, as a collision would store it, a second before the next A.
+        const std::string forge =
+            "INSERT INTO transmissions(first_ms, id, hash, frame) SELECT first_ms + 60000, 999, hash, x'00' FROM "
+            "transmissions";
+        ASSERT_EQ(sqlite3_exec(archive.connection->db, forge.c_str(), nullptr, nullptr, nullptr), SQLITE_OK);
+        const Reception again = At(kNoon + 61000, "A", "S2", "f2", 1);
+        const AddResult added = AddReceptions(archive, std::span(&again, 1));
+        ASSERT_TRUE(added.status.ok) << added.status.error;
+        EXPECT_EQ(added.transmissionsAdded, 1) << mostNearby;
+    }
 }
 
 TEST(Archive, ForgettingASourceKeepsWhatOthersReceived) {

@@ -148,21 +148,3 @@ TEST(NumberTexts, ShortestTextReadsBackAsTheSameNumber) {
         EXPECT_EQ(ReadNumber(ShortestNumberText(c.v)), c.v) << c.text;
     }
 }
-
-TEST(NumberTexts, ShortDecimalsReadAsTheFullConversionReadsThem) {
-    // Every digit count and decimal point place up to the longest exact case, with mantissas
-    // that sit on and beside halfway points of the double grid.
-    std::uint64_t seed = 12345;
-    for (int n = 0; n < 200000; ++n) {
-        seed = seed * 6364136223846793005ULL + 1442695040888963407ULL;
-        const int digits = 1 + static_cast<int>((seed >> 33) % 15);
-        const int fraction = static_cast<int>((seed >> 40) % static_cast<std::uint64_t>(digits + 1));
-        std::string text = (seed >> 62) ? "-" : "";
-        std::uint64_t m = seed >> 5;
-        std::string number;
-        for (int d = 0; d < digits; ++d, m /= 10) number.insert(number.begin(), static_cast<char>('0' + m % 10));
-        if (fraction > 0) number.insert(number.end() - fraction, '.');
-        text += number;
-        EXPECT_EQ(ReadNumber(text), std::strtod(text.c_str(), nullptr)) << text;
-    }
-}
