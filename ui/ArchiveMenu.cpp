@@ -145,9 +145,11 @@ std::vector<SubmittableFrame> ArchiveMenu::OwnFrames(QStringList& errors) const 
         errors << FromNativeText(opened.error);
         return frames;
     }
-    // Only this station's receptions, with their own receive times.
+    // Only this station's receptions, with their own receive times; frames it forwarded and
+    // fetched back from the network are not its receptions again.
     ArchiveSpan span = *loadedSpan_;
     span.station = settings_.station.toStdString();
+    span.ownOnly = true;
     DecoderState state;
     state.onSatelliteFrame = [&frames](std::span<const std::uint8_t> ax25, const std::string& rxTime) {
         frames.push_back({std::vector<std::uint8_t>(ax25.begin(), ax25.end()), rxTime});

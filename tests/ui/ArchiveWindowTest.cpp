@@ -266,7 +266,13 @@ TEST(ArchiveWindow, SubmitAfterAnArchiveLoadOffersOnlyThisStationsOwnReceptions)
         fetched.station = "G4XRT";
         fetched.kind = SourceKind::Fetched;
         fetched.sourceName = "SatNOGS DB observation 1";
-        ASSERT_TRUE(AddReceptions(archive, std::span<const Reception>(&fetched, 1)).status.ok);
+        // This station's own frame, forwarded and fetched back: no reception of its own again.
+        Reception fetchedBack = fetched;
+        fetchedBack.ax25 = SatelliteFrame(TelemetryInfo(4343));
+        fetchedBack.station = "N0CALL";
+        fetchedBack.sourceName = "SatNOGS DB observation 2";
+        const Reception both[] = {fetched, fetchedBack};
+        ASSERT_TRUE(AddReceptions(archive, both).status.ok);
     }
     a.OpenArchiveCommand();
     ASSERT_TRUE(a.menu()->loadedSpan().has_value());
