@@ -5,6 +5,7 @@
 #include <fstream>
 
 #include "archive/Archive.h"
+#include "decode/CivilDate.h"
 #include "decode/Fields.h"
 #include "input/LineReader.h"
 
@@ -14,16 +15,6 @@ namespace {
 
 constexpr std::uint8_t kFend = 0xC0, kFesc = 0xDB, kTfend = 0xDC, kTfesc = 0xDD;
 constexpr std::uint8_t kMetadataCommand = 9;
-
-// Days since 1970-01-01 of a proleptic Gregorian date.
-std::int64_t DaysFromCivil(std::int64_t y, unsigned m, unsigned d) {
-    y -= m <= 2;
-    const std::int64_t era = (y >= 0 ? y : y - 399) / 400;
-    const unsigned yoe = static_cast<unsigned>(y - era * 400);
-    const unsigned doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
-    const unsigned doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
-    return era * 146097 + static_cast<std::int64_t>(doe) - 719468;
-}
 
 // Reads exactly n digits at text[at]; -1 when they are not digits.
 int Digits(std::string_view text, std::size_t at, std::size_t n) {
@@ -40,7 +31,7 @@ int Digits(std::string_view text, std::size_t at, std::size_t n) {
 std::optional<std::int64_t> ParseTimePrefix(std::string_view text, std::size_t* used) {
     const int y = Digits(text, 0, 4), mo = Digits(text, 5, 2), d = Digits(text, 8, 2);
     if (y < 0 || mo < 1 || mo > 12 || d < 1 || d > 31 || text[4] != '-' || text[7] != '-') return std::nullopt;
-    std::int64_t ms = DaysFromCivil(y, static_cast<unsigned>(mo), static_cast<unsigned>(d)) * 86400000;
+    std::int64_t ms = DaysFromCivil(y, mo, d) * 86400000;
     std::size_t at = 10;
     if (at < text.size() && (text[at] == 'T' || text[at] == ' ') && Digits(text, at + 1, 2) >= 0) {
         const int h = Digits(text, at + 1, 2), mi = Digits(text, at + 4, 2);

@@ -1,5 +1,7 @@
 #include "decode/Fields.h"
 
+#include "decode/CivilDate.h"
+
 #include <charconv>
 #include <cmath>
 #include <cstdio>
@@ -138,21 +140,12 @@ std::optional<DateTime> UnixToDate(double seconds) {
     std::int64_t days = s / 86400;
     std::int64_t rem = s % 86400;
     if (rem < 0) { rem += 86400; --days; }
-    // Civil-from-days (proleptic Gregorian).
-    std::int64_t z = days + 719468;
-    const std::int64_t era = (z >= 0 ? z : z - 146096) / 146097;
-    const std::int64_t doe = z - era * 146097;
-    const std::int64_t yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
-    std::int64_t y = yoe + era * 400;
-    const std::int64_t doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
-    const std::int64_t mp = (5 * doy + 2) / 153;
-    const std::int64_t d = doy - (153 * mp + 2) / 5 + 1;
-    const std::int64_t m = mp < 10 ? mp + 3 : mp - 9;
-    if (m <= 2) ++y;
+    int y = 0, m = 0, d = 0;
+    CivilFromDays(days, y, m, d);
     DateTime dt;
-    dt.year = static_cast<int>(y);
-    dt.month = static_cast<int>(m);
-    dt.day = static_cast<int>(d);
+    dt.year = y;
+    dt.month = m;
+    dt.day = d;
     dt.hour = static_cast<int>(rem / 3600);
     dt.minute = static_cast<int>(rem % 3600 / 60);
     dt.second = static_cast<int>(rem % 60);

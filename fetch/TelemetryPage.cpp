@@ -1,5 +1,7 @@
 #include "fetch/TelemetryPage.h"
 
+#include "decode/CivilDate.h"
+
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -10,27 +12,6 @@
 namespace tarvik::fetch {
 
 namespace {
-
-std::int64_t DaysFromCivil(std::int64_t y, unsigned m, unsigned d) {
-    y -= m <= 2;
-    const std::int64_t era = (y >= 0 ? y : y - 399) / 400;
-    const auto yoe = static_cast<unsigned>(y - era * 400);
-    const unsigned doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
-    const unsigned doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
-    return era * 146097 + static_cast<std::int64_t>(doe) - 719468;
-}
-
-void CivilFromDays(std::int64_t z, int& y, unsigned& m, unsigned& d) {
-    z += 719468;
-    const std::int64_t era = (z >= 0 ? z : z - 146096) / 146097;
-    const auto doe = static_cast<unsigned>(z - era * 146097);
-    const unsigned yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
-    const unsigned doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
-    const unsigned mp = (5 * doy + 2) / 153;
-    d = doy - (153 * mp + 2) / 5 + 1;
-    m = mp < 10 ? mp + 3 : mp - 9;
-    y = static_cast<int>(static_cast<std::int64_t>(yoe) + era * 400 + (m <= 2));
-}
 
 unsigned DaysInMonth(int year, unsigned month) {
     static const unsigned kDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
@@ -153,11 +134,10 @@ QString ServerTimestamp(std::int64_t ms) {
     const std::int64_t floorSeconds = (ms >= 0 ? ms : ms - 999) / 1000;
     const std::int64_t days = (floorSeconds >= 0 ? floorSeconds : floorSeconds - 86399) / 86400;
     const std::int64_t inDay = floorSeconds - days * 86400;
-    int year = 0;
-    unsigned month = 0, day = 0;
+    int year = 0, month = 0, day = 0;
     CivilFromDays(days, year, month, day);
     char text[40];
-    std::snprintf(text, sizeof text, "%04d-%02u-%02uT%02d:%02d:%02d", year, month, day, static_cast<int>(inDay / 3600),
+    std::snprintf(text, sizeof text, "%04d-%02d-%02dT%02d:%02d:%02d", year, month, day, static_cast<int>(inDay / 3600),
                   static_cast<int>(inDay / 60 % 60), static_cast<int>(inDay % 60));
     QString result = QString::fromLatin1(text);
     const int milliseconds = static_cast<int>(ms - floorSeconds * 1000);
