@@ -1,8 +1,5 @@
 #include "cli/ArchiveCli.h"
 
-#include <QCoreApplication>
-#include <QStandardPaths>
-
 #include <algorithm>
 #include <cctype>
 #include <chrono>
@@ -12,6 +9,7 @@
 
 #include "cli/Cli.h"
 #include "downloads/Missing.h"
+#include "fetch/Token.h"
 
 namespace tarvik {
 
@@ -93,12 +91,9 @@ std::string CompleteArchiveOptions(const ArchiveTexts& texts, CliOptions& o) {
 }
 
 std::string ConfiguredCallsign() {
-    namespace fs = std::filesystem;
-    const fs::path program = QCoreApplication::applicationDirPath().toStdString();
-    if (auto call = CallsignIn(program / "conf.ini")) return StationCallsign(*call);
-    const fs::path user = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation).toStdString();
-    if (auto call = CallsignIn(user / "Tarvik" / "tarvik-decoder" / "conf.ini")) return StationCallsign(*call);
-    return {};
+    // The conf.ini the window reads, so that both name this station alike.
+    const auto call = CallsignIn(std::filesystem::path(fetch::DefaultConfPath().toStdU16String()));
+    return call ? StationCallsign(*call) : std::string();
 }
 
 int RunForget(const CliOptions& options, std::ostream& out, std::ostream& err) {
