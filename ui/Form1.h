@@ -194,6 +194,7 @@ private:
     void ShowLoadedFiles();
     void PumpEvents();
     void ShowWaitCursor();
+    void FinishLoad();
     void SetOpenCommandsEnabled(bool enabled);
     void ReportExport(const WriteResult& written);
     void BuildLiveMenu(QMenu* file, QAction* before);

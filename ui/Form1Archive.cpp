@@ -1,6 +1,5 @@
 // A span of the station archive loaded as an open command loads its files.
 #include <QAction>
-#include <QApplication>
 #include <QDir>
 #include <QLineEdit>
 
@@ -67,13 +66,7 @@ void Form1::LoadArchive(Archive& archive, const ArchiveSpan& span) {
         if (FoundNothing()) statusLine_->setText(QStringLiteral("no Tarvik frames in ") + status);
     } catch (const ArchiveLoadAborted&) {
     }
-    if (state_.waitCursor) {
-        QApplication::restoreOverrideCursor();
-        state_.waitCursor = false;
-    }
-    state_.loading = false;
-    SetOpenCommandsEnabled(true);
-    if (exitRequested_) Exit();
+    FinishLoad();
 }
 
 }  // namespace tarvik

@@ -103,6 +103,17 @@ void Form1::ShowWaitCursor() {
     state_.waitCursor = true;
 }
 
+// The end of every load, read whole, cancelled or cut by Exit.
+void Form1::FinishLoad() {
+    if (state_.waitCursor) {
+        QApplication::restoreOverrideCursor();
+        state_.waitCursor = false;
+    }
+    state_.loading = false;
+    SetOpenCommandsEnabled(true);
+    if (exitRequested_) Exit();
+}
+
 void Form1::PumpEvents() {
     SyncPanes();
     QCoreApplication::processEvents();
@@ -184,13 +195,7 @@ void Form1::ReadQueue(CaptureKind kind) {
     }
     loadProgress_->Finish();
 
-    if (state_.waitCursor) {
-        QApplication::restoreOverrideCursor();
-        state_.waitCursor = false;
-    }
-    state_.loading = false;
-    SetOpenCommandsEnabled(true);
-    if (exitRequested_) Exit();
+    FinishLoad();
 }
 
 void Form1::Exit() {
