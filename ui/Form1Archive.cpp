@@ -1,5 +1,6 @@
 // A span of the station archive loaded as an open command loads its files.
 #include <QAction>
+#include <QCoreApplication>
 #include <QDir>
 #include <QLineEdit>
 
