@@ -160,11 +160,7 @@ std::string UtcTimeText(std::int64_t ms) {
 
 std::optional<std::int64_t> MetadataReceiveTime(std::span<const std::uint8_t> metadata) {
     if (metadata.empty() || metadata[0] != kMetadataCommand) return std::nullopt;
-    if (metadata.size() == 9) {
-        std::uint64_t ms = 0;
-        for (std::size_t i = 1; i < 9; ++i) ms = (ms << 8) | metadata[i];
-        if (ms >= 946684800000ULL && ms < 4102444800000ULL) return static_cast<std::int64_t>(ms);
-    }
+    if (const auto ms = MillisecondsTime(metadata.data() + 1, metadata.size() - 1)) return static_cast<std::int64_t>(*ms);
     std::string_view text = AsText(metadata.subspan(1));
     if (auto at = text.find("asy: "); at != std::string_view::npos) text.remove_prefix(at + 5);
     if (text.find("UTC") == std::string_view::npos) return std::nullopt;

@@ -43,16 +43,27 @@ void AppendCallsign(std::string& out, const FrameBuffer& fb, int a) {
     out.append(call + begin, call + end);
 }
 
+}  // namespace
+
+std::optional<std::uint64_t> MillisecondsTime(const unsigned char* afterCommand, std::size_t size) {
+    if (size != 8) return std::nullopt;
+    std::uint64_t ms = 0;
+    for (std::size_t i = 0; i < 8; ++i) ms = (ms << 8) | afterCommand[i];
+    constexpr std::uint64_t kFrom = 946684800000ULL;   // 2000-01-01
+    constexpr std::uint64_t kUntil = 4102444800000ULL; // 2100-01-01
+    if (ms < kFrom || ms >= kUntil) return std::nullopt;
+    return ms;
+}
+
+namespace {
+
 void HandleMetadata(DecoderState& state) {
     const FrameBuffer& fb = state.frame;
     PassContext& pass = state.pass;
     // Some station software writes the receive time as 8 bytes of big-endian milliseconds since 1970.
     if (fb.length == 10) {
-        std::uint64_t ms = 0;
-        for (int p = 2; p <= 9; ++p) ms = (ms << 8) | fb.pos[static_cast<std::size_t>(p)];
-        constexpr std::uint64_t kFrom = 946684800000ULL;   // 2000-01-01
-        constexpr std::uint64_t kUntil = 4102444800000ULL; // 2100-01-01
-        if (ms >= kFrom && ms < kUntil) {
+        if (const auto time = MillisecondsTime(&fb.pos[2], 8)) {
+            const std::uint64_t ms = *time;
             auto dt = UnixToDate(static_cast<double>(ms / 1000));
             char buf[64];
             std::snprintf(buf, sizeof buf, "%04d-%02d-%02d %02d:%02d:%02d.%03d UTC", dt->year, dt->month, dt->day,

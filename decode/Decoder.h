@@ -2,6 +2,7 @@
 // Frame classification and the stores the decoder fills.
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -69,6 +70,11 @@ const std::string& HexDumpHeader();
 void ResetForOpen(DecoderState& state, bool kissCommand);
 
 std::string DecodeCallsign(const FrameBuffer& fb, int position);
+
+// The receive time of a metadata frame's 8 bytes after its command byte (big-endian milliseconds
+// since 1970, as some station software writes it); nullopt for any other length or a time outside
+// 2000 to 2099, which is then read as text.
+std::optional<std::uint64_t> MillisecondsTime(const unsigned char* afterCommand, std::size_t size);
 
 // Decodes the frame that stands in state.frame. The last frame position is length - 1 in KISS
 // mode and length + 1 in log mode.

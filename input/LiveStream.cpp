@@ -72,20 +72,12 @@ int LastByteOf(const std::string& path) {
     return byte == std::char_traits<char>::eof() ? kEmptyFile : byte;
 }
 
-bool IsMillisecondsTime(const std::string& frame) {
-    if (frame.size() != 9) return false;
-    std::uint64_t ms = 0;
-    for (std::size_t i = 1; i < frame.size(); ++i) ms = (ms << 8) | static_cast<unsigned char>(frame[i]);
-    constexpr std::uint64_t kFrom = 946684800000ULL;    // 2000-01-01, as the decoder reads them
-    constexpr std::uint64_t kUntil = 4102444800000ULL;  // 2100-01-01
-    return ms >= kFrom && ms < kUntil;
-}
-
 }  // namespace
 
 bool GivesReceiveTime(const std::string& frame) {
     if (frame.empty() || static_cast<unsigned char>(frame[0]) != kMetadataCommand) return false;
-    return IsMillisecondsTime(frame) || frame.find("UTC", 1) != std::string::npos;
+    const auto* bytes = reinterpret_cast<const unsigned char*>(frame.data());
+    return MillisecondsTime(bytes + 1, frame.size() - 1) || frame.find("UTC", 1) != std::string::npos;
 }
 
 bool OpenCapture(LiveSession& session, const std::string& path) {
