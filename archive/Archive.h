@@ -17,11 +17,9 @@
 
 namespace tarvik {
 
-// The schema this build writes. A file of a higher version is refused and left untouched.
-inline constexpr int kArchiveSchemaVersion = 1;
-// Receptions within this many milliseconds of a transmission's earliest reception, with the same
-// AX.25 bytes, are that transmission.
-inline constexpr std::int64_t kTransmissionWindowMs = 10000;
+// The schema this build writes. A file of a higher version is refused and left untouched; one of a
+// lower version is brought up to date once, when it is first opened where it can be written.
+inline constexpr int kArchiveSchemaVersion = 2;
 
 struct ArchiveConnection;  // the SQLite connection and its prepared statements
 struct ArchiveConnectionDeleter {
@@ -46,9 +44,11 @@ struct ArchiveStatus {
     std::string error;
 };
 
-// Opens path. A file that is not SQLite, is SQLite but not an archive, is damaged or is of a
-// newer schema is refused with a message naming it, and the file is left as it was (it is
-// checked read-only before anything is created or changed).
+// Opens path. A file that is not SQLite, is SQLite but not an archive, is damaged (cut short, or
+// unreadable where it is first read), is of a newer schema, is empty, or is not a regular file is
+// refused with a message naming it, and the file is left as it was, with nothing made beside it.
+// ReadWrite on a read-only file or folder is refused ("FILE is read-only"); ReadOnly reads it.
+// A ReadOnly handle leaves no -wal or -shm file behind when it closes.
 ArchiveStatus OpenArchive(Archive& archive, const std::string& path, ArchiveAccess access);
 void CloseArchive(Archive& archive);
 
@@ -76,8 +76,8 @@ struct Reception {
     SourceKind kind = SourceKind::File;
     std::string sourceName;
     // The frame's position in its source (frame number in a file, arrival number live, or any
-    // number unique within a fetched source). Adding the same (source, position) again adds
-    // nothing.
+    // number unique within a fetched source). Together with the bytes it tells frames without a
+    // receive time apart; frames with one are known by station, bytes and time.
     std::int64_t position = 0;
     // The metadata frame that came right before this frame in its source, as received: KISS
     // command byte 9 and its text (or its 8 bytes of milliseconds). Empty when there was none; a
@@ -90,15 +90,16 @@ std::string StationCallsign(const std::string& observer);
 
 struct AddResult {
     ArchiveStatus status;
-    std::int64_t receptionsAdded = 0;     // receptions not yet in the archive
-    std::int64_t transmissionsAdded = 0;  // of those, the ones that were no known transmission
+    std::int64_t receptionsAdded = 0;         // receptions the archive did not have
+    std::int64_t receptionsAlreadyThere = 0;  // held already, from this source or another
+    std::int64_t transmissionsAdded = 0;      // by how many the archive's transmissions grew
 };
 
 // Adds a batch in one transaction: all of it or (on an error, e.g. a full disk) none of it, and
-// nothing committed before is lost. Receptions already in the archive (same source and position)
-// are skipped, so adding a batch again after a crash completes it without duplicates. A frame
-// with a receive time joins the transmission of the same AX.25 bytes whose earliest reception is
-// less than kTransmissionWindowMs away; a frame without one is a transmission of its own.
+// nothing committed before is lost. A reception the source holds already is skipped, so adding a
+// file again (or a batch again after a crash) adds only what is new in it; the same reception from
+// another source (a copy of the file, a frame fetched back) is kept for that source but counted as
+// already there. Transmissions are grouped when the archive is read (see Grouping.h).
 // Callable from any thread that owns its own Archive handle.
 AddResult AddReceptions(Archive& archive, std::span<const Reception> batch);
 
@@ -133,9 +134,10 @@ struct ArchiveSummary {
 ArchiveSummary SummarizeArchive(Archive& archive, const ArchiveSpan& span);
 
 // Decodes the span's transmissions in receive-time order into state, as DecodeKissFile decodes a
-// capture: each transmission as a KISS data frame (the earliest reception's command byte) after
-// the metadata frame of its earliest reception (or a time frame), with Sat_AZ, Sat_EL and
-// Sat_Illum from the earliest reception whose metadata has them. Streams: memory does not grow
+// capture: each transmission as a KISS data frame after the metadata frame of the reception that
+// gives its time (the earliest with a millisecond time, else the earliest; a time frame when it
+// has no metadata), with Sat_AZ, Sat_EL and Sat_Illum from the earliest reception whose metadata
+// has them. An SQLite error met on the way (a damaged file) ends it with false. Streams: memory does not grow
 // with the archive. Uses the same hooks (status gets "archive <span>"); returns false after
 // hooks.error when the archive could not be read. Returns the number of frames decoded through
 // *frames when given.

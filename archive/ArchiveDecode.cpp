@@ -5,8 +5,10 @@
 #include <chrono>
 #include <cstring>
 #include <span>
+#include <unordered_set>
 
 #include "archive/Archive.h"
+#include "archive/ArchiveRead.h"
 #include "archive/Connection.h"
 
 namespace tarvik {
@@ -14,37 +16,6 @@ namespace tarvik {
 namespace {
 
 constexpr std::uint8_t kFend = 0xC0;
-
-// The WHERE clause of a span over transmissions t and receptions r, parameters from ?1.
-std::string SpanCondition(const ArchiveSpan& span) {
-    std::string where = " WHERE 1";
-    if (span.sinceMs || span.untilMs) where += " AND t.hash IS NOT NULL";
-    if (span.sinceMs) where += " AND t.first_ms >= ?1";
-    if (span.untilMs) where += " AND t.first_ms < ?2";
-    if (!span.station.empty()) where += " AND r.station = (SELECT id FROM stations WHERE call = ?3)";
-    if (span.ownOnly)
-        where += " AND r.source IN (SELECT id FROM sources WHERE kind != " +
-                 std::to_string(static_cast<int>(SourceKind::Fetched)) + ")";
-    return where;
-}
-
-void BindSpan(sqlite3_stmt* s, const ArchiveSpan& span) {
-    if (span.sinceMs) sqlite3_bind_int64(s, 1, *span.sinceMs);
-    if (span.untilMs) sqlite3_bind_int64(s, 2, *span.untilMs);
-    if (!span.station.empty()) sqlite3_bind_text(s, 3, span.station.c_str(), -1, SQLITE_TRANSIENT);
-}
-
-struct ArchivedReception {
-    std::optional<std::int64_t> receivedMs;
-    std::int64_t source = 0, position = 0;
-    std::uint8_t command = 0;
-    std::vector<std::uint8_t> metadata;
-};
-
-bool Earlier(const ArchivedReception& a, const ArchivedReception& b) {
-    if (a.receivedMs != b.receivedMs) return !a.receivedMs || (b.receivedMs && *a.receivedMs < *b.receivedMs);
-    return std::tie(a.source, a.position) < std::tie(b.source, b.position);
-}
 
 // A metadata text that carries the pass data (Sat_AZ and on) after its receive time.
 bool HasPassData(const std::vector<std::uint8_t>& metadata) {
@@ -70,20 +41,18 @@ void DecodeMetadata(DecoderState& state, const std::vector<std::uint8_t>& metada
     DecodeOneFrame(state, metadata[0], metadata.data() + 1, metadata.size() - 1);
 }
 
-// Decodes one transmission: the metadata of its earliest reception (or a time frame made from
-// its receive time), preceded by another reception's metadata when only that one has the pass
+// Decodes one transmission: the metadata of the reception that gives its time (or a time frame
+// made from that time), preceded by another reception's metadata when only that one has the pass
 // data, then the frame. Returns the frames decoded.
-std::int64_t DecodeTransmission(DecoderState& state, std::span<ArchivedReception> receptions,
-                                const std::vector<std::uint8_t>& frame) {
-    std::sort(receptions.begin(), receptions.end(), Earlier);
-    const ArchivedReception& first = receptions.front();
+std::int64_t DecodeTransmission(DecoderState& state, const SpanTransmission& t) {
+    const StoredReception& first = t.all.rows[*t.timeRow];
     std::int64_t frames = 1;
     if (!HasPassData(first.metadata)) {
-        auto donor = std::find_if(receptions.begin() + 1, receptions.end(),
-                                  [](const ArchivedReception& r) { return HasPassData(r.metadata); });
-        if (donor != receptions.end()) {
-            DecodeMetadata(state, donor->metadata);
+        for (const StoredReception& r : t.all.rows) {
+            if (!t.selects(r) || !HasPassData(r.metadata)) continue;
+            DecodeMetadata(state, r.metadata);
             ++frames;
+            break;
         }
     }
     if (!first.metadata.empty()) {
@@ -95,7 +64,7 @@ std::int64_t DecodeTransmission(DecoderState& state, std::span<ArchivedReception
         DecodeOneFrame(state, 9, ms, sizeof ms);
         ++frames;
     }
-    DecodeOneFrame(state, first.command, frame.data(), frame.size());
+    DecodeOneFrame(state, first.command, first.frame.data(), first.frame.size());
     return frames;
 }
 
@@ -105,16 +74,6 @@ std::string SpanText(const ArchiveSpan& span) {
     if (span.untilMs) text += " until " + UtcTimeText(*span.untilMs).substr(0, 19);
     if (!span.station.empty()) text += " station " + span.station;
     return text;
-}
-
-void ReadReception(sqlite3_stmt* s, ArchivedReception& r) {
-    r.command = static_cast<std::uint8_t>(sqlite3_column_int(s, 2));
-    r.receivedMs = sqlite3_column_type(s, 3) == SQLITE_NULL ? std::nullopt
-                                                            : std::optional<std::int64_t>(sqlite3_column_int64(s, 3));
-    const auto* meta = static_cast<const std::uint8_t*>(sqlite3_column_blob(s, 4));
-    r.metadata.assign(meta, meta + sqlite3_column_bytes(s, 4));
-    r.source = sqlite3_column_int64(s, 5);
-    r.position = sqlite3_column_int64(s, 6);
 }
 
 }  // namespace
@@ -127,45 +86,12 @@ bool DecodeArchive(DecoderState& state, Archive& archive, const ArchiveSpan& spa
         return false;
     }
     ArchiveConnection& c = *archive.connection;
-    const std::string sql =
-        "SELECT t.id, t.frame, r.command, r.received_ms, r.metadata, r.source, r.position FROM transmissions t "
-        "JOIN receptions r ON r.transmission = t.id" + SpanCondition(span) + " ORDER BY t.first_ms, t.id";
-    Statement s;
-    std::string error;
-    bool ok = Prepare(c, s, sql.c_str(), &error);
-    if (ok) BindSpan(s.stmt, span);
-    std::vector<ArchivedReception> group;
-    std::size_t used = 0;  // receptions of the current transmission in group
-    std::vector<std::uint8_t> frame;
-    std::int64_t current = -1, decoded = 0;
-    auto flush = [&] {
-        if (used == 0) return;
-        decoded += DecodeTransmission(state, std::span(group.data(), used), frame);
-        used = 0;
-    };
-    auto lastPump = std::chrono::steady_clock::now();
-    int rc = SQLITE_DONE;
-    while (ok && (rc = sqlite3_step(s.stmt)) == SQLITE_ROW) {
-        const std::int64_t id = sqlite3_column_int64(s.stmt, 0);
-        if (id != current) {
-            flush();
-            current = id;
-            const auto* bytes = static_cast<const std::uint8_t*>(sqlite3_column_blob(s.stmt, 1));
-            frame.assign(bytes, bytes + sqlite3_column_bytes(s.stmt, 1));
-        }
-        if (group.size() <= used) group.resize(used + 1);
-        ReadReception(s.stmt, group[used++]);
-        if (hooks.letEventsRun && std::chrono::steady_clock::now() - lastPump >= hooks.pumpInterval) {
-            hooks.letEventsRun();
-            lastPump = std::chrono::steady_clock::now();
-        }
-    }
-    if (ok) flush();
-    if (ok && rc != SQLITE_DONE) {
-        ok = false;
-        error = ArchiveError(c, "reading stopped");
-    }
-    if (!ok && hooks.error) hooks.error(error);
+    c.ClearError();
+    std::int64_t decoded = 0;
+    const bool ok = ReadTransmissions(c, span, hooks, [&](const SpanTransmission& t) {
+        decoded += DecodeTransmission(state, t);
+    });
+    if (!ok && hooks.error) hooks.error(c.error);
     UpdateReception(state);
     if (hooks.refreshAfterLoad) hooks.refreshAfterLoad();
     if (frames) *frames = decoded;
@@ -179,25 +105,24 @@ ArchiveSummary SummarizeArchive(Archive& archive, const ArchiveSpan& span) {
         return summary;
     }
     ArchiveConnection& c = *archive.connection;
-    const std::string sql =
-        "SELECT count(DISTINCT t.id), count(*), count(DISTINCT r.station), min(r.received_ms), max(r.received_ms) "
-        "FROM transmissions t JOIN receptions r ON r.transmission = t.id" + SpanCondition(span);
-    Statement s;
-    std::string error;
-    if (!Prepare(c, s, sql.c_str(), &error)) {
-        summary.status = {false, error};
-        return summary;
-    }
-    BindSpan(s.stmt, span);
-    if (sqlite3_step(s.stmt) != SQLITE_ROW) {
-        summary.status = {false, ArchiveError(c)};
-        return summary;
-    }
-    summary.transmissions = sqlite3_column_int64(s.stmt, 0);
-    summary.receptions = sqlite3_column_int64(s.stmt, 1);
-    summary.stations = sqlite3_column_int64(s.stmt, 2);
-    if (sqlite3_column_type(s.stmt, 3) != SQLITE_NULL) summary.firstMs = sqlite3_column_int64(s.stmt, 3);
-    if (sqlite3_column_type(s.stmt, 4) != SQLITE_NULL) summary.lastMs = sqlite3_column_int64(s.stmt, 4);
+    c.ClearError();
+    std::unordered_set<std::int64_t> stations;
+    const bool ok = ReadTransmissions(c, span, {}, [&](const SpanTransmission& t) {
+        ++summary.transmissions;
+        std::unordered_set<int> receptions;
+        for (std::size_t i = 0; i < t.all.rows.size(); ++i) {
+            const StoredReception& r = t.all.rows[i];
+            if (!t.selects(r)) continue;
+            receptions.insert(t.all.reception[i]);
+            stations.insert(r.station);
+            if (!r.receivedMs) continue;
+            summary.firstMs = std::min(summary.firstMs.value_or(*r.receivedMs), *r.receivedMs);
+            summary.lastMs = std::max(summary.lastMs.value_or(*r.receivedMs), *r.receivedMs);
+        }
+        summary.receptions += static_cast<std::int64_t>(receptions.size());
+    });
+    summary.stations = static_cast<std::int64_t>(stations.size());
+    if (!ok) summary.status = {false, c.error};
     return summary;
 }
 

@@ -30,7 +30,8 @@ int Digits(std::string_view text, std::size_t at, std::size_t n) {
 // "YYYY-MM-DD[( |T)HH:MM[:SS[.fff]]]" at the start of text; *used gets the characters read.
 std::optional<std::int64_t> ParseTimePrefix(std::string_view text, std::size_t* used) {
     const int y = Digits(text, 0, 4), mo = Digits(text, 5, 2), d = Digits(text, 8, 2);
-    if (y < 0 || mo < 1 || mo > 12 || d < 1 || d > 31 || text[4] != '-' || text[7] != '-') return std::nullopt;
+    if (y < 0 || mo < 1 || mo > 12 || d < 1 || d > DaysInMonth(y, mo) || text[4] != '-' || text[7] != '-')
+        return std::nullopt;
     std::int64_t ms = DaysFromCivil(y, mo, d) * 86400000;
     std::size_t at = 10;
     if (at < text.size() && (text[at] == 'T' || text[at] == ' ') && Digits(text, at + 1, 2) >= 0) {
@@ -40,7 +41,7 @@ std::optional<std::int64_t> ParseTimePrefix(std::string_view text, std::size_t* 
         at += 6;
         if (at < text.size() && text[at] == ':') {
             const int s = Digits(text, at + 1, 2);
-            if (s < 0 || s > 60) return std::nullopt;
+            if (s < 0 || s > 59) return std::nullopt;
             ms += s * 1000LL;
             at += 3;
             if (at < text.size() && text[at] == '.') {
@@ -110,6 +111,7 @@ bool AddPending(Archive& archive, ReceptionCollector& collector, std::size_t bat
     std::vector<Reception> batch = TakeReceptions(collector);
     const AddResult added = AddReceptions(archive, batch);
     total.receptionsAdded += added.receptionsAdded;
+    total.receptionsAlreadyThere += added.receptionsAlreadyThere;
     total.transmissionsAdded += added.transmissionsAdded;
     if (!added.status.ok) total.status = added.status;
     // The next batch reuses the memory of this one rather than growing a new one page by page.
@@ -220,6 +222,7 @@ bool AddFileBatch(Archive& archive, FileBatch& b, std::size_t batchSize, bool fl
     const AddResult added = AddReceptions(archive, std::span<const Reception>(b.receptions.data(), b.used));
     b.used = 0;
     b.total.receptionsAdded += added.receptionsAdded;
+    b.total.receptionsAlreadyThere += added.receptionsAlreadyThere;
     b.total.transmissionsAdded += added.transmissionsAdded;
     if (!added.status.ok) b.total.status = added.status;
     return added.status.ok;

@@ -1,9 +1,14 @@
 #pragma once
 // The inside of an archive handle, shared by the archive's source files only.
+//
+// Errors: the first SQLite call that fails records its message on the connection at once (before
+// a rollback or another call can replace it); later calls see `failed()` and do nothing more.
 #include <sqlite3.h>
 
 #include <cstdint>
 #include <map>
+#include <optional>
+#include <span>
 #include <string>
 #include <utility>
 
@@ -11,48 +16,120 @@
 
 namespace tarvik {
 
-// A prepared statement, finalized with its owner.
-struct Statement {
-    sqlite3_stmt* stmt = nullptr;
+struct ArchiveConnection;
+
+// A prepared statement; binds by position from 1, finalized with its owner.
+class Statement {
+public:
     Statement() = default;
     Statement(const Statement&) = delete;
     Statement& operator=(const Statement&) = delete;
-    ~Statement() { sqlite3_finalize(stmt); }
+    ~Statement() { Finalize(); }
+
+    bool Prepare(ArchiveConnection& c, const char* sql, bool persistent = true);
+    void Finalize() {
+        sqlite3_finalize(stmt_);
+        stmt_ = nullptr;
+    }
+    Statement& Bind(int index, std::int64_t value);
+    Statement& Bind(int index, const std::string& text);
+    Statement& Bind(int index, std::span<const std::uint8_t> blob);
+    Statement& Bind(int index, const std::optional<std::int64_t>& value);  // NULL when empty
+    Statement& BindNull(int index);
+
+    // One step: true with a row to read; false when done or after an error (recorded).
+    bool Next();
+    // Runs to the end and resets; false after an error (recorded).
+    bool Run();
+    // The first column of the first row, or nullopt (no row, NULL, or an error); resets.
+    std::optional<std::int64_t> Integer();
+    void Reset() {
+        sqlite3_reset(stmt_);
+        sqlite3_clear_bindings(stmt_);
+    }
+
+    std::int64_t Int(int column) const { return sqlite3_column_int64(stmt_, column); }
+    bool IsNull(int column) const { return sqlite3_column_type(stmt_, column) == SQLITE_NULL; }
+    std::optional<std::int64_t> OptionalInt(int column) const {
+        return IsNull(column) ? std::nullopt : std::optional<std::int64_t>(Int(column));
+    }
+    std::span<const std::uint8_t> Blob(int column) const {
+        const auto* data = static_cast<const std::uint8_t*>(sqlite3_column_blob(stmt_, column));
+        return {data, static_cast<std::size_t>(sqlite3_column_bytes(stmt_, column))};
+    }
+    std::string Text(int column) const {
+        const auto* data = reinterpret_cast<const char*>(sqlite3_column_text(stmt_, column));
+        return data ? std::string(data, static_cast<std::size_t>(sqlite3_column_bytes(stmt_, column))) : std::string();
+    }
+
+private:
+    ArchiveConnection* c_ = nullptr;
+    sqlite3_stmt* stmt_ = nullptr;
+};
+
+// The statements used for every reception, prepared once per handle.
+struct Statements {
+    Statement findSource, insertSource, findStation, insertStation, readNextId, writeNextId, insertReception,
+        nearbyKeys, chainRows, sameUntimed;
 };
 
 struct ArchiveConnection {
     sqlite3* db = nullptr;
     std::string path;
-    // Prepared once, used for every reception of every batch.
-    Statement findSource, insertSource, findStation, insertStation, findTransmission, insertTransmission,
-        moveTransmissionEarlier, deleteTransmission, insertReception, readNextId, writeNextId, loadNearby, readFrame, earliestLate, moveLate;
-    std::int64_t nextTransmission = 0;  // the id the next transmission gets, within a batch
-    // A batch near more transmissions than this asks the database for each reception instead of
-    // holding them all.
+    bool readOnly = false;
+    std::string error;  // the first failure's text, "" while all is well
+    Statements statements;
+    // A batch near more stored receptions than this asks the database per frame instead of
+    // holding their keys in memory.
     std::int64_t mostNearby = 200000;
     // Ids known to be committed; dropped when a batch is rolled back.
     std::map<std::pair<int, std::string>, std::int64_t> sourceIds;
     std::map<std::string, std::int64_t> stationIds;
-    const std::pair<const std::pair<int, std::string>, std::int64_t>* lastSource = nullptr;
-    const std::pair<const std::string, std::int64_t>* lastStation = nullptr;
+    // -wal and -shm files this handle made by reading, removed again when it closes.
+    bool madeWalFiles = false;
+
+    bool failed() const { return !error.empty(); }
+    // Records SQLite's current message (the first failure only) and returns false.
+    bool Fail(const std::string& what = {});
+    // Records a failure of a statement that knows it failed.
+    bool Exec(const char* sql);
+    void ClearError() { error.clear(); }
     ~ArchiveConnection();
+};
+
+// A write transaction; rolled back unless committed. Begin IMMEDIATE takes the write lock at once,
+// so a busy archive is waited for here and not half-way through.
+class Transaction {
+public:
+    explicit Transaction(ArchiveConnection& c) : c_(c) { open_ = c_.Exec("BEGIN IMMEDIATE"); }
+    Transaction(const Transaction&) = delete;
+    Transaction& operator=(const Transaction&) = delete;
+    ~Transaction() {
+        if (open_) sqlite3_exec(c_.db, "ROLLBACK", nullptr, nullptr, nullptr);
+    }
+    bool Commit() {
+        if (!open_ || c_.failed()) return false;
+        open_ = false;
+        if (c_.Exec("COMMIT")) return true;
+        sqlite3_exec(c_.db, "ROLLBACK", nullptr, nullptr, nullptr);
+        return false;
+    }
+
+private:
+    ArchiveConnection& c_;
+    bool open_ = false;
 };
 
 // Drops the ids known (after a rollback they may name rows that are gone).
 inline void ForgetNames(ArchiveConnection& c) {
-    c.lastSource = nullptr;
-    c.lastStation = nullptr;
     c.sourceIds.clear();
     c.stationIds.clear();
 }
 
-// "<path>: <SQLite's message>".
-std::string ArchiveError(const ArchiveConnection& c, const std::string& what = {});
-// Prepares sql into s; false with the message in *error.
-bool Prepare(ArchiveConnection& c, Statement& s, const char* sql, std::string* error);
-bool Exec(ArchiveConnection& c, const char* sql, std::string* error);
+// Prepares the statements of Statements; false after a failure (recorded).
+bool PrepareStatements(ArchiveConnection& c);
 
-// Binds an optional integer (NULL when empty).
-void BindOptional(sqlite3_stmt* s, int index, const std::optional<std::int64_t>& value);
+// A 64-bit hash of the AX.25 bytes, the same on every machine.
+std::int64_t FrameHash(std::span<const std::uint8_t> bytes);
 
 }  // namespace tarvik

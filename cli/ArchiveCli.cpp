@@ -66,6 +66,14 @@ std::string FromArchiveProblem(const CliOptions& o) {
 
 }  // namespace
 
+std::string ArchiveAddedText(const AddResult& added) {
+    std::string text = "archive: " + std::to_string(added.receptionsAdded) + " receptions added, " +
+                       std::to_string(added.transmissionsAdded) + " new transmissions";
+    if (added.receptionsAlreadyThere > 0)
+        text += ", " + std::to_string(added.receptionsAlreadyThere) + " receptions already there";
+    return text;
+}
+
 std::string CompleteArchiveOptions(const ArchiveTexts& texts, CliOptions& o) {
     const bool spanGiven = !texts.since.empty() || !texts.until.empty() || !texts.station.empty();
     if (spanGiven && o.fromArchive.empty()) return "--since, --until and --station need --from-archive";
@@ -126,6 +134,7 @@ bool AddCapturesToArchive(Archive& archive, const std::vector<std::string>& file
     for (const std::string& path : files) {
         const AddResult added = satnogs ? AddLogFile(archive, path, station) : AddKissFile(archive, path, station);
         total.receptionsAdded += added.receptionsAdded;
+        total.receptionsAlreadyThere += added.receptionsAlreadyThere;
         total.transmissionsAdded += added.transmissionsAdded;
         if (!added.status.ok) {
             err << "tarvik-decode: " << added.status.error << "; the batches added before are kept\n";
@@ -133,8 +142,7 @@ bool AddCapturesToArchive(Archive& archive, const std::vector<std::string>& file
             break;
         }
     }
-    out << "archive: " << total.receptionsAdded << " receptions added, " << total.transmissionsAdded
-        << " new transmissions\n";
+    out << ArchiveAddedText(total) << "\n";
     return total.status.ok;
 }
 
@@ -154,7 +162,9 @@ void CommitLiveFrames(LiveArchiving& live, std::ostream& err) {
     if (!live.archive || live.collector.pending.empty()) return;
     const std::vector<Reception> batch = TakeReceptions(live.collector);
     const AddResult added = AddReceptions(*live.archive, batch);
-    live.added += added.receptionsAdded;
+    live.added.receptionsAdded += added.receptionsAdded;
+    live.added.receptionsAlreadyThere += added.receptionsAlreadyThere;
+    live.added.transmissionsAdded += added.transmissionsAdded;
     if (!added.status.ok) {
         // Kept for the next commit: a full disk may free up, and nothing received is dropped.
         live.collector.pending.insert(live.collector.pending.begin(), batch.begin(), batch.end());

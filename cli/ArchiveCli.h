@@ -40,11 +40,14 @@ bool AddCapturesToArchive(Archive& archive, const std::vector<std::string>& file
 struct LiveArchiving {
     Archive* archive = nullptr;
     ReceptionCollector collector;
-    std::int64_t added = 0;
+    AddResult added;
     bool failed = false;
 };
 // The source name of a live run: the endpoint and the run's start, so that every run is a source
 // of its own.
+// "archive: N receptions added, M new transmissions[, K receptions already there]".
+std::string ArchiveAddedText(const AddResult& added);
+
 void StartLiveArchiving(LiveArchiving& live, Archive& archive, const std::string& endpoint, const std::string& station);
 void TakeLiveFrame(LiveArchiving& live, const std::string& frame, std::int64_t arrivalMs);
 // Commits what is pending; messages go to err.

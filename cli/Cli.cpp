@@ -195,8 +195,7 @@ void DecodeLive(CliRun& run) {
     if (run.archive.IsOpen()) {
         CommitLiveFrames(archiving, run.err);
         if (!archiving.collector.pending.empty()) run.archiveFailed = true;
-        (AnyOutputToStandardOutput(run.opt) ? run.err : run.out) << "archive: " << archiving.added
-                                                                  << " receptions added\n";
+        (AnyOutputToStandardOutput(run.opt) ? run.err : run.out) << ArchiveAddedText(archiving.added) << "\n";
     }
     // A capture that could not be written is a failed output, not a failed input: the exports
     // still hold what was received, which may then be its only copy.
@@ -408,6 +407,8 @@ CliParse ParseCliArgs(const std::vector<std::string>& args, std::ostream& out, s
             opt.satnogs = true;
         } else if (a == "--exit-on-close") {
             opt.exitOnClose = true;
+        } else if (CarriesToken(a)) {
+            return UsageError(err, kTokenOnCommandLine);
         } else if (!takesValue) {
             return UsageError(err, "unknown option " + a);
         } else if (i + 1 >= args.size()) {

@@ -1,3 +1,4 @@
+#include <cctype>
 #include "cli/FetchCli.h"
 
 #include <QEventLoop>
@@ -141,6 +142,13 @@ int Fetch(const FetchOptions& o, fetch::FetchRequest& request, std::ostream& out
 
 }  // namespace
 
+bool CarriesToken(const std::string& argument) {
+    const std::string name = argument.substr(0, argument.find('='));
+    std::string lower;
+    for (const char c : name) lower += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return lower.rfind("--", 0) == 0 && lower.find("token") != std::string::npos && lower != "--token-file";
+}
+
 bool IsFetchCommand(const std::vector<std::string>& args) {
     const auto end = std::find(args.begin(), args.end(), "--");
     return std::find(args.begin(), end, "--fetch") != end;
@@ -154,7 +162,7 @@ int RunFetchCli(const std::vector<std::string>& args, std::ostream& out, std::os
     for (std::size_t i = 0; i < args.size(); ++i) {
         const std::string& a = args[i];
         if (a == "--fetch") continue;
-        if (a == "--token") return UsageError(err, "the token is read from --token-file PATH or conf.ini, never from the command line");
+        if (CarriesToken(a)) return UsageError(err, kTokenOnCommandLine);
         const auto option = withValue.find(a);
         if (option == withValue.end()) return UsageError(err, "--fetch does not go with " + a);
         if (i + 1 >= args.size()) return UsageError(err, a + " needs a value");

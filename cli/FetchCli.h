@@ -9,6 +9,13 @@ namespace tarvik {
 
 extern const char* const kFetchUsage;
 
+// A token given on the command line would be in the shell's history and in every process list:
+// any option that names one ("--token", "--token=VALUE", "--token-value ...") is refused, and the
+// message repeats no part of it. --token-file is the way to give one.
+bool CarriesToken(const std::string& argument);
+inline constexpr const char* kTokenOnCommandLine =
+    "a token is read from --token-file PATH or conf.ini, never from the command line";
+
 // True when the arguments ask for a fetch.
 bool IsFetchCommand(const std::vector<std::string>& args);
 

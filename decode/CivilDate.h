@@ -26,6 +26,14 @@ constexpr void CivilFromDays(std::int64_t z, int& y, int& m, int& d) {
     y = static_cast<int>(static_cast<std::int64_t>(yoe) + era * 400 + (m <= 2));
 }
 
+// 28 to 31; 0 for a month outside 1 to 12.
+constexpr int DaysInMonth(std::int64_t y, int m) {
+    if (m < 1 || m > 12) return 0;
+    if (m != 2) return m == 4 || m == 6 || m == 9 || m == 11 ? 30 : 31;
+    const bool leap = (y % 4 == 0 && y % 100 != 0) || y % 400 == 0;
+    return leap ? 29 : 28;
+}
+
 static_assert(DaysFromCivil(1970, 1, 1) == 0);
 static_assert(DaysFromCivil(2000, 3, 1) == 11017);
 

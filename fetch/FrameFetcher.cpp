@@ -24,6 +24,17 @@ constexpr auto kPacingMargin = std::chrono::milliseconds(500);
 
 QString Address(const QUrl& url) { return url.adjusted(QUrl::RemoveQuery | QUrl::RemoveUserInfo).toString(); }
 
+bool IsWeb(const QUrl& url) {
+    return url.scheme() == QLatin1String("http") || url.scheme() == QLatin1String("https");
+}
+
+int PortOf(const QUrl& url) { return url.port(url.scheme() == QLatin1String("https") ? 443 : 80); }
+
+bool SameServer(const QUrl& next, const QUrl& first) {
+    return IsWeb(next) && next.scheme() == first.scheme() && next.host().compare(first.host(), Qt::CaseInsensitive) == 0 &&
+           PortOf(next) == PortOf(first);
+}
+
 // What the server said about a refusal ({"detail": "Invalid token."}), short and without the token.
 QString ServerWords(const QByteArray& body, const QByteArray& token) {
     const QJsonDocument document = QJsonDocument::fromJson(body.left(4096));
@@ -223,10 +234,15 @@ void FrameFetcher::TakePage(const TelemetryPage& page) {
     if (end_ != FetchEnd::Running) return;
     if (visited_.contains(*page.next))
         return Fail(Address(url_) + QStringLiteral(": the next page is one fetched before; the server goes in circles"));
-    // The token must not cross the network in the clear because a page said so.
+    // The token goes only to the server it was meant for, and never in the clear because a page
+    // said so: a next page elsewhere (another host, port or scheme, or not http at all) stops here.
     if (url_.scheme() == QLatin1String("https") && page.next->scheme() != QLatin1String("https"))
         return Fail(Address(url_) + QStringLiteral(": the next page is at ") + Address(*page.next) +
                     QStringLiteral(", not https; the token is not sent there (check the server's proxy settings)"));
+    if (!SameServer(*page.next, request_.url))
+        return Fail(Address(url_) + QStringLiteral(": the next page is at ") + Address(*page.next) +
+                    QStringLiteral(", not on ") + Address(request_.url.adjusted(QUrl::RemovePath)) +
+                    QStringLiteral("; the fetch stops there and nothing is sent to it"));
     Request(*page.next);
 }
 

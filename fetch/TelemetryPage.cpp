@@ -13,12 +13,6 @@ namespace tarvik::fetch {
 
 namespace {
 
-unsigned DaysInMonth(int year, unsigned month) {
-    static const unsigned kDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-    const bool leap = (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
-    return month == 2 && leap ? 29 : kDays[month - 1];
-}
-
 std::string Text(const QJsonValue& value) {
     if (value.isString()) return value.toString().toStdString();
     if (value.isDouble()) return QString::number(value.toInteger()).toStdString();
@@ -114,7 +108,7 @@ std::optional<std::int64_t> ParseServerTimestamp(const QString& text) {
     const int year = m.captured(1).toInt();
     const unsigned month = m.captured(2).toUInt(), day = m.captured(3).toUInt();
     const int hour = m.captured(4).toInt(), minute = m.captured(5).toInt(), second = m.captured(6).toInt();
-    if (month < 1 || month > 12 || day < 1 || day > DaysInMonth(year, month) || hour > 23 || minute > 59 ||
+    if (month < 1 || month > 12 || day < 1 || day > static_cast<unsigned>(DaysInMonth(year, static_cast<int>(month))) || hour > 23 || minute > 59 ||
         second > 60)
         return std::nullopt;
     const int ms = (m.captured(7) + QStringLiteral("000")).left(3).toInt();

@@ -4,6 +4,7 @@
 #include <QNetworkRequest>
 #include <QDateTime>
 #include <QFile>
+#include <QFileInfo>
 #include <QSslError>
 #include <QSysInfo>
 #include <QUrl>
@@ -62,6 +63,20 @@ std::string LockRefusal(QLockFile& lock, const std::string& name) {
     return name + " is in use by another program (" + lockName + ")";
 }
 
+// A lock that names no program (left empty or unreadable by a crash while it was written) and is
+// over a minute old blocks nobody: it is taken away, and the line returned says so.
+std::optional<std::string> TakeOverNamelessLock(const QString& lockPath, const std::string& lockName) {
+    const QFileInfo info(lockPath);
+    if (!info.exists()) return std::nullopt;
+    QLockFile probe(lockPath);
+    qint64 pid = 0;
+    QString host, program;
+    if (probe.getLockInfo(&pid, &host, &program) && pid > 0) return std::nullopt;
+    const qint64 age = info.lastModified().secsTo(QDateTime::currentDateTime());
+    if (age < 60 || !QFile::remove(lockPath)) return std::nullopt;
+    return lockName + " named no program and was " + std::to_string(age) + " s old; it was taken over";
+}
+
 }  // namespace
 
 QString CertificateProblem(const QList<QSslError>& errors, const QDateTime& now) {
@@ -110,6 +125,12 @@ QueueOpenResult Forwarder::Open(const std::filesystem::path& queueFile) {
         refused.error = "cannot create " + name + ": no such folder";
         return refused;
     }
+    if (std::filesystem::exists(queueFile, ec) && !std::filesystem::is_regular_file(queueFile, ec)) {
+        // A pipe would block the first read for good.
+        refused.error = name + " is not a regular file";
+        return refused;
+    }
+    const auto takenOver = TakeOverNamelessLock(LockPath(queueFile), name + ".lock");
     auto lock = std::make_unique<QLockFile>(LockPath(queueFile));
     lock->setStaleLockTime(0);  // only a lock of a program still running counts
     if (!lock->tryLock()) {
@@ -118,6 +139,7 @@ QueueOpenResult Forwarder::Open(const std::filesystem::path& queueFile) {
     }
     lock_ = std::move(lock);
     QueueOpenResult result = OpenQueue(queue_, queueFile);
+    if (takenOver) result.warnings.insert(result.warnings.begin(), *takenOver);
     if (!result.ok) lock_.reset();
     opened_ = result.ok;
     counts_.queued = static_cast<std::int64_t>(queue_.entries.size());

@@ -1,7 +1,8 @@
 #include "live/KissSource.h"
 
-#include <QSerialPort>
 #include <QTcpSocket>
+
+#include "live/SerialLink.h"
 
 namespace tarvik {
 
@@ -19,18 +20,6 @@ QString SocketReason(const QTcpSocket& socket) {
         case QAbstractSocket::SocketTimeoutError: return QStringLiteral("no answer");
         case QAbstractSocket::NetworkError: return QStringLiteral("network unreachable");
         default: return socket.errorString();
-    }
-}
-
-QString SerialReason(const QSerialPort& serial) {
-    switch (serial.error()) {
-        case QSerialPort::DeviceNotFoundError: return QStringLiteral("no such device");
-        case QSerialPort::PermissionError: return QStringLiteral("permission denied (in use, or no right to open it)");
-        case QSerialPort::OpenError: return QStringLiteral("the device is open already");
-        // A device unplugged or a hung-up pseudo-terminal: the read fails with no reason of its own.
-        case QSerialPort::ResourceError:
-        case QSerialPort::ReadError: return QStringLiteral("the device went away");
-        default: return serial.errorString();
     }
 }
 
@@ -57,7 +46,6 @@ void KissSource::stop() {
 
 void KissSource::dropDevice() {
     connected_ = false;
-    device_ = nullptr;
     // Disconnected first: aborting a socket emits signals that must not reach this source again.
     if (socket_) {
         socket_->disconnect(this);
@@ -85,7 +73,6 @@ void KissSource::attemptTcp() {
     connect(socket_, &QTcpSocket::connected, this, [this] {
         // A dead link without traffic otherwise goes unnoticed for the whole pass.
         socket_->setSocketOption(QAbstractSocket::KeepAliveOption, 1);
-        device_ = socket_;
         onConnected();
     });
     connect(socket_, &QTcpSocket::readyRead, this, &KissSource::onReadyRead);
@@ -95,22 +82,14 @@ void KissSource::attemptTcp() {
 }
 
 void KissSource::attemptSerial() {
-    serial_ = new QSerialPort(QString::fromStdString(endpoint_.device), this);
-    serial_->setBaudRate(endpoint_.baud);
-    serial_->setDataBits(QSerialPort::Data8);
-    serial_->setParity(QSerialPort::NoParity);
-    serial_->setStopBits(QSerialPort::OneStop);
-    serial_->setFlowControl(QSerialPort::NoFlowControl);
-    serial_->setReadBufferSize(kReadBufferBytes);
-    connect(serial_, &QSerialPort::readyRead, this, &KissSource::onReadyRead);
-    connect(serial_, &QSerialPort::errorOccurred, this, [this](QSerialPort::SerialPortError e) {
-        if (e != QSerialPort::NoError && e != QSerialPort::TimeoutError) onFailure(SerialReason(*serial_));
-    });
-    if (!serial_->open(QIODevice::ReadWrite)) {
-        if (serial_) onFailure(SerialReason(*serial_));
+    serial_ = new SerialLink(this);
+    connect(serial_, &SerialLink::readyRead, this, &KissSource::onReadyRead);
+    connect(serial_, &SerialLink::failed, this, &KissSource::onFailure);
+    QString reason;
+    if (!serial_->open(QString::fromStdString(endpoint_.device), endpoint_.baud, &reason)) {
+        onFailure(reason);
         return;
     }
-    device_ = serial_;
     onConnected();
 }
 
@@ -121,9 +100,7 @@ void KissSource::onConnected() {
 }
 
 void KissSource::onReadyRead() {
-    QIODevice* d = socket_ ? static_cast<QIODevice*>(socket_) : serial_;
-    if (!d) return;
-    const QByteArray bytes = d->readAll();
+    const QByteArray bytes = socket_ ? socket_->readAll() : serial_ ? serial_->readAll() : QByteArray();
     if (!bytes.isEmpty()) emit bytesArrived(bytes);
 }
 

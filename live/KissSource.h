@@ -7,11 +7,11 @@
 
 #include "live/Endpoint.h"
 
-class QIODevice;
-class QSerialPort;
 class QTcpSocket;
 
 namespace tarvik {
+
+class SerialLink;
 
 class KissSource : public QObject {
     Q_OBJECT
@@ -46,8 +46,7 @@ private:
 
     KissEndpoint endpoint_;
     QTcpSocket* socket_ = nullptr;
-    QSerialPort* serial_ = nullptr;
-    QIODevice* device_ = nullptr;  // whichever of the two is open
+    SerialLink* serial_ = nullptr;
     QTimer retryTimer_;
     int failures_ = 0;
     bool connected_ = false;

@@ -14,6 +14,9 @@
 #include "decode/Decoder.h"
 #include "input/Readers.h"
 
+#ifndef _WIN32
+#include <sys/stat.h>
+#endif
 #ifdef __linux__
 #include <signal.h>
 #include <sys/wait.h>
@@ -55,15 +58,6 @@ Reception At(std::optional<std::int64_t> ms, const std::string& text, const std:
 ArchiveSummary Summary(Archive& archive, const ArchiveSpan& span = {}) {
     const ArchiveSummary s = SummarizeArchive(archive, span);
     EXPECT_TRUE(s.status.ok) << s.status.error;
-    // Every transmission kept has a reception.
-    sqlite3_stmt* st = nullptr;
-    sqlite3_prepare_v2(archive.connection->db,
-                       "SELECT count(*) FROM transmissions t WHERE NOT EXISTS "
-                       "(SELECT 1 FROM receptions r WHERE r.transmission = t.id)",
-                       -1, &st, nullptr);
-    EXPECT_EQ(sqlite3_step(st), SQLITE_ROW);
-    EXPECT_EQ(sqlite3_column_int64(st, 0), 0) << "transmissions without receptions";
-    sqlite3_finalize(st);
     return s;
 }
 
@@ -107,41 +101,49 @@ TEST(Archive, OneCaptureDecodesBackToExactlyWhatTheCaptureGives) {
     EXPECT_GT(direct.records.RecordCount(), 0);
 }
 
-TEST(Archive, ReceptionsWithinTenSecondsOfTheFirstAreOneTransmission) {
+TEST(Archive, ReceptionsOfOneFrameAreOneTransmissionWhileEachFollowsWithinThreeSeconds) {
     const struct {
         const char* what;
         std::vector<Reception> receptions;
         std::int64_t transmissions;
     } cases[] = {
-        {"0, 8 and 16 s: the window counts from the earliest",
-         {At(kNoon, "A", "S1", "f1", 1), At(kNoon + 8000, "A", "S2", "f2", 1), At(kNoon + 16000, "A", "S3", "f3", 1)}, 2},
+        {"0, 8 and 16 s: each too far from the one before",
+         {At(kNoon, "A", "S1", "f1", 1), At(kNoon + 8000, "A", "S2", "f2", 1), At(kNoon + 16000, "A", "S3", "f3", 1)}, 3},
         {"the later station added first", {At(kNoon + 3000, "A", "S2", "f2", 1), At(kNoon, "A", "S1", "f1", 1)}, 1},
-        {"16, 8 and 0 s added in that order: still counted from the earliest",
-         {At(kNoon + 16000, "A", "S3", "f3", 1), At(kNoon + 8000, "A", "S2", "f2", 1), At(kNoon, "A", "S1", "f1", 1)}, 2},
+        {"0, 2.5 and 5 s: a run of three", {At(kNoon + 5000, "A", "S3", "f3", 1), At(kNoon + 2500, "A", "S2", "f2", 1),
+                                            At(kNoon, "A", "S1", "f1", 1)}, 1},
         {"other bytes at the same time", {At(kNoon, "A", "S1", "f1", 1), At(kNoon, "B", "S2", "f2", 1)}, 2},
         {"without receive time nothing is merged",
          {At(std::nullopt, "A", "S1", "f1", 1), At(std::nullopt, "A", "S1", "f1", 2)}, 2},
-        {"one source and position is kept once", {At(kNoon, "A", "S1", "f1", 1), At(kNoon + 20000, "B", "S1", "f1", 1)}, 1},
+        {"one station twice is two transmissions", {At(kNoon, "A", "S1", "f1", 1), At(kNoon + 1500, "A", "S1", "f1", 2)}, 2},
     };
     for (const auto& c : cases) {
-        // Batches near few transmissions find them in memory, the others ask the database.
+        // Batches near few receptions find them in memory, the others ask the database.
         for (std::int64_t mostNearby : {200000, 0}) {
             ScratchFolder dir;
             Archive archive = OpenNew(dir / "a.sqlite");
             archive.connection->mostNearby = mostNearby;
-            for (const Reception& r : c.receptions) ASSERT_TRUE(AddReceptions(archive, std::span(&r, 1)).status.ok);
+            std::int64_t added = 0;
+            for (const Reception& r : c.receptions) {
+                const AddResult result = AddReceptions(archive, std::span(&r, 1));
+                ASSERT_TRUE(result.status.ok) << result.status.error;
+                added += result.transmissionsAdded;
+            }
             EXPECT_EQ(Summary(archive).transmissions, c.transmissions) << c.what << ", " << mostNearby;
+            EXPECT_EQ(added, c.transmissions) << c.what << ": the counts said when adding";
             // The same in one batch.
             ScratchFolder dir2;
             Archive one = OpenNew(dir2 / "a.sqlite");
             one.connection->mostNearby = mostNearby;
-            ASSERT_TRUE(AddReceptions(one, c.receptions).status.ok);
+            const AddResult result = AddReceptions(one, c.receptions);
+            ASSERT_TRUE(result.status.ok);
+            EXPECT_EQ(result.transmissionsAdded, c.transmissions) << c.what << ", one batch";
             EXPECT_EQ(Summary(one).transmissions, c.transmissions) << c.what << ", one batch, " << mostNearby;
         }
     }
 }
 
-TEST(Archive, EarliestReceptionGivesTheTimeAndTheFirstWithPassDataGivesTheAngles) {
+TEST(Archive, TheEarliestMillisecondTimeGivesTheTimeAndTheFirstWithPassDataGivesTheAngles) {
     ScratchFolder dir;
     Archive archive = OpenNew(dir / "a.sqlite");
     Reception fromLog = At(kNoon, "TAR beacon", "K1LOG", "log", 0);
@@ -155,7 +157,7 @@ TEST(Archive, EarliestReceptionGivesTheTimeAndTheFirstWithPassDataGivesTheAngles
     DecoderState state;
     ResetForOpen(state, true);
     ASSERT_TRUE(DecodeArchive(state, archive, {}));
-    EXPECT_EQ(state.pass.rxTime, "2026-12-01 12:00:00.000 UTC");
+    EXPECT_EQ(state.pass.rxTime, "2026-12-01 12:00:02.500 UTC") << "the log's whole second gives way";
     EXPECT_DOUBLE_EQ(state.pass.satAz, 123.4);
     EXPECT_DOUBLE_EQ(state.pass.satEl, 45.6);
 }
@@ -195,7 +197,7 @@ TEST(Archive, OwnReceptionsLeaveOutWhatWasFetched) {
 }
 
 TEST(Archive, FramesThatOnlyShareTheirHashStayApart) {
-    // Batches near few transmissions compare in memory, the others ask the database.
+    // Batches near few receptions compare in memory, the others ask the database.
     for (std::int64_t mostNearby : {200000, 0}) {
         ScratchFolder dir;
         Archive archive = OpenNew(dir / "a.sqlite");
@@ -204,13 +206,14 @@ TEST(Archive, FramesThatOnlyShareTheirHashStayApart) {
         ASSERT_TRUE(AddReceptions(archive, std::span(&a, 1)).status.ok);
         // Another frame under the same hash, as a collision would store it, a second before the next A.
         const std::string forge =
-            "INSERT INTO transmissions(first_ms, id, hash, frame) SELECT first_ms + 60000, 999, hash, x'00' FROM "
-            "transmissions";
+            "INSERT INTO receptions(sort_ms, id, source, position, station, received_ms, hash, command, frame) "
+            "SELECT sort_ms + 60000, 999, source, 7, station, received_ms + 60000, hash, 0, x'00' FROM receptions";
         ASSERT_EQ(sqlite3_exec(archive.connection->db, forge.c_str(), nullptr, nullptr, nullptr), SQLITE_OK);
         const Reception again = At(kNoon + 61000, "A", "S2", "f2", 1);
         const AddResult added = AddReceptions(archive, std::span(&again, 1));
         ASSERT_TRUE(added.status.ok) << added.status.error;
         EXPECT_EQ(added.transmissionsAdded, 1) << mostNearby;
+        EXPECT_EQ(Summary(archive).transmissions, 3) << mostNearby;
     }
 }
 
@@ -275,12 +278,27 @@ TEST(Archive, AFileThatIsNoUsableArchiveIsRefusedByNameAndLeftAsItWas) {
              WriteBytes(p, bytes.substr(0, 100) + testing::Junk(bytes.size() - 100, 7));
          },
          ""},
+        {"an archive cut short by 4 KB",
+         [](const fs::path& p) {
+             {
+                 Archive archive = OpenNew(p);
+                 AddKissFile(archive, Sample(), "S1");
+             }
+             const std::string bytes = ReadBytes(p);
+             WriteBytes(p, bytes.substr(0, bytes.size() - 4096));
+         },
+         "sqlite3 '"},
+        {"an empty file", [](const fs::path& p) { WriteBytes(p, ""); }, "an empty file, not an archive"},
+#ifndef _WIN32
+        {"a FIFO", [](const fs::path& p) { ASSERT_EQ(mkfifo(p.c_str(), 0600), 0); }, "is not a regular file"},
+#endif
     };
     for (const auto& c : cases) {
         ScratchFolder dir;
         const fs::path path = dir / "x.sqlite";
         c.make(path);
-        const std::string before = ReadBytes(path);
+        const bool fifo = fs::is_fifo(path);
+        const std::string before = fifo ? "" : ReadBytes(path);
         for (ArchiveAccess access : {ArchiveAccess::ReadWrite, ArchiveAccess::ReadOnly}) {
             Archive archive;
             const ArchiveStatus status = OpenArchive(archive, path.string(), access);
@@ -288,7 +306,82 @@ TEST(Archive, AFileThatIsNoUsableArchiveIsRefusedByNameAndLeftAsItWas) {
             EXPECT_NE(status.error.find(path.string()), std::string::npos) << status.error;
             EXPECT_NE(status.error.find(c.says), std::string::npos) << status.error;
         }
-        EXPECT_EQ(ReadBytes(path), before) << c.what;
+        if (!fifo) EXPECT_EQ(ReadBytes(path), before) << c.what;
+        EXPECT_FALSE(fs::exists(path.string() + "-wal") || fs::exists(path.string() + "-shm"))
+            << c.what << ": a refused file leaves nothing beside it";
+    }
+}
+
+TEST(Archive, AReadOnlyArchiveIsReadButNotAddedToAndReadingLeavesNoFilesBehind) {
+    ScratchFolder dir;
+    const fs::path folder = dir / "ro", path = folder / "a.sqlite";
+    fs::create_directories(folder);
+    {
+        Archive archive = OpenNew(path);
+        ASSERT_TRUE(AddKissFile(archive, Sample(), "S1").status.ok);
+    }
+    const std::int64_t receptions = [&] {
+        Archive look;
+        EXPECT_TRUE(OpenArchive(look, path.string(), ArchiveAccess::ReadOnly).ok);
+        return Summary(look).receptions;
+    }();
+    EXPECT_GT(receptions, 0);
+    EXPECT_FALSE(fs::exists(path.string() + "-wal") || fs::exists(path.string() + "-shm")) << "after reading";
+    const struct {
+        const char* what;
+        fs::path readOnly;
+    } cases[] = {{"a read-only file", path}, {"a read-only folder", folder}};
+    for (const auto& c : cases) {
+        const auto old = fs::status(c.readOnly).permissions();
+        fs::permissions(c.readOnly, fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write,
+                        fs::perm_options::remove);
+        Archive archive;
+        const ArchiveStatus adding = OpenArchive(archive, path.string(), ArchiveAccess::ReadWrite);
+        EXPECT_FALSE(adding.ok) << c.what;
+        EXPECT_EQ(adding.error, path.string() + " is read-only") << c.what;
+        const ArchiveStatus reading = OpenArchive(archive, path.string(), ArchiveAccess::ReadOnly);
+        ASSERT_TRUE(reading.ok) << c.what << ": " << reading.error;
+        EXPECT_EQ(Summary(archive).receptions, receptions) << c.what;
+        CloseArchive(archive);
+        fs::permissions(c.readOnly, old);
+        EXPECT_FALSE(fs::exists(path.string() + "-wal") || fs::exists(path.string() + "-shm")) << c.what;
+    }
+}
+
+TEST(Archive, AnArchiveOfTheFirstVersionIsBroughtUpToDateAndRegrouped) {
+    ScratchFolder dir;
+    const fs::path path = dir / "old.sqlite";
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(path.string().c_str(), &db), SQLITE_OK);
+    // Two stations 5 s apart, which the first version kept as one transmission.
+    const char* v1 = R"sql(
+PRAGMA journal_mode = WAL; PRAGMA application_id = 1414682187; PRAGMA user_version = 1;
+CREATE TABLE sources(id INTEGER PRIMARY KEY, kind INTEGER NOT NULL, name TEXT NOT NULL, UNIQUE(kind, name));
+CREATE TABLE stations(id INTEGER PRIMARY KEY, call TEXT NOT NULL UNIQUE);
+CREATE TABLE counters(name TEXT PRIMARY KEY, value INTEGER NOT NULL);
+INSERT INTO counters VALUES('next_transmission', 3);
+CREATE TABLE transmissions(first_ms INTEGER NOT NULL, id INTEGER NOT NULL, hash INTEGER, frame BLOB NOT NULL,
+  PRIMARY KEY(first_ms, id)) WITHOUT ROWID;
+CREATE TABLE receptions(transmission INTEGER NOT NULL, source INTEGER NOT NULL, position INTEGER NOT NULL,
+  station INTEGER NOT NULL, received_ms INTEGER, command INTEGER NOT NULL, metadata BLOB,
+  PRIMARY KEY(transmission, source, position)) WITHOUT ROWID;
+CREATE UNIQUE INDEX receptions_by_source ON receptions(source, position);
+CREATE TABLE fetched_spans(server TEXT NOT NULL, norad INTEGER NOT NULL, start_ms INTEGER NOT NULL, end_ms INTEGER NOT NULL);
+INSERT INTO sources VALUES(1, 0, 'a'), (2, 0, 'b');
+INSERT INTO stations VALUES(1, 'S1'), (2, 'S2');
+INSERT INTO transmissions VALUES(1000, 1, 5, x'0102'), (9000, 2, NULL, x'0304');
+INSERT INTO receptions VALUES(1, 1, 0, 1, 1000, 0, NULL), (1, 2, 0, 2, 6000, 0, NULL), (2, 1, 1, 1, NULL, 0, NULL);
+)sql";
+    ASSERT_EQ(sqlite3_exec(db, v1, nullptr, nullptr, nullptr), SQLITE_OK) << sqlite3_errmsg(db);
+    sqlite3_close(db);
+    for (ArchiveAccess access : {ArchiveAccess::ReadOnly, ArchiveAccess::ReadWrite}) {
+        Archive archive;
+        const ArchiveStatus status = OpenArchive(archive, path.string(), access);
+        ASSERT_TRUE(status.ok) << status.error;
+        const ArchiveSummary s = Summary(archive);
+        EXPECT_EQ(s.transmissions, 3) << "5 s apart are two transmissions now, and the untimed frame its own";
+        EXPECT_EQ(s.receptions, 3);
+        EXPECT_EQ(s.firstMs, 1000);
     }
 }
 

@@ -1,0 +1,116 @@
+#include "archive/ArchiveRead.h"
+
+#include <chrono>
+#include <unordered_map>
+
+namespace tarvik {
+
+namespace {
+
+// How far before a span's start its reading begins. Runs of one frame rarely last more than a
+// few seconds; a pass is over in a quarter of an hour, and the satellite is out of view for an
+// hour between passes.
+constexpr std::int64_t kReadMarginMs = 3600000;
+
+struct Names {
+    std::unordered_map<std::int64_t, std::int64_t> stationRank, sourceRank;
+    std::unordered_map<std::int64_t, bool> fetched;
+    std::optional<std::int64_t> station;  // the span's station, when it names one
+};
+
+// Ranks by call sign and by source name, so that equal times are ordered alike however the rows
+// came in.
+bool LoadNames(ArchiveConnection& c, const ArchiveSpan& span, Names& names) {
+    Statement s;
+    if (s.Prepare(c, "SELECT id, call FROM stations ORDER BY call", false)) {
+        while (s.Next()) {
+            names.stationRank[s.Int(0)] = static_cast<std::int64_t>(names.stationRank.size());
+            if (s.Text(1) == span.station) names.station = s.Int(0);
+        }
+    }
+    if (s.Prepare(c, "SELECT id, kind FROM sources ORDER BY kind, name", false)) {
+        while (s.Next()) {
+            names.sourceRank[s.Int(0)] = static_cast<std::int64_t>(names.sourceRank.size());
+            names.fetched[s.Int(0)] = s.Int(1) == static_cast<int>(SourceKind::Fetched);
+        }
+    }
+    return !c.failed();
+}
+
+void ReadRow(const Statement& s, const Names& names, StoredReception& r) {
+    r.sortMs = s.Int(0);
+    r.id = s.Int(1);
+    r.receivedMs = s.OptionalInt(2);
+    r.hash = s.Int(3);
+    r.station = s.Int(4);
+    r.source = s.Int(5);
+    r.position = s.Int(6);
+    r.command = static_cast<std::uint8_t>(s.Int(7));
+    const auto metadata = s.Blob(8), frame = s.Blob(9);
+    r.metadata.assign(metadata.begin(), metadata.end());
+    r.frame.assign(frame.begin(), frame.end());
+    const auto station = names.stationRank.find(r.station), source = names.sourceRank.find(r.source);
+    r.stationRank = station == names.stationRank.end() ? 0 : station->second;
+    r.sourceRank = source == names.sourceRank.end() ? 0 : source->second;
+    const auto fetched = names.fetched.find(r.source);
+    r.fetched = fetched != names.fetched.end() && fetched->second;
+}
+
+bool InSpan(const ArchiveSpan& span, const GroupedTransmission& t, std::optional<std::size_t> timeRow,
+            std::int64_t timeMs) {
+    const bool timed = timeRow && t.rows[*timeRow].receivedMs;
+    if (!timed) return !span.sinceMs && !span.untilMs;
+    return (!span.sinceMs || timeMs >= *span.sinceMs) && (!span.untilMs || timeMs < *span.untilMs);
+}
+
+void Deliver(const ArchiveSpan& span, const Names& names, const GroupedTransmission& all,
+             const std::function<void(const SpanTransmission&)>& sink) {
+    const bool wantsStation = !span.station.empty();
+    const auto selects = [&](const StoredReception& r) {
+        return (!wantsStation || (names.station && r.station == *names.station)) && (!span.ownOnly || !r.fetched);
+    };
+    SpanTransmission t{all, selects, std::nullopt, 0};
+    for (std::size_t i = 0; i < all.rows.size() && !t.timeRow; ++i)
+        if (selects(all.rows[i]) && !all.rows[i].receivedMs) t.timeRow = i;
+    if (!t.timeRow) t.timeRow = TransmissionTimeRow(all.rows, selects);
+    if (!t.timeRow) return;
+    const StoredReception& row = all.rows[*t.timeRow];
+    t.timeMs = row.receivedMs.value_or(row.sortMs);
+    if (InSpan(span, all, t.timeRow, t.timeMs)) sink(t);
+}
+
+}  // namespace
+
+bool ReadTransmissions(ArchiveConnection& c, const ArchiveSpan& span, const LoadHooks& hooks,
+                       const std::function<void(const SpanTransmission&)>& sink) {
+    Names names;
+    if (!LoadNames(c, span, names)) return false;
+    if (!span.station.empty() && !names.station) return true;  // a station the archive never heard
+    Statement s;
+    const std::string sql = std::string("SELECT sort_ms, id, received_ms, hash, station, source, position, command, "
+                                        "metadata, frame FROM receptions") +
+                            (span.sinceMs ? " WHERE sort_ms >= ?1" : "") + " ORDER BY sort_ms, id";
+    if (!s.Prepare(c, sql.c_str(), false)) return false;
+    if (span.sinceMs) s.Bind(1, *span.sinceMs - kReadMarginMs);
+    Grouping g;
+    g.sink = [&](const GroupedTransmission& t) { Deliver(span, names, t, sink); };
+    auto lastPump = std::chrono::steady_clock::now();
+    std::int64_t rows = 0;
+    while (!c.failed()) {
+        // Everything before the span's end is out once no run begun before it can grow.
+        const auto emitted = EmittedBefore(g);
+        if (span.untilMs && emitted && *emitted >= *span.untilMs) break;
+        if (!s.Next()) break;
+        ReadRow(s, names, NextRow(g));
+        PushRow(g);
+        if (hooks.letEventsRun && (++rows & 1023) == 0 &&
+            std::chrono::steady_clock::now() - lastPump >= hooks.pumpInterval) {
+            hooks.letEventsRun();
+            lastPump = std::chrono::steady_clock::now();
+        }
+    }
+    if (!c.failed()) FinishGrouping(g);
+    return !c.failed();
+}
+
+}  // namespace tarvik

@@ -1,0 +1,26 @@
+#pragma once
+// Reading the archive's receptions in time order and grouping them into transmissions; for the
+// archive's own source files (decoding, the summary, forgetting).
+#include <functional>
+
+#include "archive/Connection.h"
+#include "archive/Grouping.h"
+#include "input/Readers.h"
+
+namespace tarvik {
+
+// A transmission as a span sees it: the rows it selects (station, own receptions only).
+struct SpanTransmission {
+    const GroupedTransmission& all;
+    std::function<bool(const StoredReception&)> selects;
+    std::optional<std::size_t> timeRow;  // the selected row that gives its time
+    std::int64_t timeMs = 0;
+};
+
+// Groups the receptions of the span's time (with a margin before it, so that runs begin as they
+// would reading from the start) and calls sink for each transmission that the span holds, in time
+// order. False after an SQLite error (recorded on c).
+bool ReadTransmissions(ArchiveConnection& c, const ArchiveSpan& span, const LoadHooks& hooks,
+                       const std::function<void(const SpanTransmission&)>& sink);
+
+}  // namespace tarvik

@@ -1,0 +1,85 @@
+#pragma once
+// Which stored receptions are one transmission. The grouping is a function of the receptions alone
+// (not of the order they were added in), computed whenever the archive is read:
+//  - receptions of identical AX.25 bytes, taken in time order (ties: station, source, position),
+//    form runs in which each follows the one before by at most kRunGapMs and no station is heard
+//    twice; the reception that would break either rule starts the next run;
+//  - one station's receptions from different sources less than kSameReceptionMs apart are one
+//    reception recorded twice (a capture and the station's own log of whole seconds); within one
+//    source every frame is a reception of its own;
+//  - a reception without receive time is a transmission of its own.
+// Plain C++; rows go in, transmissions come out in the order a capture of them would decode.
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <span>
+#include <unordered_map>
+#include <vector>
+
+namespace tarvik {
+
+inline constexpr std::int64_t kRunGapMs = 3000;
+inline constexpr std::int64_t kSameReceptionMs = 1000;
+
+// One stored reception as the grouping sees it.
+struct StoredReception {
+    std::int64_t id = 0;       // unique per row
+    std::int64_t sortMs = 0;   // the receive time, or where an untimed frame stands
+    std::optional<std::int64_t> receivedMs;
+    std::int64_t hash = 0;     // of frame
+    std::int64_t station = 0, source = 0, position = 0;
+    // The order of the station's call sign and of the source's name among all: ties between equal
+    // times are broken by these, never by the order rows were added in.
+    std::int64_t stationRank = 0, sourceRank = 0;
+    bool fetched = false;      // from a frame server
+    std::uint8_t command = 0;
+    std::vector<std::uint8_t> frame, metadata;
+};
+
+// One transmission: its rows in time order, and for each row the number of the (distinct)
+// reception it belongs to.
+struct GroupedTransmission {
+    std::span<const StoredReception> rows;
+    std::span<const int> reception;
+    int receptions = 0;
+    std::int64_t timeMs = 0;  // the receive time (see TransmissionTimeRow), or the sort time
+};
+
+// The row that gives a set of rows its receive time: the earliest with a millisecond time, else
+// the earliest; nullopt when none has a receive time. `use` picks the rows looked at.
+std::optional<std::size_t> TransmissionTimeRow(std::span<const StoredReception> rows,
+                                               const std::function<bool(const StoredReception&)>& use = {});
+
+struct GroupRun;  // the receptions of one transmission while it may still grow
+
+struct Grouping {
+    std::function<void(const GroupedTransmission&)> sink;
+    // Rows of the current time, ordered (station, source, position) before they are grouped.
+    std::vector<StoredReception> sameTime;
+    std::vector<StoredReception> spareRows;  // emptied rows whose buffers are filled again
+    std::optional<std::int64_t> currentMs;
+    std::uint64_t nextOrder = 0;
+    std::deque<std::unique_ptr<GroupRun>> pending;  // in order of their first row
+    std::unordered_map<std::int64_t, std::vector<GroupRun*>> openByHash;
+    std::vector<std::unique_ptr<GroupRun>> done;    // a min-heap by (time, order)
+    std::vector<std::unique_ptr<GroupRun>> spare;   // emitted runs, reused with their memory
+    Grouping();
+    ~Grouping();
+    Grouping(const Grouping&) = delete;
+    Grouping& operator=(const Grouping&) = delete;
+};
+
+// A row to fill and then push; rows must come in ascending sortMs.
+StoredReception& NextRow(Grouping& g);
+void PushRow(Grouping& g);
+// Emits every transmission left.
+void FinishGrouping(Grouping& g);
+// The time before which every transmission has been emitted (nullopt before the first row).
+std::optional<std::int64_t> EmittedBefore(const Grouping& g);
+
+// How many transmissions a set of rows makes (any order).
+std::int64_t CountTransmissions(std::vector<StoredReception> rows);
+
+}  // namespace tarvik
