@@ -427,7 +427,26 @@ CliParse ParseCliArgs(const std::vector<std::string>& args, std::ostream& out, s
     return CompleteOptions(parse, record, submit, archive, err);
 }
 
+// A file that exists and is not a regular file (a FIFO, a device) would block its first open: said
+// at once, before anything connects or decodes.
+std::string NotRegularFile(const CliOptions& options) {
+    const std::string none;
+    for (const std::string* path : {&options.archive, &options.fromArchive, &options.capture,
+                                    options.submit.enabled ? &options.submit.queueFile : &none}) {
+        std::error_code ec;
+        const auto status = std::filesystem::status(*path, ec);
+        if (!path->empty() && !ec && std::filesystem::exists(status) && !std::filesystem::is_regular_file(status) &&
+            !std::filesystem::is_directory(status))
+            return *path + " is not a regular file";
+    }
+    return {};
+}
+
 int RunCliOptions(const CliOptions& options, std::ostream& out, std::ostream& err) {
+    if (const std::string problem = NotRegularFile(options); !problem.empty()) {
+        err << "tarvik-decode: " << problem << "\n";
+        return 1;
+    }
     if (!options.forget.empty()) return RunForget(options, out, err);
     const QLocale qtLocale = options.localeSet ? QLocale(QString::fromStdString(options.locale)) : QLocale::system();
     CliRun run(options, out, err, MakeNumberLocale(qtLocale));

@@ -65,6 +65,7 @@ std::string CliSubmitter::Start(const SubmitOptions& options, DecoderState& stat
     };
     forwarder_ = std::move(forwarder);
     wait_ = options.wait;
+    station_ = options.station.url;
     return {};
 }
 
@@ -72,9 +73,11 @@ void CliSubmitter::StartFile(const std::string& rxTimeBefore) { staleTime_ = rxT
 
 void CliSubmitter::SendUntilSettled() {
     using Clock = std::chrono::steady_clock;
-    // Without retries there is no wait to bound: each frame gets its one attempt.
-    const bool bounded = wait_.count() > 0;
-    auto deadline = Clock::now() + wait_;
+    // The wait bounds the whole sending, time-outs included. Without one (no retries) each frame
+    // gets at most its one attempt, all of them within one request's time-out.
+    const auto limit = wait_.count() > 0 ? wait_ : forward::RetryPolicy{}.timeout;
+    const auto start = Clock::now();
+    auto deadline = start + limit;
     bool stopSeen = false;
     QEventLoop loop;
     QTimer watch;  // the settled state, the deadline and the stop signals, looked at often
@@ -83,16 +86,23 @@ void CliSubmitter::SendUntilSettled() {
         if (StopRequests() > 0 && !stopSeen) {
             // A stop ends the sending within moments: what is under way may still come back.
             stopSeen = true;
-            if (!bounded || deadline > now + kGraceAfterStop) deadline = now + kGraceAfterStop;
+            deadline = std::min(deadline, now + kGraceAfterStop);
         }
-        const bool timed = bounded || stopSeen;
-        if (forwarder_->Settled() || StopRequests() > 1 || (timed && now >= deadline)) loop.quit();
+        if (forwarder_->Settled() || StopRequests() > 1 || now >= deadline) loop.quit();
     });
     QObject::connect(forwarder_.get(), &forward::Forwarder::countsChanged, &loop, [&] {
         if (forwarder_->Settled()) loop.quit();
     });
-    watch.start(50);
+    watch.start(20);
     if (!forwarder_->Settled()) loop.exec();
+    if (forwarder_->Settled() || stopSeen) return;
+    // Out of time with frames left: say why, so that a silent server is not taken for a slow one.
+    const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(Clock::now() - start).count();
+    const QString last = forwarder_->LastFailure();
+    if (last.isEmpty())
+        stopReason_ = "no answer within " + std::to_string(seconds) + " s from " + station_;
+    else
+        stopReason_ = "sending stopped after " + std::to_string(seconds) + " s; the last reason: " + last.toStdString();
 }
 
 bool CliSubmitter::Finish(std::ostream& out, std::ostream& err) {
@@ -100,13 +110,20 @@ bool CliSubmitter::Finish(std::ostream& out, std::ostream& err) {
     SendUntilSettled();
     forwarder_->Stop();
     const forward::ForwardCounts& c = forwarder_->Counts();
-    if (c.queued > 0)
-        err << "tarvik-decode: " << c.queued << " frames wait in the queue file for the next run\n";
-    out << "submitted: " << c.accepted << " accepted, " << c.rejected << " rejected, " << c.queued << " queued, "
-        << c.withoutTime << " without receive time\n";
+    if (!stopReason_.empty()) err << "tarvik-decode: " << stopReason_ << "\n";
+    // Only what the queue file holds waits for the next run; the rest is said lost, with why.
+    const std::int64_t lost = forwarder_->NotOnDisk();
+    const std::int64_t waiting = c.queued - lost;
+    if (waiting > 0) err << "tarvik-decode: " << waiting << " frames wait in the queue file for the next run\n";
+    if (lost > 0)
+        err << "tarvik-decode: " << lost << " frames are lost: neither sent nor in the queue file ("
+            << forwarder_->LastProblem().toStdString() << ")\n";
+    out << "submitted: " << c.accepted << " accepted, " << c.rejected << " rejected, " << waiting << " queued, ";
+    if (lost > 0) out << lost << " lost, ";
+    out << c.withoutTime << " without receive time\n";
     out.flush();
     // Stopped by the server's verdict on the settings: the user has to mend them.
-    return c.writeFailures == 0 && !forwarder_->Halted();
+    return c.writeFailures == 0 && lost == 0 && !forwarder_->Halted();
 }
 
 }  // namespace tarvik

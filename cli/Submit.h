@@ -50,6 +50,8 @@ private:
 
     std::unique_ptr<forward::Forwarder> forwarder_;
     std::chrono::milliseconds wait_{0};
+    std::string station_;     // the server's URL, for the messages
+    std::string stopReason_;  // why sending ended with frames left, when it ran out of time
     std::string staleTime_;
 };
 

@@ -194,6 +194,10 @@ void Forwarder::Stop() {
     }
 }
 
+std::int64_t Forwarder::NotOnDisk() const {
+    return std::count_if(queue_.entries.begin(), queue_.entries.end(), [](const auto& e) { return !e.second.onDisk; });
+}
+
 bool Forwarder::Settled() const {
     if (!requests_.empty()) return false;
     if (halted_ || queue_.entries.empty()) return true;
@@ -220,13 +224,12 @@ void Forwarder::SendWhatIsDue() {
         wake_.start(std::chrono::ceil<std::chrono::milliseconds>(resumeAt_ - now));
         return;
     }
+    // A queue file that cannot take a frame (a full disk) does not keep it from the server: sent,
+    // it is safe; the write is tried again meanwhile.
     const WriteResult saved = SaveAdded(queue_);
     if (!saved.ok) {
-        // Nothing goes out that the queue file does not hold: try again after a pause.
         Report(saved);
-        resumeAt_ = now + RetryDelay(policy_, ++failuresInRow_);
-        wake_.start(std::chrono::ceil<std::chrono::milliseconds>(resumeAt_ - now));
-        return;
+        if (!save_.isActive()) save_.start(1000);
     }
     while (static_cast<int>(requests_.size()) < policy_.requestsInFlight) {
         auto next = NextToSend(queue_);

@@ -79,6 +79,11 @@ public:
     // The server refused the settings (401, 403, 404, 405): nothing more is sent, the frames stay
     // queued. A new Forwarder with corrected settings sends them.
     bool Halted() const { return halted_; }
+    // Frames waiting to be sent that the queue file does not hold (its writes failed): lost if the
+    // program ends before they are sent or written.
+    std::int64_t NotOnDisk() const;
+    // The latest reason a file of the queue could not be written; empty before any.
+    QString LastProblem() const { return lastProblem_; }
     // The latest reason sending failed, as sendingFailed gave it; empty before any failure.
     QString LastFailure() const { return lastFailure_; }
     // Requests under way are dropped (their frames stay queued) and the queue file is tidied.

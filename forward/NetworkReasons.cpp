@@ -1,6 +1,8 @@
 #include "forward/NetworkReasons.h"
 
 #include <QDateTime>
+#include <QRegularExpression>
+#include <QTimeZone>
 
 #include <algorithm>
 
@@ -21,18 +23,41 @@ QString NetworkErrorReason(QNetworkReply::NetworkError error, const QString& qtT
     }
 }
 
+std::optional<QDateTime> HttpDate(const QString& text) {
+    // "Sun, 06 Nov 1994 08:49:37 GMT", "Sunday, 06-Nov-94 08:49:37 GMT", "Sun Nov  6 08:49:37 1994".
+    static const QRegularExpression kForms[] = {
+        QRegularExpression(QStringLiteral(R"(^[A-Za-z]{3}, (\d{1,2}) ([A-Za-z]{3}) (\d{4}) (\d\d):(\d\d):(\d\d) GMT$)")),
+        QRegularExpression(QStringLiteral(R"(^[A-Za-z]+, (\d{1,2})-([A-Za-z]{3})-(\d{2}) (\d\d):(\d\d):(\d\d) GMT$)")),
+        QRegularExpression(QStringLiteral(R"(^[A-Za-z]{3} ([A-Za-z]{3}) +(\d{1,2}) (\d\d):(\d\d):(\d\d) (\d{4})$)"))};
+    static const QStringList kMonths = {QStringLiteral("Jan"), QStringLiteral("Feb"), QStringLiteral("Mar"), QStringLiteral("Apr"),
+                                        QStringLiteral("May"), QStringLiteral("Jun"), QStringLiteral("Jul"), QStringLiteral("Aug"),
+                                        QStringLiteral("Sep"), QStringLiteral("Oct"), QStringLiteral("Nov"), QStringLiteral("Dec")};
+    for (int form = 0; form < 3; ++form) {
+        const QRegularExpressionMatch m = kForms[form].match(text.trimmed());
+        if (!m.hasMatch()) continue;
+        const bool asctime = form == 2;
+        const int day = m.captured(asctime ? 2 : 1).toInt();
+        const int month = static_cast<int>(kMonths.indexOf(m.captured(asctime ? 1 : 2))) + 1;
+        int year = m.captured(asctime ? 6 : 3).toInt();
+        if (form == 1) year += year < 70 ? 2000 : 1900;  // two-digit years as RFC 9110 reads them
+        const int first = asctime ? 3 : 4;
+        const QDate date(year, month, day);
+        const QTime time(m.captured(first).toInt(), m.captured(first + 1).toInt(), m.captured(first + 2).toInt());
+        if (month < 1 || !date.isValid() || !time.isValid()) return std::nullopt;
+        return QDateTime(date, time, QTimeZone::utc());
+    }
+    return std::nullopt;
+}
+
 std::optional<std::chrono::milliseconds> RetryAfterPause(const QByteArray& header) {
     const QByteArray text = header.trimmed();
     if (text.isEmpty()) return std::nullopt;
     bool number = false;
     const double seconds = text.toDouble(&number);
     if (number) return seconds < 0 ? std::nullopt : std::optional(std::chrono::milliseconds(qint64(seconds * 1000)));
-    // HTTP dates end in "GMT", which the RFC 2822 reading does not take.
-    QString date = QString::fromLatin1(text);
-    if (date.endsWith(QLatin1String(" GMT"))) date = date.chopped(4) + QStringLiteral(" +0000");
-    const QDateTime at = QDateTime::fromString(date, Qt::RFC2822Date);
-    if (!at.isValid()) return std::nullopt;
-    return std::chrono::milliseconds(std::max<qint64>(0, QDateTime::currentDateTimeUtc().msecsTo(at)));
+    const auto at = HttpDate(QString::fromLatin1(text));
+    if (!at) return std::nullopt;
+    return std::chrono::milliseconds(std::max<qint64>(0, QDateTime::currentDateTimeUtc().msecsTo(*at)));
 }
 
 std::chrono::milliseconds DoublingPause(std::chrono::milliseconds first, std::chrono::milliseconds longest, int failures) {

@@ -1,6 +1,7 @@
 #pragma once
 // What forwarding and fetching both tell about a request to a server: why it failed, in a few
 // words, and how long to wait before the next try.
+#include <QDateTime>
 #include <QByteArray>
 #include <QNetworkReply>
 #include <QString>
@@ -15,6 +16,8 @@ namespace tarvik::forward {
 // neither http nor https"; Qt's own text for the rest ("request failed" when it has none).
 QString NetworkErrorReason(QNetworkReply::NetworkError error, const QString& qtText);
 
+// An HTTP date in any of its three forms (RFC 9110); nothing when the text is none.
+std::optional<QDateTime> HttpDate(const QString& text);
 // "Retry-After" as seconds or an HTTP date, as a pause from now; nothing when absent or unreadable.
 std::optional<std::chrono::milliseconds> RetryAfterPause(const QByteArray& header);
 

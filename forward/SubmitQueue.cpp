@@ -233,16 +233,19 @@ bool AddFrame(SubmitQueue& queue, std::string timestamp, std::string hex) {
     QueuedFrame& frame = queue.entries[queue.nextSequence++];
     frame.timestamp = std::move(timestamp);
     frame.hex = std::move(hex);
+    frame.onDisk = false;
     WriteQueueLine(queue.unsaved, frame);
     return true;
 }
 
 WriteResult SaveAdded(SubmitQueue& queue) {
     if (queue.unsaved.empty()) return WriteResult{true, queue.path, {}};
+    // All or nothing: a failed append is cut back, so the file stays a file of whole lines.
     WriteResult result = AppendToFile(queue.path, queue.unsaved);
     if (result.ok) {
         for (char c : queue.unsaved) queue.linesInFile += c == '\n';
         queue.unsaved.clear();
+        for (auto& [sequence, frame] : queue.entries) frame.onDisk = true;
     }
     return result;
 }
@@ -272,6 +275,7 @@ WriteResult CompactQueue(SubmitQueue& queue) {
     WriteResult result = WriteFileSafely(queue.path, [&](std::ostream& out) { out << text; });
     if (result.ok) {
         queue.unsaved.clear();
+        for (auto& [sequence, frame] : queue.entries) frame.onDisk = true;
         queue.linesInFile = queue.entries.size();
         queue.finishedInFile = 0;
     }

@@ -23,6 +23,7 @@ struct QueuedFrame {
     std::string hex;        // the AX.25 frame, upper-case hex
     bool inFlight = false;  // a request for it is under way
     bool givenUp = false;   // its one attempt of this run failed (a sender without retries)
+    bool onDisk = true;     // the queue file holds it (false while a write of it has not succeeded)
 };
 
 struct SubmitQueue {

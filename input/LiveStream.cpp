@@ -1,3 +1,4 @@
+#include <filesystem>
 #include "input/LiveStream.h"
 
 #include <cerrno>
@@ -85,6 +86,14 @@ bool OpenCapture(LiveSession& session, const std::string& path) {
     c.path = path;
     c.error.clear();
     c.anyWritten = false;
+    std::error_code ec;
+    const auto status = std::filesystem::status(path, ec);
+    if (!ec && std::filesystem::exists(status) && !std::filesystem::is_regular_file(status)) {
+        // A FIFO would block the open below for good.
+        c.createdByRun = false;
+        c.error = "Cannot write the capture " + path + ": it is not a regular file";
+        return false;
+    }
     const int lastByte = LastByteOf(path);
     c.createdByRun = lastByte == kNoFile;
     errno = 0;

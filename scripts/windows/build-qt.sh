@@ -25,6 +25,7 @@ configure_args=(
 )
 key=$(printf '%s\n' "$qt_version" "${configure_args[@]}" "$(cat "$here/toolchain-mingw64.cmake")" \
       | sha256sum | cut -c1-12)
+# (The patches below are part of the source: after changing one, remove the cache folder.)
 prefix="$cache/qt-$qt_version-$key"
 if [ -f "$prefix/.complete" ]; then
   echo "$prefix"
@@ -45,6 +46,13 @@ if [ -z "$src_dir" ]; then
   (cd "$cache/src" && apt-get "${apt_opts[@]}" -qq source "qt6-base=$(dpkg-query -W -f='${Version}' qt6-base-dev)")
   src_dir=$(ls -d "$cache"/src/qt6-base-"$qt_version"* | head -1)
 fi
+
+# Our own small patches for a Qt without OpenGL; each applied once.
+for patch in "$here"/qt-patches/*.patch; do
+  if patch -d "$src_dir" -p1 -N --dry-run -s < "$patch" >/dev/null 2>&1; then
+    patch -d "$src_dir" -p1 -N -s < "$patch" >&2
+  fi
+done
 
 build="$cache/qt-build-$key"
 cmake -S "$src_dir" -B "$build" -DCMAKE_INSTALL_PREFIX="$prefix" "${configure_args[@]}" >&2

@@ -1,4 +1,6 @@
 // Reading the telemetry list's answers, planning what to ask for, and the token's files.
+#include <QLocale>
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -144,6 +146,15 @@ TEST(FetchPacing, RetriesDoubleUpToAMinuteAndRetryAfterIsSecondsOrADate) {
     EXPECT_EQ(forward::RetryAfterPause("1"), std::chrono::milliseconds(1000));
     EXPECT_EQ(forward::RetryAfterPause(" 2.5 "), std::chrono::milliseconds(2500));
     EXPECT_EQ(forward::RetryAfterPause("Wed, 21 Oct 2015 07:28:00 GMT"), std::chrono::milliseconds(0));
+    // A date to come is the wait until then, in each of HTTP's three date forms.
+    const QDateTime later = QDateTime::currentDateTimeUtc().addSecs(90);
+    const QLocale c = QLocale::c();
+    for (const QString& form : {QStringLiteral("ddd, dd MMM yyyy hh:mm:ss 'GMT'"), QStringLiteral("dddd, dd-MMM-yy hh:mm:ss 'GMT'"),
+                                QStringLiteral("ddd MMM d hh:mm:ss yyyy")}) {
+        const auto pause = forward::RetryAfterPause(c.toString(later, form).toLatin1());
+        ASSERT_TRUE(pause) << form.toStdString();
+        EXPECT_NEAR(static_cast<double>(pause->count()), 90000.0, 3000.0) << c.toString(later, form).toStdString();
+    }
     EXPECT_EQ(forward::RetryAfterPause("soon"), std::nullopt);
     EXPECT_EQ(forward::RetryAfterPause(""), std::nullopt);
 }

@@ -223,6 +223,17 @@ TEST_F(CliSubmitTest, AMistypedUrlStopsSendingAndKeepsTheFramesQueued) {
     EXPECT_FALSE(std::filesystem::exists(queue + ".rejected"));
 }
 
+TEST_F(CliSubmitTest, TheWaitBoundsTheSendingToASilentServerAndSaysWhy) {
+    server.Script(std::vector<ServerReply>(8, {ServerReply::Silent}));
+    QElapsedTimer clock;
+    clock.start();
+    const DecodeRun run = Decode(Station("2") << QString::fromStdString(capture));
+    EXPECT_LT(clock.elapsed(), 8000) << "the whole sending is bounded, time-outs included";
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_NE(run.err.find("no answer within 2 s from " + server.Url()), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find("5 frames wait in the queue file"), std::string::npos) << run.err;
+}
+
 TEST_F(CliSubmitTest, AWaitOfNothingMeansOneAttemptPerFrame) {
     server.Script(std::vector<ServerReply>(5, {ServerReply::Answer, 503}));
     const DecodeRun down = Decode(Station("0") << QString::fromStdString(capture));

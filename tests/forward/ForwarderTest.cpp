@@ -413,3 +413,54 @@ INSTANTIATE_TEST_SUITE_P(
 
 }  // namespace
 }  // namespace tarvik::forward
+
+namespace tarvik::forward {
+namespace {
+
+// The queue file turned into a folder after it was opened: every later write to it fails, as on a
+// full disk, while the server is there or not.
+TEST_F(ForwarderTest, AFrameTheQueueCannotHoldIsStillSentAndOtherwiseCountedAsNotOnDisk) {
+    for (const bool serverUp : {true, false}) {
+        ScratchFolder here;
+        queueFile = here / "queue.txt";
+        if (!serverUp) server.Script(std::vector<ServerReply>(8, {ServerReply::Answer, 503}));
+        auto forwarder = Start();
+        std::filesystem::remove(queueFile);
+        std::filesystem::create_directory(queueFile);
+        for (std::uint8_t tag = 1; tag <= 3; ++tag) forwarder->Submit(Frame(tag), kRxTime);
+        if (serverUp) {
+            ASSERT_TRUE(WaitFor([&] { return forwarder->Counts().accepted == 3; })) << "sent although not on disk";
+            EXPECT_EQ(forwarder->NotOnDisk(), 0);
+        } else {
+            ASSERT_TRUE(WaitFor([&] { return server.Requests().size() >= 3; }));
+            EXPECT_EQ(forwarder->NotOnDisk(), 3);
+            EXPECT_TRUE(WaitFor([&] { return !forwarder->LastProblem().isEmpty(); }));
+            EXPECT_NE(forwarder->LastProblem().toStdString().find("queue.txt"), std::string::npos) << forwarder->LastProblem().toStdString();
+        }
+        forwarder->Stop();
+        server.Script({});
+    }
+}
+
+TEST_F(ForwarderTest, ALockThatNamesNoProgramIsTakenOverOnlyWhenOverAMinuteOld) {
+    for (const bool old : {false, true}) {
+        ScratchFolder here;
+        queueFile = here / "queue.txt";
+        const std::filesystem::path lock = queueFile.string() + ".lock";
+        testing::WriteBytes(lock, "");
+        if (old)
+            std::filesystem::last_write_time(lock, std::filesystem::file_time_type::clock::now() - std::chrono::minutes(2));
+        Forwarder forwarder(StationSettings{server.Url(), "DL1ABC", 50.77, -2.02, 12345}, QuickPolicy());
+        const QueueOpenResult opened = forwarder.Open(queueFile);
+        EXPECT_EQ(opened.ok, old) << opened.error;
+        if (old) {
+            ASSERT_FALSE(opened.warnings.empty());
+            EXPECT_NE(opened.warnings.front().find("was taken over"), std::string::npos) << opened.warnings.front();
+        } else {
+            EXPECT_NE(opened.error.find("in use by another program"), std::string::npos) << opened.error;
+        }
+    }
+}
+
+}  // namespace
+}  // namespace tarvik::forward
