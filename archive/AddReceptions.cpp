@@ -133,7 +133,7 @@ StoredReception AsStored(const Batch& b, std::size_t i) {
 }
 
 // Decides which of the batch's receptions of one frame (same bytes) are stored and counts them.
-void DecideFrame(ArchiveConnection& c, Batch& b, const std::vector<std::size_t>& rows,
+void DecideFrame(ArchiveConnection& c, Batch& b, std::span<const std::size_t> rows,
                  const std::unordered_multimap<std::int64_t, std::int64_t>* nearby, AddResult& result) {
     const std::vector<std::uint8_t>& bytes = b.receptions[rows.front()].ax25;
     const std::int64_t hash = b.hash[rows.front()];
@@ -152,25 +152,28 @@ void DecideFrame(ArchiveConnection& c, Batch& b, const std::vector<std::size_t>&
         return;
     }
     const std::int64_t before = stored.empty() ? 0 : CountTransmissions(stored);
-    // A source holds a frame at one time as often as it was recorded there.
+    // What is held, by (station, time): the sources of each reception, as often as recorded. A
+    // source holds a frame at one time as often as it was recorded there.
+    std::map<std::pair<std::int64_t, std::int64_t>, std::vector<std::int64_t>> held;
+    for (const StoredReception& s : stored) held[{s.station, *s.receivedMs}].push_back(s.source);
     std::map<std::tuple<std::int64_t, std::int64_t, std::int64_t>, int> seen;
     for (std::size_t i : rows) {
-        const std::int64_t t = *b.receptions[i].receivedMs;
-        const auto key = std::make_tuple(b.source[i], b.station[i], t);
-        const int occurrence = seen[key]++;
-        const auto held = std::count_if(stored.begin(), stored.end(), [&](const StoredReception& s) {
-            return s.source == b.source[i] && s.station == b.station[i] && *s.receivedMs == t;
-        });
-        if (occurrence < held) {
+        const std::int64_t t = *b.receptions[i].receivedMs, station = b.station[i], source = b.source[i];
+        const int occurrence = seen[{source, station, t}]++;
+        const auto same = held.find({station, t});
+        const auto times = same == held.end() ? 0 : std::count(same->second.begin(), same->second.end(), source);
+        if (occurrence < times) {
             ++result.receptionsAlreadyThere;
             continue;
         }
-        const bool otherSource = std::any_of(stored.begin(), stored.end(), [&](const StoredReception& s) {
-            return s.station == b.station[i] && s.source != b.source[i] && std::llabs(*s.receivedMs - t) < kSameReceptionMs;
-        });
+        bool otherSource = false;
+        for (auto it = held.lower_bound({station, t - kSameReceptionMs + 1});
+             it != held.end() && it->first.first == station && it->first.second < t + kSameReceptionMs && !otherSource; ++it)
+            otherSource = std::any_of(it->second.begin(), it->second.end(), [&](std::int64_t s) { return s != source; });
         ++(otherSource ? result.receptionsAlreadyThere : result.receptionsAdded);
         b.keep[i] = true;
         stored.push_back(AsStored(b, i));
+        held[{station, t}].push_back(source);
     }
     result.transmissionsAdded += CountTransmissions(stored) - before;
 }
@@ -179,7 +182,8 @@ void DecideUntimed(ArchiveConnection& c, Batch& b, std::size_t i, AddResult& res
     const Reception& r = b.receptions[i];
     if (!b.newSources.count(b.source[i])) {
         Statement& s = c.statements.sameUntimed;
-        const auto held = s.Bind(1, b.source[i]).Bind(2, r.position).Bind(3, b.hash[i]).Bind(4, r.ax25).Integer();
+        const auto held =
+            s.Bind(1, b.source[i]).Bind(2, r.position).Bind(3, b.hash[i]).Bind(4, r.ax25).Bind(5, r.sortMs).Integer();
         if (held.value_or(0) > 0) {
             ++result.receptionsAlreadyThere;
             return;
@@ -192,27 +196,26 @@ void DecideUntimed(ArchiveConnection& c, Batch& b, std::size_t i, AddResult& res
 
 void Decide(ArchiveConnection& c, Batch& b, AddResult& result) {
     const auto nearby = NearbyKeys(c, b);
-    // The batch's timed frames by bytes, in batch order.
-    std::unordered_map<std::int64_t, std::vector<std::vector<std::size_t>>> frames;
-    std::vector<std::vector<std::size_t>*> order;
+    // The batch's timed frames side by side by hash, then by bytes (two frames that only share a
+    // hash stay apart), each group in batch order.
+    std::vector<std::size_t> timed;
+    timed.reserve(b.receptions.size());
     for (std::size_t i = 0; i < b.receptions.size() && !c.failed(); ++i) {
-        if (!b.receptions[i].receivedMs) {
-            DecideUntimed(c, b, i, result);
-            continue;
-        }
-        auto& sameHash = frames[b.hash[i]];
-        auto same = std::find_if(sameHash.begin(), sameHash.end(), [&](const std::vector<std::size_t>& rows) {
-            return b.receptions[rows.front()].ax25 == b.receptions[i].ax25;
-        });
-        if (same == sameHash.end()) {
-            sameHash.emplace_back();
-            same = sameHash.end() - 1;
-        }
-        same->push_back(i);
+        if (b.receptions[i].receivedMs) timed.push_back(i);
+        else DecideUntimed(c, b, i, result);
     }
-    for (auto& [hash, groups] : frames)
-        for (auto& rows : groups)
-            if (!c.failed()) DecideFrame(c, b, rows, nearby ? &*nearby : nullptr, result);
+    std::stable_sort(timed.begin(), timed.end(), [&](std::size_t x, std::size_t y) {
+        if (b.hash[x] != b.hash[y]) return b.hash[x] < b.hash[y];
+        return b.hash[x] == b.hash[y] && b.receptions[x].ax25 < b.receptions[y].ax25;
+    });
+    for (std::size_t from = 0; from < timed.size() && !c.failed();) {
+        std::size_t to = from + 1;
+        while (to < timed.size() && b.hash[timed[to]] == b.hash[timed[from]] &&
+               b.receptions[timed[to]].ax25 == b.receptions[timed[from]].ax25)
+            ++to;
+        DecideFrame(c, b, std::span<const std::size_t>(timed.data() + from, to - from), nearby ? &*nearby : nullptr, result);
+        from = to;
+    }
 }
 
 bool Store(ArchiveConnection& c, Batch& b) {
@@ -242,6 +245,9 @@ AddResult AddReceptions(Archive& archive, std::span<const Reception> batch) {
     Transaction t(c);
     Batch b;
     b.receptions = batch;
+    b.source.reserve(batch.size());
+    b.station.reserve(batch.size());
+    b.hash.reserve(batch.size());
     b.keep.assign(batch.size(), false);
     b.nextId = c.statements.readNextId.Integer().value_or(1);
     if (ResolveNames(c, b)) Decide(c, b, result);

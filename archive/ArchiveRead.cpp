@@ -65,10 +65,7 @@ bool InSpan(const ArchiveSpan& span, const GroupedTransmission& t, std::optional
 
 void Deliver(const ArchiveSpan& span, const Names& names, const GroupedTransmission& all,
              const std::function<void(const SpanTransmission&)>& sink) {
-    const bool wantsStation = !span.station.empty();
-    const auto selects = [&](const StoredReception& r) {
-        return (!wantsStation || (names.station && r.station == *names.station)) && (!span.ownOnly || !r.fetched);
-    };
+    const RowFilter selects{!span.station.empty(), names.station, span.ownOnly};
     SpanTransmission t{all, selects, std::nullopt, 0};
     for (std::size_t i = 0; i < all.rows.size() && !t.timeRow; ++i)
         if (selects(all.rows[i]) && !all.rows[i].receivedMs) t.timeRow = i;

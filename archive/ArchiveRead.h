@@ -9,10 +9,20 @@
 
 namespace tarvik {
 
+// The rows a span selects: one station's, and only those not fetched from a frame server.
+struct RowFilter {
+    bool wantsStation = false;
+    std::optional<std::int64_t> station;  // its id; none when the archive never heard it
+    bool ownOnly = false;
+    bool operator()(const StoredReception& r) const {
+        return (!wantsStation || (station && r.station == *station)) && (!ownOnly || !r.fetched);
+    }
+};
+
 // A transmission as a span sees it: the rows it selects (station, own receptions only).
 struct SpanTransmission {
     const GroupedTransmission& all;
-    std::function<bool(const StoredReception&)> selects;
+    RowFilter selects;
     std::optional<std::size_t> timeRow;  // the selected row that gives its time
     std::int64_t timeMs = 0;
 };

@@ -17,6 +17,7 @@ struct GroupRun {
         std::int64_t station, firstMs;
     };
     std::vector<Member> members;
+    GroupRun* older = nullptr;  // the next older open run of the same hash
 };
 
 Grouping::Grouping() = default;
@@ -27,8 +28,6 @@ namespace {
 bool LaterRun(const std::unique_ptr<GroupRun>& a, const std::unique_ptr<GroupRun>& b) {
     return std::tie(a->timeMs, a->order) > std::tie(b->timeMs, b->order);
 }
-
-bool HasMillisecondTime(const StoredReception& r) { return r.receivedMs && *r.receivedMs % 1000 != 0; }
 
 std::unique_ptr<GroupRun> NewRun(Grouping& g) {
     if (g.spare.empty()) return std::make_unique<GroupRun>();
@@ -54,7 +53,11 @@ GroupRun& StartRun(Grouping& g, StoredReception& row) {
     AddRow(*run, row, 0);
     GroupRun& ref = *run;
     g.pending.push_back(std::move(run));
-    if (ref.timed) g.openByHash[ref.hash].push_back(&ref);
+    if (ref.timed) {
+        GroupRun*& newest = g.openByHash[ref.hash];
+        ref.older = newest;
+        newest = &ref;
+    }
     return ref;
 }
 
@@ -62,9 +65,13 @@ bool SameBytes(const GroupRun& run, const StoredReception& row) { return run.row
 
 // One station's reception from another source less than a second from one already in a run is the
 // same reception recorded twice: it joins that reception.
-bool JoinAsRecordedTwice(std::vector<GroupRun*>& runs, StoredReception& row) {
+bool JoinAsRecordedTwice(GroupRun* newest, StoredReception& row) {
     const std::int64_t t = *row.receivedMs;
-    for (GroupRun* run : runs) {
+    // Oldest first: the earliest reception of the station that the row can be a copy of.
+    std::vector<GroupRun*> runs;
+    for (GroupRun* run = newest; run; run = run->older) runs.push_back(run);
+    for (auto at = runs.rbegin(); at != runs.rend(); ++at) {
+        GroupRun* run = *at;
         if (!SameBytes(*run, row)) continue;
         for (std::size_t m = 0; m < run->members.size(); ++m) {
             const auto& member = run->members[m];
@@ -85,11 +92,16 @@ void Group(Grouping& g, StoredReception& row) {
         StartRun(g, row);
         return;
     }
-    auto& runs = g.openByHash[row.hash];
-    if (JoinAsRecordedTwice(runs, row)) return;
+    const auto open = g.openByHash.find(row.hash);
+    GroupRun* newest = open == g.openByHash.end() ? nullptr : open->second;
+    if (!newest) {
+        StartRun(g, row);
+        return;
+    }
+    if (JoinAsRecordedTwice(newest, row)) return;
     const std::int64_t t = *row.receivedMs;
-    for (auto it = runs.rbegin(); it != runs.rend(); ++it) {
-        GroupRun& run = **it;
+    for (GroupRun* at = newest; at; at = at->older) {
+        GroupRun& run = *at;
         if (!SameBytes(run, row)) continue;
         const bool stationThere = std::any_of(run.members.begin(), run.members.end(),
                                               [&](const GroupRun::Member& m) { return m.station == row.station; });
@@ -104,9 +116,13 @@ void Group(Grouping& g, StoredReception& row) {
 
 void CloseRun(Grouping& g, std::unique_ptr<GroupRun> run) {
     if (run->timed) {
-        auto& runs = g.openByHash[run->hash];
-        runs.erase(std::find(runs.begin(), runs.end(), run.get()));
-        if (runs.empty()) g.openByHash.erase(run->hash);
+        // Out of its hash's list; runs close oldest first, so it is usually the list's end.
+        const auto open = g.openByHash.find(run->hash);
+        GroupRun** link = &open->second;
+        while (*link != run.get()) link = &(*link)->older;
+        *link = run->older;
+        if (!open->second) g.openByHash.erase(open);
+        run->older = nullptr;
         const auto at = TransmissionTimeRow(run->rows);
         run->timeMs = *run->rows[*at].receivedMs;
     } else {
@@ -162,18 +178,6 @@ void GroupSameTime(Grouping& g) {
 }
 
 }  // namespace
-
-std::optional<std::size_t> TransmissionTimeRow(std::span<const StoredReception> rows,
-                                               const std::function<bool(const StoredReception&)>& use) {
-    std::optional<std::size_t> earliest, precise;
-    for (std::size_t i = 0; i < rows.size(); ++i) {
-        const StoredReception& r = rows[i];
-        if (!r.receivedMs || (use && !use(r))) continue;
-        if (!earliest || *r.receivedMs < *rows[*earliest].receivedMs) earliest = i;
-        if (HasMillisecondTime(r) && (!precise || *r.receivedMs < *rows[*precise].receivedMs)) precise = i;
-    }
-    return precise ? precise : earliest;
-}
 
 StoredReception& NextRow(Grouping& g) {
     if (g.spareRows.empty()) g.spareRows.emplace_back();

@@ -47,10 +47,25 @@ struct GroupedTransmission {
     std::int64_t timeMs = 0;  // the receive time (see TransmissionTimeRow), or the sort time
 };
 
+// Whether a row has a receive time to the millisecond (a log or the network gives whole seconds).
+inline bool HasMillisecondTime(const StoredReception& r) { return r.receivedMs && *r.receivedMs % 1000 != 0; }
+
 // The row that gives a set of rows its receive time: the earliest with a millisecond time, else
 // the earliest; nullopt when none has a receive time. `use` picks the rows looked at.
-std::optional<std::size_t> TransmissionTimeRow(std::span<const StoredReception> rows,
-                                               const std::function<bool(const StoredReception&)>& use = {});
+template <typename Use>
+std::optional<std::size_t> TransmissionTimeRow(std::span<const StoredReception> rows, const Use& use) {
+    std::optional<std::size_t> earliest, precise;
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        const StoredReception& r = rows[i];
+        if (!r.receivedMs || !use(r)) continue;
+        if (!earliest || *r.receivedMs < *rows[*earliest].receivedMs) earliest = i;
+        if (HasMillisecondTime(r) && (!precise || *r.receivedMs < *rows[*precise].receivedMs)) precise = i;
+    }
+    return precise ? precise : earliest;
+}
+inline std::optional<std::size_t> TransmissionTimeRow(std::span<const StoredReception> rows) {
+    return TransmissionTimeRow(rows, [](const StoredReception&) { return true; });
+}
 
 struct GroupRun;  // the receptions of one transmission while it may still grow
 
@@ -62,7 +77,8 @@ struct Grouping {
     std::optional<std::int64_t> currentMs;
     std::uint64_t nextOrder = 0;
     std::deque<std::unique_ptr<GroupRun>> pending;  // in order of their first row
-    std::unordered_map<std::int64_t, std::vector<GroupRun*>> openByHash;
+    // The open runs of each hash, newest first, linked through the runs themselves.
+    std::unordered_map<std::int64_t, GroupRun*> openByHash;
     std::vector<std::unique_ptr<GroupRun>> done;    // a min-heap by (time, order)
     std::vector<std::unique_ptr<GroupRun>> spare;   // emitted runs, reused with their memory
     Grouping();

@@ -17,7 +17,8 @@ constexpr int kApplicationId = 0x5452564B;
 // Receptions lie in receive-time order, so that decoding reads them front to back and adding finds
 // the few near a frame side by side; each keeps its own bytes (a station's copy of the frame), so
 // that the transmissions they make are worked out from them whenever the archive is read and
-// never depend on the order they came in. The index by source serves forgetting.
+// never depend on the order they came in. No index beside them: adding writes each row once, and
+// forgetting, which is rare, reads the table through.
 const char* const kTables = R"sql(
 CREATE TABLE sources(id INTEGER PRIMARY KEY, kind INTEGER NOT NULL, name TEXT NOT NULL, UNIQUE(kind, name));
 CREATE TABLE stations(id INTEGER PRIMARY KEY, call TEXT NOT NULL UNIQUE);
@@ -35,7 +36,6 @@ CREATE TABLE receptions_new(sort_ms INTEGER NOT NULL, id INTEGER NOT NULL, sourc
 
 const char* const kReceptionsDone = R"sql(
 ALTER TABLE receptions_new RENAME TO receptions;
-CREATE INDEX receptions_by_source ON receptions(source, position);
 DELETE FROM counters;
 INSERT INTO counters SELECT 'next_reception', coalesce(max(id), 0) + 1 FROM receptions;
 )sql";
@@ -244,8 +244,8 @@ bool PrepareStatements(ArchiveConnection& c) {
                                    "AND received_ms IS NOT NULL LIMIT ?3") &&
            s.chainRows.Prepare(c, "SELECT sort_ms, id, received_ms, station, source, position, frame FROM receptions "
                                   "WHERE sort_ms >= ?1 AND sort_ms <= ?2 AND hash = ?3 AND received_ms IS NOT NULL") &&
-           s.sameUntimed.Prepare(c, "SELECT count(*) FROM receptions WHERE source = ?1 AND position = ?2 AND "
-                                    "received_ms IS NULL AND hash = ?3 AND frame = ?4");
+           s.sameUntimed.Prepare(c, "SELECT count(*) FROM receptions WHERE sort_ms = ?5 AND source = ?1 AND "
+                                    "position = ?2 AND received_ms IS NULL AND hash = ?3 AND frame = ?4");
 }
 
 std::int64_t FrameHash(std::span<const std::uint8_t> bytes) {

@@ -1,6 +1,8 @@
 // Commands of the window whose work lives in the core: the field-strength file, the exports and
 // the window snapshot.
 #include <QBuffer>
+#include <QCoreApplication>
+#include <QStandardPaths>
 #include <QDir>
 #include <QFileInfo>
 #include <QLineEdit>
@@ -21,6 +23,13 @@
 namespace tarvik {
 
 namespace {
+
+// The converter beside the program first (where the program's own files are), then on the PATH.
+QString ConverterProgram() {
+    const QString beside = QStandardPaths::findExecutable(QStringLiteral("nconvert"), {QCoreApplication::applicationDirPath()});
+    return beside.isEmpty() ? QStringLiteral("nconvert") : beside;
+}
+
 const char* const kProgramTitle = "Tarvik Telemetry Decoder";
 }  // namespace
 
@@ -158,7 +167,7 @@ void Form1::TakeSnapshot() {
     statusLine_->setText(path + QStringLiteral(" saved"));
 
     // The converter's arguments go to it as they are: no shell sees the path.
-    if (!QProcess::startDetached(QStringLiteral("nconvert"), ConverterArguments(path))) {
+    if (!QProcess::startDetached(ConverterProgram(), ConverterArguments(path))) {
         // Told once in a box; after that the status line says it beside the saved picture.
         if (!converterMissingTold_) dialogs_->message(this, QStringLiteral("Error"), QStringLiteral("nconvert.exe not found"));
         else statusLine_->setText(path + QStringLiteral(" saved; nconvert.exe not found"));

@@ -7,6 +7,7 @@
 
 #include <string>
 
+#include "live/SerialLink.h"
 #include "live/LiveRun.h"
 #include "ui/ArchiveMenu.h"
 #include "ui/Dialogs.h"
@@ -71,8 +72,11 @@ void Form1::ConnectKissServer() {
 
 void Form1::ConnectSerialTnc() {
     if (state_.loading || liveRun_) return;
-    const LiveSourcePrompt prompt{QStringLiteral("Connect to serial TNC"),
-                                  QStringLiteral("Device and speed (DEVICE:SPEED, speed 9600 when left out):"),
+    // The ports this computer has, so that a TNC's COM number need not be looked up elsewhere.
+    const QStringList ports = AvailableSerialPorts();
+    const QString label = QStringLiteral("Device and speed (DEVICE:SPEED, speed 9600 when left out):") +
+                          (ports.isEmpty() ? QString() : QStringLiteral("\nPorts here: ") + ports.join(QStringLiteral(", ")));
+    const LiveSourcePrompt prompt{QStringLiteral("Connect to serial TNC"), label,
                                   QStringLiteral(" is not DEVICE or DEVICE:SPEED."), ParseSerialEndpoint};
     const auto endpoint = AskForSource(prompt, state_.kissSerial);
     if (!endpoint) return;
