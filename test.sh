@@ -21,3 +21,7 @@ cmake --build build-asan -j"$jobs"
 export ASAN_OPTIONS=halt_on_error=1:detect_leaks=1:detect_stack_use_after_return=1
 export UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1
 (cd build-asan && ctest --output-on-failure -j"$jobs")
+
+# The Qt-free suites (the core and the archive) built for Windows and run under wine; the Windows
+# programs too when the Qt for Windows is in the cache (see scripts/test-windows.sh).
+scripts/test-windows.sh

@@ -6,6 +6,8 @@
 #include <QSaveFile>
 #include <QStringDecoder>
 
+#include "fetch/Token.h"
+
 namespace tarvik {
 
 namespace {
@@ -25,14 +27,9 @@ QString LineKey(QString line) {
     return TrimSpaces(line.left(equals));
 }
 
-// True when some SATNOGS_TOKEN line of the text has a value.
-bool HoldsToken(const QString& text) {
-    for (const QString& line : text.split(QLatin1Char('\n'))) {
-        if (LineKey(line).compare(QLatin1String("SATNOGS_TOKEN"), Qt::CaseInsensitive) != 0) continue;
-        if (!TrimSpaces(line.mid(line.indexOf(QLatin1Char('=')) + 1)).trimmed().isEmpty()) return true;
-    }
-    return false;
-}
+// True when the text gives a fetch token: asked of the token's own reader, so that every line it
+// takes for a token (a tab before "=" included) makes the file owner-only.
+bool HoldsToken(const QString& text) { return fetch::TokenFromConfText(text).has_value(); }
 }  // namespace
 
 AppConfig LoadConfig(const QString& text) {

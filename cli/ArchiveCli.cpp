@@ -66,6 +66,21 @@ std::string FromArchiveProblem(const CliOptions& o) {
 
 }  // namespace
 
+// A file that exists and is not a regular file (a FIFO, a device) would block its first open: said
+// at once, before anything connects or decodes.
+std::string NotRegularFile(const CliOptions& options) {
+    const std::string none;
+    for (const std::string* path : {&options.archive, &options.fromArchive, &options.capture,
+                                    options.submit.enabled ? &options.submit.queueFile : &none}) {
+        std::error_code ec;
+        const auto status = std::filesystem::status(*path, ec);
+        if (!path->empty() && !ec && std::filesystem::exists(status) && !std::filesystem::is_regular_file(status) &&
+            !std::filesystem::is_directory(status))
+            return *path + " is not a regular file";
+    }
+    return {};
+}
+
 std::string ArchiveAddedText(const AddResult& added) {
     std::string text = "archive: " + std::to_string(added.receptionsAdded) + " receptions added, " +
                        std::to_string(added.transmissionsAdded) + " new transmissions";

@@ -45,6 +45,10 @@ struct LiveArchiving {
 };
 // The source name of a live run: the endpoint and the run's start, so that every run is a source
 // of its own.
+// A file option naming something that exists and is not a regular file (a FIFO would block its
+// first open): "PATH is not a regular file"; empty when none does.
+std::string NotRegularFile(const CliOptions& options);
+
 // "archive: N receptions added, M new transmissions[, K receptions already there]".
 std::string ArchiveAddedText(const AddResult& added);
 

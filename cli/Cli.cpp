@@ -422,24 +422,12 @@ CliParse ParseCliArgs(const std::vector<std::string>& args, std::ostream& out, s
             submit.any = submit.any || (IsSubmitOption(a) && a != "--callsign");
         }
     }
+    // --submit takes the station's keys of conf.ini where the options leave them out, as --archive
+    // and --fetch do.
+    if (!submit.station.url.empty()) FillStationFromConf(submit.station);
     archive.callsign = submit.station.callsign;
     if (!submit.station.callsign.empty() && !submit.station.url.empty()) submit.any = true;
     return CompleteOptions(parse, record, submit, archive, err);
-}
-
-// A file that exists and is not a regular file (a FIFO, a device) would block its first open: said
-// at once, before anything connects or decodes.
-std::string NotRegularFile(const CliOptions& options) {
-    const std::string none;
-    for (const std::string* path : {&options.archive, &options.fromArchive, &options.capture,
-                                    options.submit.enabled ? &options.submit.queueFile : &none}) {
-        std::error_code ec;
-        const auto status = std::filesystem::status(*path, ec);
-        if (!path->empty() && !ec && std::filesystem::exists(status) && !std::filesystem::is_regular_file(status) &&
-            !std::filesystem::is_directory(status))
-            return *path + " is not a regular file";
-    }
-    return {};
 }
 
 int RunCliOptions(const CliOptions& options, std::ostream& out, std::ostream& err) {

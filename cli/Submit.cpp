@@ -1,6 +1,8 @@
 #include "cli/Submit.h"
 
 #include <QEventLoop>
+#include <QFile>
+#include <QFileInfo>
 #include <QTimer>
 
 #include <charconv>
@@ -9,6 +11,8 @@
 
 #include "cli/StopSignals.h"
 #include "decode/Decoder.h"
+#include "fetch/Token.h"
+#include "forward/SubmitConfig.h"
 #include "forward/Forwarder.h"
 
 namespace tarvik {
@@ -19,6 +23,16 @@ namespace {
 constexpr std::chrono::milliseconds kGraceAfterStop{1500};
 
 }  // namespace
+
+// The station keys of the conf.ini the window reads, for those the command line leaves empty.
+void FillStationFromConf(forward::StationTexts& station) {
+    QFile file(fetch::DefaultConfPath());
+    if (!QFileInfo(file).isFile() || !file.open(QIODevice::ReadOnly)) return;
+    const forward::StationTexts conf = forward::ReadSubmitConfig(QString::fromUtf8(file.read(64 * 1024))).station;
+    for (auto [mine, theirs] : {std::pair{&station.callsign, &conf.callsign}, std::pair{&station.latitude, &conf.latitude},
+                                std::pair{&station.longitude, &conf.longitude}, std::pair{&station.noradId, &conf.noradId}})
+        if (mine->empty()) *mine = *theirs;
+}
 
 std::string CompleteSubmitOptions(const SubmitTexts& texts, bool satnogs, SubmitOptions& options) {
     if (!texts.any) return {};

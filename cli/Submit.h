@@ -28,6 +28,9 @@ struct SubmitOptions {
 };
 
 // Checks the forwarding options; the problem for a usage error, or empty.
+// The station keys of the conf.ini the window reads, for those the command line leaves empty.
+void FillStationFromConf(forward::StationTexts& station);
+
 std::string CompleteSubmitOptions(const SubmitTexts& texts, bool satnogs, SubmitOptions& options);
 
 class CliSubmitter {

@@ -265,6 +265,8 @@ WriteResult WriteFileSafely(const fs::path& target, const std::function<void(std
     if (const auto stream = platform::StandardStreamNamedBy(target))
         return WriteInPlace(target, platform::OpenStreamForWriting(*stream), write);
     if (isLink && !exists) return Refused(target, "it is a symbolic link to a file that does not exist");
+    // Said as it is on every system (Windows would only say "Permission denied").
+    if (fs::is_directory(status)) return Failed(target, EISDIR);
     if (exists && !fs::is_regular_file(status)) {
         errno = 0;
         return WriteInPlace(target, OpenFile(target, false), write);
@@ -282,6 +284,7 @@ WriteResult WriteFileSafely(const fs::path& target, const std::function<void(std
 
 WriteResult AppendToFile(const fs::path& target, const std::string& bytes) {
     std::error_code ec;
+    if (fs::is_directory(target, ec)) return Failed(target, EISDIR);
     const std::uintmax_t oldSize = fs::exists(target, ec) ? fs::file_size(target, ec) : 0;
     if (ec) return Failed(target, ec.value());
     errno = 0;

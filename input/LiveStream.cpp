@@ -88,7 +88,7 @@ bool OpenCapture(LiveSession& session, const std::string& path) {
     c.anyWritten = false;
     std::error_code ec;
     const auto status = std::filesystem::status(path, ec);
-    if (!ec && std::filesystem::exists(status) && !std::filesystem::is_regular_file(status)) {
+    if (!ec && (std::filesystem::is_fifo(status) || std::filesystem::is_socket(status))) {
         // A FIFO would block the open below for good.
         c.createdByRun = false;
         c.error = "Cannot write the capture " + path + ": it is not a regular file";

@@ -26,4 +26,14 @@ for suite in tarvik_core_tests tarvik_archive_tests; do
   echo "== $suite under wine"
   wine "build-windows-tests/tests/$suite.exe" --gtest_brief=1 || failed=1
 done
+
+# With the Qt for Windows in the cache (scripts/build-windows.sh made it once), the programs too:
+# the batch decoder's outputs against the Linux build's, byte for byte.
+if ls "$cache"/qt-*/.complete >/dev/null 2>&1 && [ -x build/tarvik-decode ] && [ -x build/tarvik-make-pass ]; then
+  scripts/build-windows.sh
+  scripts/windows/compare-outputs.sh build build-windows || failed=1
+else
+  echo "No Qt for Windows in $cache (scripts/build-windows.sh builds it once, about an hour):"
+  echo "the Windows programs are not built in this run."
+fi
 exit $failed

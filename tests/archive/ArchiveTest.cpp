@@ -332,6 +332,10 @@ TEST(Archive, AReadOnlyArchiveIsReadButNotAddedToAndReadingLeavesNoFilesBehind) 
         fs::path readOnly;
     } cases[] = {{"a read-only file", path}, {"a read-only folder", folder}};
     for (const auto& c : cases) {
+#ifdef _WIN32
+        // A folder's read-only attribute does not keep files from being made in it there.
+        if (c.readOnly == folder) continue;
+#endif
         const auto old = fs::status(c.readOnly).permissions();
         fs::permissions(c.readOnly, fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write,
                         fs::perm_options::remove);

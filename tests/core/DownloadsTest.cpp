@@ -130,9 +130,10 @@ TEST(AssembleAllDownloads, WritesEveryDownloadAndAppendsToTheIndex) {
     EXPECT_TRUE(all.indexError.empty()) << all.indexError;
     EXPECT_EQ(ReadBytes(dir / "files" / "00007.bin"), "\xAA\xBB");
     EXPECT_EQ(ReadBytes(dir / "files" / "00012.bin"), "\xFFJFIF");
-    const std::string folder = (dir.path() / "files").string();
-    EXPECT_EQ(ReadBytes(dir / "files.txt"), "from an earlier run\r\n" + folder + "/00007.bin  (2 bytes) - binary data\r\n" +
-                                                folder + "/00012.bin  (5 bytes) - image data\r\n");
+    // Each path as the system writes it ("\\" between folders on Windows).
+    const auto file = [&](const char* name) { return (dir.path() / "files" / name).string(); };
+    EXPECT_EQ(ReadBytes(dir / "files.txt"), "from an earlier run\r\n" + file("00007.bin") + "  (2 bytes) - binary data\r\n" +
+                                                file("00012.bin") + "  (5 bytes) - image data\r\n");
     // The window shows the last one.
     EXPECT_EQ(all.downloads.back().id, "00012");
     EXPECT_EQ(all.downloads.back().packets, (std::vector<std::string>{"00000|FF", "00001|4A464946"}));

@@ -128,6 +128,9 @@ TEST(SafeWrite, DirectoryTargetFails) {
 }
 
 TEST(SafeWrite, LinkIsKeptAndItsFileReplaced) {
+#ifdef _WIN32
+    GTEST_SKIP() << "symbolic links need extra rights on Windows and do not exist under wine";
+#endif
     ScratchFolder dir;
     WriteBytes(dir / "real.csv", "old");
     fs::create_symlink("real.csv", dir / "link.csv");
@@ -137,6 +140,9 @@ TEST(SafeWrite, LinkIsKeptAndItsFileReplaced) {
 }
 
 TEST(SafeWrite, ReplacedFileKeepsItsPermissions) {
+#ifdef _WIN32
+    GTEST_SKIP() << "Windows has no POSIX modes: only the read-only attribute";
+#endif
     ScratchFolder dir;
     const fs::path target = dir / "pass.csv";
     WriteBytes(target, "old");

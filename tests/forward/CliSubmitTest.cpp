@@ -83,6 +83,22 @@ TEST_F(CliSubmitTest, WhatTheServerDidNotTakeWaitsInTheQueueForTheNextRun) {
     EXPECT_EQ(ReadBytes(queue), "");
 }
 
+TEST_F(CliSubmitTest, TakesTheStationFromConfIniWhereTheOptionsLeaveItOut) {
+    ScratchFolder config;
+    std::filesystem::create_directories(config / "Tarvik" / "tarvik-decoder");
+    WriteBytes(config / "Tarvik" / "tarvik-decoder" / "conf.ini",
+               "STATION_CALLSIGN=OH2CONF\nSTATION_LATITUDE=60.17\nSTATION_LONGITUDE=24.94\nNORAD_ID=54321\n");
+    qputenv("XDG_CONFIG_HOME", QByteArray::fromStdString(config.path().string()));
+    const DecodeRun run = Decode({"--submit", QString::fromStdString(server.Url()), "--queue", QString::fromStdString(queue),
+                                  QString::fromStdString(capture)});
+    qunsetenv("XDG_CONFIG_HOME");
+    EXPECT_EQ(run.status, 0) << run.err;
+    ASSERT_EQ(server.Requests().size(), 5u) << run.err;
+    EXPECT_EQ(server.Requests()[0].form["source"], "OH2CONF");
+    EXPECT_EQ(server.Requests()[0].form["noradID"], "54321");
+    EXPECT_EQ(server.Requests()[0].form["latitude"], "60.1700N");
+}
+
 TEST_F(CliSubmitTest, AReceiveTimeNeverCarriesOverIntoTheNextCapture) {
     using namespace tarvik::test;
     auto write = [&](const char* name, const Bytes& bytes) {

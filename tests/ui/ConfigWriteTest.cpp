@@ -89,23 +89,37 @@ TEST(WriteConfigValue, CreatesTheFileAndItsFolderAndKeepsOtherKeys) {
 }
 
 TEST(WriteConfigValue, AConfIniWithTheFetchTokenIsReadableByItsOwnerOnly) {
-    QTemporaryDir dir;
-    const QString path = dir.filePath(QStringLiteral("conf.ini"));
-    QFile old(path);
-    ASSERT_TRUE(old.open(QIODevice::WriteOnly));
-    old.write("# my station\r\nNORAD_ID=99971\r\n");
-    old.close();
-    old.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup | QFileDevice::ReadOther);
-    ASSERT_TRUE(WriteConfigValue(path, QStringLiteral("SATNOGS_TOKEN"), QStringLiteral("fedcba98")));
-    QFile saved(path);
-    ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
-    EXPECT_EQ(saved.readAll(), "# my station\r\nNORAD_ID=99971\r\nSATNOGS_TOKEN=fedcba98\r\n");
+    // The token as the window writes it, and one written by hand with a tab before "=", which the
+    // token's reader takes too.
+    const struct {
+        const char* oldText;
+        QString key, value;
+        const char* saved;
+    } cases[] = {
+        {"# my station\r\nNORAD_ID=99971\r\n", QStringLiteral("SATNOGS_TOKEN"), QStringLiteral("fedcba98"),
+         "# my station\r\nNORAD_ID=99971\r\nSATNOGS_TOKEN=fedcba98\r\n"},
+        {"# my station\r\nSATNOGS_TOKEN\t=fedcba98\r\n", QStringLiteral("NORAD_ID"), QStringLiteral("99971"),
+         "# my station\r\nSATNOGS_TOKEN\t=fedcba98\r\nNORAD_ID=99971\r\n"},
+    };
+    for (const auto& c : cases) {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("conf.ini"));
+        QFile old(path);
+        ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+        old.write(c.oldText);
+        old.close();
+        old.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup | QFileDevice::ReadOther);
+        ASSERT_TRUE(WriteConfigValue(path, c.key, c.value));
+        QFile saved(path);
+        ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
+        EXPECT_EQ(saved.readAll(), c.saved);
 #ifndef Q_OS_WIN
-    const auto others = QFileDevice::ReadGroup | QFileDevice::WriteGroup | QFileDevice::ExeGroup |
-                        QFileDevice::ReadOther | QFileDevice::WriteOther | QFileDevice::ExeOther;
-    EXPECT_EQ(QFileInfo(path).permissions() & others, 0);
-    EXPECT_TRUE(QFileInfo(path).permissions() & QFileDevice::ReadOwner);
+        const auto others = QFileDevice::ReadGroup | QFileDevice::WriteGroup | QFileDevice::ExeGroup |
+                            QFileDevice::ReadOther | QFileDevice::WriteOther | QFileDevice::ExeOther;
+        EXPECT_EQ(QFileInfo(path).permissions() & others, 0) << c.oldText;
+        EXPECT_TRUE(QFileInfo(path).permissions() & QFileDevice::ReadOwner);
 #endif
+    }
 }
 
 TEST(StartUp, OffersTheLiveSourcesOfConfIniAndRemembersNewOnesThere) {

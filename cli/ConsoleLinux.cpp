@@ -1,0 +1,7 @@
+#include "cli/Console.h"
+
+namespace tarvik {
+
+void PrepareConsole() {}
+
+}  // namespace tarvik
