@@ -79,7 +79,8 @@ std::string Lower(std::string s) {
 }
 
 CliParse UsageError(std::ostream& err, const std::string& message) {
-    err << "tarvik-decode: " << message << "\n" << kUsage << kFetchUsage;
+    // The reason and where the rest is, as command-line programs say it; not the whole usage.
+    err << "tarvik-decode: " << message << "\nTry 'tarvik-decode --help'.\n";
     CliParse stop;
     stop.exitStatus = 2;
     return stop;
@@ -400,6 +401,9 @@ CliParse ParseCliArgs(const std::vector<std::string>& args, std::ostream& out, s
             opt.files.push_back(a);
         } else if (a == "--") {
             onlyFiles = true;
+        } else if (a == "--version") {
+            out << "tarvik-decode " << TARVIK_VERSION << "\n";
+            return parse;
         } else if (a == "--help" || a == "-h") {
             out << kUsage << kFetchUsage;
             return parse;
@@ -460,7 +464,9 @@ int RunCliOptions(const CliOptions& options, std::ostream& out, std::ostream& er
         if (run.submitter) run.submitter->StartFile(run.state.pass.rxTime);
         DecodeLive(run);
     } else if (!options.fromArchive.empty()) {
-        if (!DecodeFromArchive(options, run.state, err)) run.status = 1;
+        // An archive that cannot be opened or read (a damaged one stops part-way) gives no
+        // outputs and no summary of what little was read: its message is the whole answer.
+        if (!DecodeFromArchive(options, run.state, err)) return 1;
     } else {
         run.queue = SortedQueue(options.files);
         DecodeCaptures(run);

@@ -37,7 +37,7 @@ struct FetchOptions {
 };
 
 int UsageError(std::ostream& err, const std::string& message) {
-    err << "tarvik-decode: " << message << "\n" << kFetchUsage;
+    err << "tarvik-decode: " << message << "\nTry 'tarvik-decode --help'.\n";
     return 2;
 }
 

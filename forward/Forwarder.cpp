@@ -121,7 +121,13 @@ QueueOpenResult Forwarder::Open(const std::filesystem::path& queueFile) {
     const std::string name = PathText(queueFile);
     std::error_code ec;
     const std::filesystem::path folder = queueFile.parent_path();
-    if (!folder.empty() && !std::filesystem::is_directory(folder, ec)) {
+    const auto folderStatus = std::filesystem::status(folder, ec);
+    if (!folder.empty() && ec && ec != std::errc::no_such_file_or_directory) {
+        // The system's own reason: a name too long, a folder that may not be entered.
+        refused.error = "cannot create " + name + ": " + ec.message();
+        return refused;
+    }
+    if (!folder.empty() && !std::filesystem::is_directory(folderStatus)) {
         refused.error = "cannot create " + name + ": no such folder";
         return refused;
     }

@@ -31,7 +31,7 @@ done
 # the batch decoder's outputs against the Linux build's, byte for byte.
 if ls "$cache"/qt-*/.complete >/dev/null 2>&1 && [ -x build/tarvik-decode ] && [ -x build/tarvik-make-pass ]; then
   scripts/build-windows.sh
-  scripts/windows/compare-outputs.sh build build-windows || failed=1
+  scripts/windows/compare-outputs.sh build build-windows/tarvik-decoder-*-win64.zip || failed=1
 else
   echo "No Qt for Windows in $cache (scripts/build-windows.sh builds it once, about an hour):"
   echo "the Windows programs are not built in this run."

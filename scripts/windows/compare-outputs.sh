@@ -1,12 +1,15 @@
 #!/usr/bin/env bash
-# Runs the Windows batch decoder (under wine) and the Linux one on the same inputs and compares
-# every output byte for byte: the sample pass and a pass made here with another seed.
-# Usage: compare-outputs.sh LINUX_BUILD WINDOWS_BUILD
+# Unpacks the Windows zip into an empty folder and runs its batch decoder (under wine) and the Linux
+# one on the same inputs, comparing every output byte for byte: the sample pass and a pass made
+# here with another seed. Usage: compare-outputs.sh LINUX_BUILD ZIP
 set -euo pipefail
-linux="$1"; windows="$2"
+linux="$(cd "$1" && pwd)"; zip="$(cd "$(dirname "$2")" && pwd)/$(basename "$2")"
 root="$(cd "$(dirname "$0")/../.." && pwd)"
 work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
+trap '[ -n "${KEEP:-}" ] || rm -rf "$work"' EXIT
+export WINEDEBUG=-all
+(cd "$work" && unzip -q "$zip")
+windows=$(ls -d "$work"/tarvik-decoder-*-win64)
 "$linux/tarvik-make-pass" --frames 3000 --seed 11 --out "$work/unseen.kss" >/dev/null
 cp "$root/samples/tarvik_pass.kss" "$work/sample.kss"
 cp "$root/samples/tarvik_pass_fs1.csv" "$work/fs1.csv"
@@ -16,18 +19,21 @@ for input in sample unseen; do
     mkdir -p "$work/$side-$input"
     args=(--locale C --csv "$side-$input/out.csv" --hexdump "$side-$input/out.hex" --beacons "$side-$input/out.bcn"
           --packets "$side-$input/out.pkt" --tlm "$side-$input/out.tlm" --missing "$side-$input/out.missing"
-          --continuum fs1.csv --samples "$side-$input/out.samples" --downloads "$side-$input" --images 01203
-          "$input.kss")
+          --continuum fs1.csv --samples "$side-$input/out.samples" --downloads "$side-$input")
+    [ $input = sample ] && args+=(--images 01203)
+    args+=("$input.kss")
     if [ $side = linux ]; then
       (cd "$work" && "$linux/tarvik-decode" "${args[@]}" >"$side-$input/stdout" 2>"$side-$input/stderr") || true
     else
       (cd "$work" && wine "$windows/tarvik-decode.exe" "${args[@]}" >"$side-$input/stdout" 2>"$side-$input/stderr") || true
     fi
-    # The standard output is the summary; the index names the downloads' files by their paths.
+    # The index names each download's file by its path, which differs by system.
     rm -f "$work/$side-$input/files.txt"
   done
-  if diff -r "$work/linux-$input" "$work/windows-$input" -x stderr >"$work/diff-$input.txt"; then
-    echo "same bytes: $input ($(ls "$work/linux-$input" | wc -l) outputs)"
+  if [ ! -s "$work/linux-$input/out.csv" ] || [ ! -s "$work/windows-$input/out.csv" ]; then
+    echo "NO OUTPUTS: $input"; cat "$work/linux-$input/stderr" "$work/windows-$input/stderr"; failed=1
+  elif diff -r "$work/linux-$input" "$work/windows-$input" -x stderr >"$work/diff-$input.txt"; then
+    echo "same bytes: $input ($(find "$work/linux-$input" -type f ! -name stderr | wc -l) files, standard output included)"
   else
     echo "DIFFERENT: $input"; head -20 "$work/diff-$input.txt"; failed=1
   fi

@@ -215,16 +215,53 @@ TEST_F(ArchiveCliTest, ArchiveOptionsThatCannotWorkTogetherAreUsageErrors) {
 }
 
 TEST_F(ArchiveCliTest, AFileThatIsNoArchiveFailsTheRunAndStaysAsItWas) {
-    const fs::path notes = dir / "notes.sqlite";
-    WriteBytes(notes, "these are my notes, not an archive\n");
-    for (const std::string& args : {"--archive " + Q(notes) + " --csv " + Q(dir / "out.csv") + " " + Q(kSample),
-                                    "--from-archive " + Q(notes) + " --csv " + Q(dir / "out.csv")}) {
-        const auto run = Decode(args);
-        EXPECT_EQ(run.status, 1) << args;
-        EXPECT_NE(run.err.find(notes.string()), std::string::npos) << run.err;
-        EXPECT_FALSE(fs::exists(dir / "out.csv")) << args;
+    Add(kSample, "OH2ABC");
+    const std::string whole = ReadBytes(archive);
+    const struct {
+        const char* what;
+        std::string bytes;
+        const char* says;
+    } cases[] = {
+        {"a text file", "these are my notes, not an archive\n", "not a Tarvik archive"},
+        {"an empty file", "", "an empty file, not an archive"},
+        {"an archive cut short by 4 KB", whole.substr(0, whole.size() - 4096), ".recover"},
+    };
+    for (const auto& c : cases) {
+        const fs::path file = dir / "file.sqlite";
+        WriteBytes(file, c.bytes);
+        for (const std::string& args : {"--archive " + Q(file) + " --csv " + Q(dir / "out.csv") + " " + Q(kSample),
+                                        "--from-archive " + Q(file) + " --csv " + Q(dir / "out.csv")}) {
+            const auto run = Decode(args);
+            EXPECT_EQ(run.status, 1) << c.what << ": " << args;
+            EXPECT_NE(run.err.find(file.string()), std::string::npos) << run.err;
+            EXPECT_NE(run.err.find(c.says), std::string::npos) << c.what << "\n" << run.err;
+            EXPECT_EQ(run.out.find("frames:"), std::string::npos) << c.what << ": no summary after the refusal";
+            EXPECT_FALSE(fs::exists(dir / "out.csv")) << args;
+        }
+        EXPECT_EQ(ReadBytes(file), c.bytes) << c.what;
     }
-    EXPECT_EQ(ReadBytes(notes), "these are my notes, not an archive\n");
+}
+
+TEST_F(ArchiveCliTest, ImpossibleDatesAndTokensOnTheCommandLineAreRefusedWithoutEchoingTheToken) {
+    Add(kSample, "OH2ABC");
+    const struct {
+        std::string args;
+        const char* says;
+    } cases[] = {
+        {"--from-archive " + Q(archive) + " --until 2026-11-31", "--until needs a UTC time"},
+        {"--from-archive " + Q(archive) + " --since 2026-02-30", "--since needs a UTC time"},
+        {"--from-archive " + Q(archive) + " --since 2026-12-01T24:00:01Z", "--since needs a UTC time"},
+        {"--fetch --archive " + Q(archive) + " --token=s3cr3t-value", "never from the command line"},
+        {"--fetch --archive " + Q(archive) + " --token s3cr3t-value", "never from the command line"},
+        {Q(kSample) + " --satnogs-token=s3cr3t-value", "never from the command line"},
+    };
+    for (const auto& c : cases) {
+        const auto run = Decode(c.args);
+        EXPECT_EQ(run.status, 2) << c.args;
+        EXPECT_NE(run.err.find(c.says), std::string::npos) << c.args << "\n" << run.err;
+        EXPECT_NE(run.err.find("Try 'tarvik-decode --help'."), std::string::npos) << run.err;
+        EXPECT_EQ(run.err.find("s3cr3t"), std::string::npos) << run.err;
+    }
 }
 
 TEST_F(ArchiveCliTest, ARunWhoseInputCannotBeReadAddsNothing) {
