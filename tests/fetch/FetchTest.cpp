@@ -245,6 +245,29 @@ TEST_F(NetworkFetch, RefusalsStopAtOnceWithTheStatusAndWhatToCheckAndCreateNoArc
     }
 }
 
+TEST_F(NetworkFetch, ANextPageOnAnotherServerIsNotFollowedAndGetsNoToken) {
+    TelemetryListServer other{kToken};
+    other.SetFrames(pass.listed);
+    const struct {
+        const char* what;
+        std::string next;
+    } cases[] = {
+        {"another port", other.Url()},
+        {"another host", "http://localhost:" + other.Url().substr(other.Url().rfind(':') + 1)},
+        {"a file", "file:///etc/hostname"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        server.nextBase = c.next;
+        std::filesystem::remove(archivePath);
+        const FetchRun run = Fetch(Request());
+        EXPECT_EQ(run.end, FetchEnd::Failed);
+        EXPECT_TRUE(run.error.contains(QStringLiteral("nothing is sent to it"))) << run.error.toStdString();
+        EXPECT_TRUE(other.Requests().empty()) << "the token went to " << c.next;
+        EXPECT_EQ(run.progress.pages, 1);
+    }
+}
+
 TEST_F(NetworkFetch, AServerThatStaysAwayIsGivenUpWithTheReason) {
     auto request = Request();
     {

@@ -66,6 +66,7 @@ public:
     int failEvery = 0;
     bool plainList = false;   // answer as an older server: the whole list, no cursor
     int forcedStatus = 0;     // answer every request with this status (a redirect goes to /moved/)
+    std::string nextBase;     // where the next pages are said to be (empty: here)
     // Called after each page is sent, with the number of pages sent so far.
     std::function<void(int)> onPage;
 
@@ -170,7 +171,7 @@ private:
             QUrlQuery nextQuery(query);
             nextQuery.removeAllQueryItems(QStringLiteral("cursor"));
             nextQuery.addQueryItem(QStringLiteral("cursor"), QString::fromLatin1(next.toBase64(QByteArray::Base64UrlEncoding)));
-            QUrl nextUrl(QString::fromStdString(Url()));
+            QUrl nextUrl(QString::fromStdString(nextBase.empty() ? Url() : nextBase));
             nextUrl.setQuery(nextQuery);
             page.insert(QStringLiteral("next"), nextUrl.toString(QUrl::FullyEncoded));
             extra = "Link: <" + nextUrl.toEncoded() + ">; rel=\"next\"\r\n";
