@@ -7,13 +7,13 @@
 #include "archive/Archive.h"
 #include "decode/CivilDate.h"
 #include "decode/Fields.h"
+#include "input/KissFraming.h"
 #include "input/LineReader.h"
 
 namespace tarvik {
 
 namespace {
 
-constexpr std::uint8_t kFend = 0xC0, kFesc = 0xDB, kTfend = 0xDC, kTfesc = 0xDD;
 constexpr std::uint8_t kMetadataCommand = 9;
 
 // Reads exactly n digits at text[at]; -1 when they are not digits.
@@ -64,38 +64,6 @@ std::optional<std::int64_t> ParseTimePrefix(std::string_view text, std::size_t* 
 
 std::string_view AsText(std::span<const std::uint8_t> bytes) {
     return {reinterpret_cast<const char*>(bytes.data()), bytes.size()};
-}
-
-// Cuts a KISS byte stream at FEND and undoes the escapes, as the capture reader does.
-struct Deframer {
-    bool inFrame = false, escape = false;
-    std::vector<std::uint8_t> frame;
-};
-
-template <typename OnFrame>
-void Deframe(Deframer& d, const std::uint8_t* data, std::size_t size, OnFrame&& onFrame) {
-    for (std::size_t i = 0; i < size; ++i) {
-        const std::uint8_t b = data[i];
-        if (b == kFend) {
-            if (d.inFrame && !d.frame.empty()) onFrame(d.frame);
-            d.inFrame = true;
-            d.escape = false;
-            d.frame.clear();
-        } else if (!d.inFrame) {
-            continue;
-        } else if (d.escape) {
-            d.escape = false;
-            d.frame.push_back(b == kTfend ? kFend : b == kTfesc ? kFesc : b);
-        } else if (b == kFesc) {
-            d.escape = true;
-        } else {
-            // A run of plain bytes up to the next FEND or FESC, copied at once.
-            std::size_t end = i + 1;
-            while (end < size && data[end] != kFend && data[end] != kFesc) ++end;
-            d.frame.insert(d.frame.end(), data + i, data + end);
-            i = end - 1;
-        }
-    }
 }
 
 std::string AbsolutePath(const std::string& path) {
@@ -216,6 +184,17 @@ void TakeFileFrame(FileBatch& b, std::span<const std::uint8_t> frame) {
     if (TakeFrame(b.collector, frame, std::nullopt, b.receptions[b.used])) ++b.used;
 }
 
+// Gathers each frame of a capture and takes it into the batch at its FEND.
+struct FileFrameSink {
+    FileBatch& b;
+    std::vector<std::uint8_t> frame;
+    void Data(const unsigned char* bytes, std::size_t n) { frame.insert(frame.end(), bytes, bytes + n); }
+    void FrameEnd() {
+        if (!frame.empty()) TakeFileFrame(b, frame);
+        frame.clear();
+    }
+};
+
 // Adds the batch when it is full (or, with flush, whatever it holds); false after an error.
 bool AddFileBatch(Archive& archive, FileBatch& b, std::size_t batchSize, bool flush) {
     if (b.used == 0 || (!flush && b.used < batchSize)) return true;
@@ -251,21 +230,23 @@ AddResult AddKissFile(Archive& archive, const std::string& path, const std::stri
     }
     b.collector.sourceName = AbsolutePath(path);
     b.collector.station = station;
-    Deframer deframer;
+    KissFraming framing;
+    FileFrameSink sink{b, {}};
     std::vector<std::uint8_t> buffer(64 * 1024);
     bool ok = true;
     while (ok && in) {
         in.read(reinterpret_cast<char*>(buffer.data()), static_cast<std::streamsize>(buffer.size()));
         const auto got = static_cast<std::size_t>(in.gcount());
         if (got == 0) break;
-        Deframe(deframer, buffer.data(), got, [&](const std::vector<std::uint8_t>& f) { TakeFileFrame(b, f); });
+        FeedKissBytes(framing, buffer.data(), got, sink);
         ok = AddFileBatch(archive, b, batchSize, false);
     }
     if (ok && in.bad()) {
         b.total.status = {false, "Cannot read " + path + ": a read error stopped the file before its end"};
         ok = false;
     }
-    if (ok && deframer.inFrame && !deframer.frame.empty()) TakeFileFrame(b, deframer.frame);
+    // A frame cut off by the end of the file counts, as the capture reader decodes it.
+    if (ok && framing.inFrame) sink.FrameEnd();
     if (ok) AddFileBatch(archive, b, batchSize, true);
     return b.total;
 }

@@ -9,7 +9,7 @@ namespace tarvik {
 
 namespace {
 
-constexpr unsigned char kFend = 0xC0, kFesc = 0xDB, kTfend = 0xDC, kTfesc = 0xDD;
+constexpr unsigned char kFend = kKissFend, kFesc = kKissFesc, kTfend = kKissTfend, kTfesc = kKissTfesc;
 
 void MarkCaptureFailed(CaptureFile& capture, const char* what, LiveFeedResult& result) {
     if (!capture.error.empty()) return;
@@ -41,24 +41,30 @@ void TakeFrame(LiveSession& s, DecoderState& state, std::int64_t arrivalMs, Live
     ++s.framesTaken;
 }
 
-void EndFrame(LiveSession& s, DecoderState& state, std::int64_t arrivalMs, LiveFeedResult& result) {
-    LiveFramer& f = s.framer;
-    if (f.oversize) ++s.framesDropped;
-    else if (!f.frame.empty()) TakeFrame(s, state, arrivalMs, result);
-    f.frame.clear();
-    f.escape = false;
-    f.oversize = false;
-}
-
-void AddByte(LiveFramer& f, unsigned char value) {
-    if (f.oversize) return;
-    if (f.frame.size() >= kMaxLiveFrameBytes) {
-        f.oversize = true;
-        f.frame.clear();
-        return;
+// Gathers a live frame, up to the longest one taken, and hands it on at its FEND.
+struct LiveSink {
+    LiveSession& s;
+    DecoderState& state;
+    std::int64_t arrivalMs;
+    LiveFeedResult& result;
+    void Data(const unsigned char* bytes, std::size_t n) {
+        LiveFramer& f = s.framer;
+        if (f.oversize) return;
+        if (f.frame.size() + n > kMaxLiveFrameBytes) {
+            f.oversize = true;
+            f.frame.clear();
+            return;
+        }
+        f.frame.append(reinterpret_cast<const char*>(bytes), n);
     }
-    f.frame.push_back(static_cast<char>(value));
-}
+    void FrameEnd() {
+        LiveFramer& f = s.framer;
+        if (f.oversize) ++s.framesDropped;
+        else if (!f.frame.empty()) TakeFrame(s, state, arrivalMs, result);
+        f.frame.clear();
+        f.oversize = false;
+    }
+};
 
 constexpr int kNoFile = -2, kEmptyFile = -1;
 
@@ -114,24 +120,8 @@ bool OpenCapture(LiveSession& session, const std::string& path) {
 LiveFeedResult FeedLive(LiveSession& s, DecoderState& state, const unsigned char* data, std::size_t size,
                         std::int64_t arrivalMs) {
     LiveFeedResult result;
-    LiveFramer& f = s.framer;
-    for (std::size_t i = 0; i < size; ++i) {
-        const unsigned char b = data[i];
-        if (b == kFend) {
-            if (f.inFrame) EndFrame(s, state, arrivalMs, result);
-            f.inFrame = true;
-        } else if (!f.inFrame) {
-            continue;  // a TNC may greet with text before its first frame
-        } else if (f.escape) {
-            f.escape = false;
-            // Any other byte after FESC is taken as itself, as the file reader does.
-            AddByte(f, b == kTfend ? kFend : b == kTfesc ? kFesc : b);
-        } else if (b == kFesc) {
-            f.escape = true;
-        } else {
-            AddByte(f, b);
-        }
-    }
+    LiveSink sink{s, state, arrivalMs, result};
+    FeedKissBytes(s.framer.framing, data, size, sink);
     return result;
 }
 
@@ -142,7 +132,7 @@ void LiveConnectionOpened(LiveSession& session) {
 
 void LiveConnectionLost(LiveSession& session) {
     LiveFramer& f = session.framer;
-    if (f.inFrame && (f.oversize || !f.frame.empty())) ++session.framesCut;
+    if (f.framing.inFrame && (f.oversize || !f.frame.empty())) ++session.framesCut;
     f = LiveFramer{};
 }
 

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "decode/Decoder.h"
+#include "input/KissFraming.h"
 #include "input/Readers.h"
 
 namespace tarvik {
@@ -18,8 +19,7 @@ inline constexpr unsigned char kMetadataCommand = 9;
 
 // Cuts a byte stream at FEND and undoes the escapes as the file reader does.
 struct LiveFramer {
-    bool inFrame = false;   // false until the first FEND of a connection
-    bool escape = false;
+    KissFraming framing;    // not in a frame until the first FEND of a connection
     bool oversize = false;  // the frame being gathered passed the limit and is skipped
     std::string frame;      // command byte and data, unescaped
 };

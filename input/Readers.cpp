@@ -14,7 +14,6 @@ namespace tarvik {
 
 namespace {
 
-constexpr unsigned char kFend = 0xC0, kFesc = 0xDB, kTfend = 0xDC, kTfesc = 0xDD;
 
 class Pump {
 public:
@@ -43,7 +42,7 @@ private:
 void DecodeGathered(DecoderState& state, KissDeframer& d) {
     // FrameLength counts the closing FEND too, stored at its position as a closing FEND would be.
     state.frame.length = d.length + 1;
-    state.frame.Store(state.frame.length, kFend);
+    state.frame.Store(state.frame.length, kKissFend);
     DecodeFrame(state, FrameMode::Kiss);
 }
 
@@ -69,63 +68,42 @@ bool OpenInput(const std::string& path, std::ifstream& in, const LoadHooks& hook
 
 }  // namespace
 
-std::int64_t FeedKiss(DecoderState& state, KissDeframer& d, const unsigned char* data, std::size_t size) {
+namespace {
+
+// Gathers a frame straight into the decoder's frame buffer and decodes it at its FEND.
+struct DecoderSink {
+    DecoderState& state;
+    KissDeframer& d;
     std::int64_t frames = 0;
-    FrameBuffer& fb = state.frame;
-    for (std::size_t i = 0; i < size; ++i) {
-        const unsigned char b = data[i];
-        if (!d.inFrame) {
-            // Bytes before the first FEND of a file belong to no frame.
-            if (b == kFend) {
-                d.inFrame = true;
-                d.length = 0;
-                d.escape = false;
-            }
-            continue;
+    void Data(const unsigned char* bytes, std::size_t n) {
+        const std::int64_t first = d.length + 1;
+        if (first <= kFrameBufferSize) {
+            const auto room = static_cast<std::size_t>(kFrameBufferSize - first + 1);
+            std::memcpy(&state.frame.pos[static_cast<std::size_t>(first)], bytes, std::min(n, room));
         }
-        if (b == kFend) {
-            // Every FEND ends the frame being gathered and opens the next; an empty frame is no frame.
-            if (d.length > 0) {
-                DecodeGathered(state, d);
-                ++frames;
-            }
-            d.length = 0;
-            d.escape = false;
-            continue;
-        }
-        if (!d.escape && b != kFesc) {
-            // The common case: a run of plain data bytes up to the next FEND or FESC, copied at once.
-            std::size_t end = i + 1;
-            while (end < size && data[end] != kFend && data[end] != kFesc) ++end;
-            const std::size_t run = end - i;
-            const std::int64_t first = d.length + 1;
-            if (first <= kFrameBufferSize) {
-                const std::size_t room = static_cast<std::size_t>(kFrameBufferSize - first + 1);
-                std::memcpy(&fb.pos[static_cast<std::size_t>(first)], data + i, std::min(run, room));
-            }
-            d.length += static_cast<std::int64_t>(run);
-            i = end - 1;
-            continue;
-        }
-        unsigned char value = b;
-        if (d.escape) {
-            d.escape = false;
-            if (b == kTfend) value = kFend;
-            else if (b == kTfesc) value = kFesc;
-            // Any other byte after FESC is taken as itself (a second FESC as the data byte 0xDB).
-        } else if (b == kFesc) {
-            d.escape = true;
-            continue;
-        }
-        ++d.length;
-        fb.Store(d.length, value);
+        d.length += static_cast<std::int64_t>(n);
     }
-    return frames;
+    void FrameEnd() {
+        // An empty frame is no frame.
+        if (d.length > 0) {
+            DecodeGathered(state, d);
+            ++frames;
+        }
+        d.length = 0;
+    }
+};
+
+}  // namespace
+
+std::int64_t FeedKiss(DecoderState& state, KissDeframer& d, const unsigned char* data, std::size_t size) {
+    DecoderSink sink{state, d};
+    FeedKissBytes(d.framing, data, size, sink);
+    return sink.frames;
 }
 
 std::int64_t FinishKiss(DecoderState& state, KissDeframer& d) {
     std::int64_t frames = 0;
-    if (d.inFrame && d.length > 0) {
+    if (d.framing.inFrame && d.length > 0) {
         DecodeGathered(state, d);
         frames = 1;
     }

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "decode/Decoder.h"
+#include "input/KissFraming.h"
 #include "input/Progress.h"
 
 namespace tarvik {
@@ -29,8 +30,7 @@ struct LoadHooks {
 
 // KISS reader state while one file is fed to it: a deframer fed byte by byte, no I/O inside.
 struct KissDeframer {
-    bool inFrame = false;
-    bool escape = false;
+    KissFraming framing;
     std::int64_t length = 0;  // positions so far: command byte and data bytes
 };
 

@@ -306,7 +306,9 @@ TEST(Archive, AFileThatIsNoUsableArchiveIsRefusedByNameAndLeftAsItWas) {
             EXPECT_NE(status.error.find(path.string()), std::string::npos) << status.error;
             EXPECT_NE(status.error.find(c.says), std::string::npos) << status.error;
         }
-        if (!fifo) EXPECT_EQ(ReadBytes(path), before) << c.what;
+        if (!fifo) {
+            EXPECT_EQ(ReadBytes(path), before) << c.what;
+        }
         EXPECT_FALSE(fs::exists(path.string() + "-wal") || fs::exists(path.string() + "-shm"))
             << c.what << ": a refused file leaves nothing beside it";
     }

@@ -70,9 +70,9 @@ TEST_F(CliTest, ErrorsAndUsage) {
     struct Case { std::string args; int status; const char* errContains; };
     const std::string missing = Out("missing.kss");
     const Case cases[] = {
-        {"", 2, "usage"},
-        {"--bogus x.kss", 2, "usage"},
-        {"--csv", 2, "usage"},
+        {"", 2, "tarvik-decode: no input file\nTry 'tarvik-decode --help'.\n"},
+        {"--bogus x.kss", 2, "tarvik-decode: unknown option --bogus\nTry 'tarvik-decode --help'.\n"},
+        {"--csv", 2, "tarvik-decode: --csv needs a value\nTry 'tarvik-decode --help'.\n"},
         {"'" + missing + "'", 1, "missing.kss"},
         {"'" + dir.string() + "'", 1, "folder"},
         {"--csv '" + Out("nofolder/x.csv") + "' '" + (kData / "mini.kss").string() + "'", 1, "nofolder/x.csv"},
@@ -86,6 +86,9 @@ TEST_F(CliTest, ErrorsAndUsage) {
     ProcessResult help = Decode("--help");
     EXPECT_EQ(help.status, 0);
     EXPECT_NE(help.out.find("usage: tarvik-decode"), std::string::npos);
+    ProcessResult version = Decode("--version");
+    EXPECT_EQ(version.status, 0);
+    EXPECT_EQ(version.out, "tarvik-decode 1.0\n");
 }
 
 TEST_F(CliTest, DashWritesToStandardOutputAndFailuresKeepOldFiles) {
