@@ -161,33 +161,26 @@ bool AddCapturesToArchive(Archive& archive, const std::vector<std::string>& file
     return total.status.ok;
 }
 
-void StartLiveArchiving(LiveArchiving& live, Archive& archive, const std::string& endpoint, const std::string& station) {
+void StartLiveArchiving(LiveArchiving& live, Archive& archive, const std::string& source, const std::string& station) {
     live.archive = &archive;
-    live.collector.kind = SourceKind::Live;
-    live.collector.sourceName = endpoint + " " + UtcTimeText(NowMs());
-    live.collector.station = station;
+    StartLiveArchive(live.live, source, station, NowMs());
 }
 
 void TakeLiveFrame(LiveArchiving& live, const std::string& frame, std::int64_t arrivalMs) {
     const auto* bytes = reinterpret_cast<const std::uint8_t*>(frame.data());
-    CollectFrame(live.collector, std::span<const std::uint8_t>(bytes, frame.size()), arrivalMs);
+    TakeLiveFrame(live.live, std::span<const std::uint8_t>(bytes, frame.size()), arrivalMs);
 }
 
 void CommitLiveFrames(LiveArchiving& live, std::ostream& err) {
-    if (!live.archive || live.collector.pending.empty()) return;
-    const std::vector<Reception> batch = TakeReceptions(live.collector);
-    const AddResult added = AddReceptions(*live.archive, batch);
-    live.added.receptionsAdded += added.receptionsAdded;
-    live.added.receptionsAlreadyThere += added.receptionsAlreadyThere;
-    live.added.transmissionsAdded += added.transmissionsAdded;
-    if (!added.status.ok) {
-        // Kept for the next commit: a full disk may free up, and nothing received is dropped.
-        live.collector.pending.insert(live.collector.pending.begin(), batch.begin(), batch.end());
-        if (!live.failed) err << "tarvik-decode: " << added.status.error << "; retrying" << std::endl;
-        live.failed = true;
-    } else {
+    if (!live.archive) return;
+    const AddResult added = CommitLiveFrames(live.live, *live.archive);
+    if (added.status.ok) {
         live.failed = false;
+        return;
     }
+    // Kept for the next commit: a full disk may free up, and nothing received is dropped.
+    if (!live.failed) err << "tarvik-decode: " << added.status.error << "; retrying" << std::endl;
+    live.failed = true;
 }
 
 bool DecodeFromArchive(const CliOptions& options, DecoderState& state, std::ostream& err) {

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "archive/Archive.h"
+#include "archive/LiveArchive.h"
 
 namespace tarvik {
 
@@ -36,15 +37,6 @@ bool OpenArchiveForAdding(Archive& archive, const std::string& path, std::ostrea
 bool AddCapturesToArchive(Archive& archive, const std::vector<std::string>& files, bool satnogs,
                           const std::string& station, std::ostream& out, std::ostream& err);
 
-// Receptions of a live run, committed at least once a second from the run's own thread.
-struct LiveArchiving {
-    Archive* archive = nullptr;
-    ReceptionCollector collector;
-    AddResult added;
-    bool failed = false;
-};
-// The source name of a live run: the endpoint and the run's start, so that every run is a source
-// of its own.
 // A file option naming something that exists and is not a regular file (a FIFO would block its
 // first open): "PATH is not a regular file"; empty when none does.
 std::string NotRegularFile(const CliOptions& options);
@@ -52,9 +44,16 @@ std::string NotRegularFile(const CliOptions& options);
 // "archive: N receptions added, M new transmissions[, K receptions already there]".
 std::string ArchiveAddedText(const AddResult& added);
 
-void StartLiveArchiving(LiveArchiving& live, Archive& archive, const std::string& endpoint, const std::string& station);
+// Receptions of a live run (see archive/LiveArchive.h), committed at least once a second from the
+// run's own thread.
+struct LiveArchiving {
+    Archive* archive = nullptr;
+    LiveArchive live;
+    bool failed = false;  // the last commit was refused: said once until one works again
+};
+void StartLiveArchiving(LiveArchiving& live, Archive& archive, const std::string& source, const std::string& station);
 void TakeLiveFrame(LiveArchiving& live, const std::string& frame, std::int64_t arrivalMs);
-// Commits what is pending; messages go to err.
+// Commits what is pending; a refusal is said on err once until a commit works again.
 void CommitLiveFrames(LiveArchiving& live, std::ostream& err);
 
 // Decodes --from-archive's span into state; false (after a message on err) when it cannot.

@@ -187,16 +187,17 @@ void DecodeLive(CliRun& run) {
     LiveFrameTap tap;
     LiveArchiving archiving;
     if (run.archive.IsOpen()) {
-        const std::string endpoint = run.opt.kissTcp.empty() ? "serial:" + run.opt.kissSerial : "tcp:" + run.opt.kissTcp;
-        StartLiveArchiving(archiving, run.archive, endpoint, run.station);
+        const auto endpoint = run.opt.kissTcp.empty() ? ParseSerialEndpoint(run.opt.kissSerial) : ParseTcpEndpoint(run.opt.kissTcp);
+        const std::string source = endpoint ? ArchiveSourceName(*endpoint) : run.opt.kissTcp + run.opt.kissSerial;
+        StartLiveArchiving(archiving, run.archive, source, run.station);
         tap.onFrame = [&](const std::string& frame, std::int64_t arrivalMs) { TakeLiveFrame(archiving, frame, arrivalMs); };
         tap.everySecond = [&] { CommitLiveFrames(archiving, run.err); };
     }
     const LiveCliResult live = DecodeLiveSource(run.opt, run.state, run.locale.decimalSeparator, run.out, run.err, tap);
     if (run.archive.IsOpen()) {
         CommitLiveFrames(archiving, run.err);
-        if (!archiving.collector.pending.empty()) run.archiveFailed = true;
-        (AnyOutputToStandardOutput(run.opt) ? run.err : run.out) << ArchiveAddedText(archiving.added) << "\n";
+        if (!archiving.live.refused.empty()) run.archiveFailed = true;
+        (AnyOutputToStandardOutput(run.opt) ? run.err : run.out) << ArchiveAddedText(archiving.live.added) << "\n";
     }
     // A capture that could not be written is a failed output, not a failed input: the exports
     // still hold what was received, which may then be its only copy.

@@ -25,6 +25,11 @@ std::optional<KissEndpoint> ParseSerialEndpoint(const std::string& text);
 // How the endpoint is written back: what the parsers read and what messages name.
 std::string DescribeEndpoint(const KissEndpoint& endpoint);
 
+// The name a live run's frames are archived under: "tcp:HOST:PORT" or "serial:DEVICE:SPEED".
+inline std::string ArchiveSourceName(const KissEndpoint& endpoint) {
+    return (endpoint.kind == KissEndpoint::Kind::Tcp ? "tcp:" : "serial:") + DescribeEndpoint(endpoint);
+}
+
 // Seconds to wait before reconnect attempt n (0 for the first retry): 1, 2, 4, then 5 for good.
 int ReconnectDelaySeconds(int attempt);
 

@@ -56,11 +56,7 @@ void ArchiveWriter::AddFiles(bool satnogs, const QStringList& paths) {
 
 void ArchiveWriter::StartLive(const QString& source) {
     if (living_) EndLive();
-    live_ = ReceptionCollector{};
-    live_.kind = SourceKind::Live;
-    // Every run is a source of its own, so its arrival numbers never meet another run's.
-    live_.sourceName = source.toStdString() + " " + UtcTimeText(QDateTime::currentMSecsSinceEpoch());
-    live_.station = station_.toStdString();
+    StartLiveArchive(live_, source.toStdString(), station_.toStdString(), QDateTime::currentMSecsSinceEpoch());
     living_ = true;
     liveTimer_.start();
 }
@@ -68,20 +64,13 @@ void ArchiveWriter::StartLive(const QString& source) {
 void ArchiveWriter::TakeLiveFrame(const std::string& frame, std::int64_t arrivalMs) {
     if (!living_) return;
     const auto* bytes = reinterpret_cast<const std::uint8_t*>(frame.data());
-    CollectFrame(live_, std::span<const std::uint8_t>(bytes, frame.size()), arrivalMs);
+    tarvik::TakeLiveFrame(live_, std::span<const std::uint8_t>(bytes, frame.size()), arrivalMs);
 }
 
 void ArchiveWriter::CommitLive() {
-    if (live_.pending.empty()) return;
-    Post([this, batch = TakeReceptions(live_)](Archive& archive) mutable {
-        // A batch a full disk refused goes first into the next one: nothing received is dropped.
-        if (!unsaved_.empty()) {
-            batch.insert(batch.begin(), unsaved_.begin(), unsaved_.end());
-            unsaved_.clear();
-        }
-        AddResult result = AddReceptions(archive, batch);
-        if (!result.status.ok) unsaved_ = std::move(batch);
-        return result;
+    if (live_.collector.pending.empty()) return;
+    Post([this, batch = TakeReceptions(live_.collector)](Archive& archive) mutable {
+        return CommitLiveBatch(archive, unsaved_, std::move(batch));
     });
 }
 

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "archive/Archive.h"
+#include "archive/LiveArchive.h"
 
 namespace tarvik {
 
@@ -63,7 +64,7 @@ private:
     QObject* worker_ = nullptr;  // lives in thread_; the jobs run in its events
     Archive archive_;            // used on thread_ only
     std::vector<Reception> unsaved_;  // live receptions a failed commit left; thread_ only
-    ReceptionCollector live_;
+    LiveArchive live_;  // its collector only: the refused batches are unsaved_, on thread_
     bool living_ = false;
     QTimer liveTimer_;
     int pending_ = 0;

@@ -102,7 +102,7 @@ void Form1::ConnectLive(const KissEndpoint& endpoint) {
     });
     connect(liveRun_.get(), &LiveRun::stateChanged, this, &Form1::ShowLiveStatus);
     connect(liveRun_.get(), &LiveRun::captureFailed, this, &Form1::ReportCaptureFailure);
-    archive_->AttachLive(*liveRun_, liveSource_);
+    archive_->AttachLive(*liveRun_, QString::fromStdString(ArchiveSourceName(endpoint)));
     SetOpenCommandsEnabled(false);
     disconnectAction_->setEnabled(true);
     liveRun_->start();
