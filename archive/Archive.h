@@ -128,6 +128,7 @@ struct ArchiveSummary {
     std::int64_t transmissions = 0;
     std::int64_t receptions = 0;
     std::int64_t stations = 0;
+    std::vector<std::string> stationCalls;  // their call signs, in order
     std::optional<std::int64_t> firstMs;  // earliest and latest receive time in the span
     std::optional<std::int64_t> lastMs;
 };

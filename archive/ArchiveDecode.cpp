@@ -122,7 +122,11 @@ ArchiveSummary SummarizeArchive(Archive& archive, const ArchiveSpan& span) {
         summary.receptions += static_cast<std::int64_t>(receptions.size());
     });
     summary.stations = static_cast<std::int64_t>(stations.size());
-    if (!ok) summary.status = {false, c.error};
+    Statement calls;
+    if (ok && calls.Prepare(c, "SELECT id, call FROM stations ORDER BY call", false))
+        while (calls.Next())
+            if (stations.count(calls.Int(0))) summary.stationCalls.push_back(calls.Text(1));
+    if (!ok || c.failed()) summary.status = {false, c.error};
     return summary;
 }
 

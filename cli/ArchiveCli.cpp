@@ -64,6 +64,29 @@ std::string FromArchiveProblem(const CliOptions& o) {
     return {};
 }
 
+// "2026-12-01" at midnight, else "2026-12-01 10:30".
+std::string TimeWords(std::int64_t ms) { return UtcTimeText(ms).substr(0, ms % 86400000 == 0 ? 10 : 16); }
+
+std::string SpanWords(const ArchiveSpan& span) {
+    std::string words = "no transmission";
+    if (span.sinceMs) words += " from " + TimeWords(*span.sinceMs);
+    if (span.untilMs) words += " before " + TimeWords(*span.untilMs);
+    if (!span.station.empty()) words += " of station " + span.station;
+    return words;
+}
+
+// What a span that selects nothing missed: what the archive holds instead.
+std::string NothingMatched(Archive& archive, const ArchiveSpan& span) {
+    const ArchiveSummary all = SummarizeArchive(archive, {});
+    if (all.transmissions == 0) return archive.path + " holds no transmission yet";
+    std::string text = SpanWords(span) + "; the archive holds ";
+    if (all.firstMs && all.lastMs)
+        text += UtcTimeText(*all.firstMs).substr(0, 16) + " to " + UtcTimeText(*all.lastMs).substr(11, 5) + " UTC, ";
+    text += all.stationCalls.size() == 1 ? "station " : "stations ";
+    for (std::size_t i = 0; i < all.stationCalls.size(); ++i) text += (i ? ", " : "") + all.stationCalls[i];
+    return text;
+}
+
 }  // namespace
 
 // A file that exists and is not a regular file (a FIFO, a device) would block its first open: said
@@ -108,6 +131,8 @@ std::string CompleteArchiveOptions(const ArchiveTexts& texts, CliOptions& o) {
         o.span.untilMs = SpanEnd(texts.until);
         if (!o.span.untilMs) return "--until needs a UTC time such as 2026-12-01 or 2026-12-01T10:30:00Z, not " + texts.until;
     }
+    if (o.span.sinceMs && o.span.untilMs && *o.span.sinceMs >= *o.span.untilMs)
+        return "--since " + texts.since + " is not before --until " + texts.until + ": the span holds nothing";
     o.span.station = StationCallsign(texts.station);
     o.station = StationCallsign(texts.callsign);
     return {};
@@ -196,7 +221,9 @@ bool DecodeFromArchive(const CliOptions& options, DecoderState& state, std::ostr
         ok = false;
     };
     ResetForOpen(state, true);
-    DecodeArchive(state, archive, options.span, hooks);
+    std::int64_t frames = 0;
+    DecodeArchive(state, archive, options.span, hooks, &frames);
+    if (ok && frames == 0) err << "tarvik-decode: " << NothingMatched(archive, options.span) << "\n";
     return ok;
 }
 

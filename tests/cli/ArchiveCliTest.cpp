@@ -264,6 +264,27 @@ TEST_F(ArchiveCliTest, ImpossibleDatesAndTokensOnTheCommandLineAreRefusedWithout
     }
 }
 
+TEST_F(ArchiveCliTest, ASpanThatSelectsNothingSaysWhatTheArchiveHolds) {
+    Add(kSample, "S0");
+    const std::string holds = "; the archive holds 2026-11-03 10:15 to 10:26 UTC, station S0\n";
+    const struct {
+        const char* span;
+        std::string says;
+    } cases[] = {
+        {"--since 2026-12-01", "tarvik-decode: no transmission from 2026-12-01" + holds},
+        {"--station NOPE", "tarvik-decode: no transmission of station NOPE" + holds},
+        {"--until 2026-11-02", "tarvik-decode: no transmission before 2026-11-03" + holds},
+    };
+    for (const auto& c : cases) {
+        const auto run = Decode("--from-archive " + Q(archive) + " " + c.span);
+        EXPECT_EQ(run.status, 0) << c.span;
+        EXPECT_EQ(run.err, c.says) << c.span;
+    }
+    const auto backwards = Decode("--from-archive " + Q(archive) + " --since 2026-12-02 --until 2026-12-01");
+    EXPECT_EQ(backwards.status, 2);
+    EXPECT_NE(backwards.err.find("is not before --until"), std::string::npos) << backwards.err;
+}
+
 TEST_F(ArchiveCliTest, ARunWhoseInputCannotBeReadAddsNothing) {
     const auto run = Decode("--archive " + Q(archive) + " --callsign OH2ABC " + Q(kSample) + " " + Q(dir / "missing.kss"));
     EXPECT_EQ(run.status, 1);
