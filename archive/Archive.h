@@ -134,6 +134,21 @@ struct ArchiveSummary {
 };
 ArchiveSummary SummarizeArchive(Archive& archive, const ArchiveSpan& span);
 
+// One station's share of the archive, or one source's (with the station it was added under).
+struct ArchiveShare {
+    SourceKind kind = SourceKind::File;
+    std::string source;   // empty in a station's line
+    std::string station;
+    std::int64_t frames = 0;  // rows stored, copies from several sources included
+    std::optional<std::int64_t> firstMs, lastMs;
+};
+struct ArchiveContents {
+    ArchiveStatus status;
+    std::vector<ArchiveShare> stations;  // by call sign
+    std::vector<ArchiveShare> sources;   // by first frame; a source added under two call signs twice
+};
+ArchiveContents ListArchiveContents(Archive& archive);
+
 // Decodes the span's transmissions in receive-time order into state, as DecodeKissFile decodes a
 // capture: each transmission as a KISS data frame after the metadata frame of the reception that
 // gives its time (the earliest with a millisecond time, else the earliest; a time frame when it

@@ -116,6 +116,9 @@ std::string CompleteArchiveOptions(const ArchiveTexts& texts, CliOptions& o) {
     const bool spanGiven = !texts.since.empty() || !texts.until.empty() || !texts.station.empty();
     if (spanGiven && o.fromArchive.empty()) return "--since, --until and --station need --from-archive";
     if (!o.forget.empty() && o.archive.empty()) return "--forget needs --archive FILE";
+    if (o.info && o.archive.empty()) return "--info needs --archive FILE";
+    if (o.info && (!o.files.empty() || o.Live() || !o.fromArchive.empty() || !o.forget.empty()))
+        return "--info lists what the archive holds and decodes nothing; drop the inputs";
     if (!o.forget.empty() && (!o.files.empty() || o.Live() || !o.fromArchive.empty()))
         return "--forget takes a file out of the archive and decodes nothing; drop the inputs";
     if (!texts.callsign.empty() && o.archive.empty() && !o.submit.enabled)

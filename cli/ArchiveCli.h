@@ -41,6 +41,9 @@ bool AddCapturesToArchive(Archive& archive, const std::vector<std::string>& file
 // first open): "PATH is not a regular file"; empty when none does.
 std::string NotRegularFile(const CliOptions& options);
 
+// --info: lists the archive's stations, sources, transmissions and downloads on out.
+int RunInfo(const CliOptions& options, std::ostream& out, std::ostream& err);
+
 // "archive: N receptions added, M new transmissions[, K receptions already there]".
 std::string ArchiveAddedText(const AddResult& added);
 

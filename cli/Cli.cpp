@@ -42,6 +42,7 @@ const char* const kUsage =
     "                     [--exit-on-close] [--archive FILE [--callsign CALL]] [output options]\n"
     "       tarvik-decode --from-archive FILE [--since TIME] [--until TIME] [--station CALL] [output options]\n"
     "       tarvik-decode --archive FILE --forget PATH\n"
+    "       tarvik-decode --archive FILE --info\n"
     "\n"
     "Decodes Tarvik KISS captures (or Satnogs frame logs with --satnogs) as one open command.\n"
     "  --satnogs        the files are Satnogs CSV frame logs\n"
@@ -66,6 +67,8 @@ const char* const kUsage =
     "  --archive FILE   add every frame of this run to the station archive FILE (created when missing)\n"
     "  --callsign CALL  the station the frames are added under (default conf.ini STATION_CALLSIGN)\n"
     "  --forget PATH    take the frames added from the file PATH out of the archive again\n"
+    "  --info           list the archive's stations, sources (the paths --forget takes), transmissions\n"
+    "                   and downloads\n"
     "  --from-archive FILE  decode the archive's transmissions in receive-time order instead of files\n"
     "  --since TIME, --until TIME  only transmissions received from / before TIME (UTC, 2026-12-01\n"
     "                   or 2026-12-01T10:30:00Z; a date alone as --until takes in that day)\n"
@@ -111,7 +114,7 @@ CliParse CompleteOptions(CliParse parse, const std::string& record, const Submit
         return UsageError(err, problem);
     if (const std::string problem = CompleteArchiveOptions(archive, opt); !problem.empty())
         return UsageError(err, problem);
-    const bool otherInput = opt.Live() || !opt.fromArchive.empty() || !opt.forget.empty();
+    const bool otherInput = opt.Live() || !opt.fromArchive.empty() || !opt.forget.empty() || opt.info;
     if (opt.files.empty() && opt.continuum.empty() && !otherInput) return UsageError(err, "no input file");
     if (!record.empty()) {
         char* end = nullptr;
@@ -412,6 +415,8 @@ CliParse ParseCliArgs(const std::vector<std::string>& args, std::ostream& out, s
             opt.satnogs = true;
         } else if (a == "--exit-on-close") {
             opt.exitOnClose = true;
+        } else if (a == "--info") {
+            opt.info = true;
         } else if (CarriesToken(a)) {
             return UsageError(err, kTokenOnCommandLine);
         } else if (!takesValue) {
@@ -441,6 +446,7 @@ int RunCliOptions(const CliOptions& options, std::ostream& out, std::ostream& er
         return 1;
     }
     if (!options.forget.empty()) return RunForget(options, out, err);
+    if (options.info) return RunInfo(options, out, err);
     const QLocale qtLocale = options.localeSet ? QLocale(QString::fromStdString(options.locale)) : QLocale::system();
     CliRun run(options, out, err, MakeNumberLocale(qtLocale));
     // Ctrl+C ends a live run or the sending in order; the outputs are written all the same.

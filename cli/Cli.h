@@ -23,6 +23,7 @@ struct CliOptions {
     bool exitOnClose = false;
     // The station archive: added to (archive), taken from (forget), decoded (fromArchive, span).
     std::string archive, forget, fromArchive, missing;
+    bool info = false;  // list what the archive holds
     std::string station;  // the call sign receptions are added under
     ArchiveSpan span;
     bool Live() const { return !kissTcp.empty() || !kissSerial.empty(); }

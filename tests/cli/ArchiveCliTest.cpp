@@ -285,6 +285,25 @@ TEST_F(ArchiveCliTest, ASpanThatSelectsNothingSaysWhatTheArchiveHolds) {
     EXPECT_NE(backwards.err.find("is not before --until"), std::string::npos) << backwards.err;
 }
 
+TEST_F(ArchiveCliTest, InfoListsStationsSourcesAndDownloadsAndItsPathsAreWhatForgetTakes) {
+    Add(kSample, "S0");
+    const fs::path log = fs::path(TARVIK_SOURCE_DIR) / "samples" / "tarvik_pass_satnogs.csv";
+    ASSERT_EQ(Decode("--archive " + Q(archive) + " --callsign K1LOG --satnogs " + Q(log)).status, 0);
+    const auto info = Decode("--archive " + Q(archive) + " --info");
+    ASSERT_EQ(info.status, 0) << info.err;
+    for (const std::string& line :
+         {std::string("  S0: 133 frames, 2026-11-03 10:15:05 to 2026-11-03 10:26:35 UTC\n"),
+          "  " + fs::absolute(kSample).lexically_normal().string() + ": S0, 133 frames,",
+          "  " + fs::absolute(log).lexically_normal().string() + ": K1LOG, 59 frames,",
+          std::string("  01203: 24 of 24 packets (02310-02333), complete\n")})
+        EXPECT_NE(info.out.find(line), std::string::npos) << line << "\n" << info.out;
+    // The path as listed is the one --forget takes.
+    const auto forgot = Decode("--archive " + Q(archive) + " --forget " + Q(log));
+    EXPECT_EQ(forgot.status, 0) << forgot.err;
+    EXPECT_EQ(Decode("--archive " + Q(archive) + " --info").out.find("K1LOG"), std::string::npos);
+    EXPECT_EQ(Decode("--archive " + Q(archive) + " --info " + Q(kSample)).status, 2);
+}
+
 TEST_F(ArchiveCliTest, ARunWhoseInputCannotBeReadAddsNothing) {
     const auto run = Decode("--archive " + Q(archive) + " --callsign OH2ABC " + Q(kSample) + " " + Q(dir / "missing.kss"));
     EXPECT_EQ(run.status, 1);

@@ -1,0 +1,50 @@
+// What an archive holds, source by source and station by station: what --info lists and the paths
+// --forget takes.
+#include "archive/Archive.h"
+#include "archive/Connection.h"
+
+namespace tarvik {
+
+namespace {
+
+void ReadSpan(const Statement& s, int column, ArchiveShare& share) {
+    share.frames = s.Int(column);
+    share.firstMs = s.OptionalInt(column + 1);
+    share.lastMs = s.OptionalInt(column + 2);
+}
+
+}  // namespace
+
+ArchiveContents ListArchiveContents(Archive& archive) {
+    ArchiveContents contents;
+    if (!archive.IsOpen()) {
+        contents.status = {false, "no archive open"};
+        return contents;
+    }
+    ArchiveConnection& c = *archive.connection;
+    c.ClearError();
+    Statement s;
+    if (s.Prepare(c, "SELECT st.call, count(*), min(r.received_ms), max(r.received_ms) FROM receptions r "
+                     "JOIN stations st ON st.id = r.station GROUP BY r.station ORDER BY st.call", false)) {
+        while (s.Next()) {
+            ArchiveShare& share = contents.stations.emplace_back();
+            share.station = s.Text(0);
+            ReadSpan(s, 1, share);
+        }
+    }
+    if (s.Prepare(c, "SELECT so.kind, so.name, st.call, count(*), min(r.received_ms), max(r.received_ms) "
+                     "FROM receptions r JOIN sources so ON so.id = r.source JOIN stations st ON st.id = r.station "
+                     "GROUP BY r.source, r.station ORDER BY min(r.sort_ms), so.name", false)) {
+        while (s.Next()) {
+            ArchiveShare& share = contents.sources.emplace_back();
+            share.kind = static_cast<SourceKind>(s.Int(0));
+            share.source = s.Text(1);
+            share.station = s.Text(2);
+            ReadSpan(s, 3, share);
+        }
+    }
+    contents.status = {!c.failed(), c.error};
+    return contents;
+}
+
+}  // namespace tarvik
