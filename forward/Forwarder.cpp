@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <optional>
 
+#include "forward/LockPath.h"
 #include "forward/NetworkReasons.h"
 
 namespace tarvik::forward {
@@ -39,15 +40,6 @@ Verdict Judge(int status, bool broken) {
 QString StatusText(QNetworkReply* reply, int status) {
     const QString phrase = reply->attribute(QNetworkRequest::HttpReasonPhraseAttribute).toString().trimmed();
     return phrase.isEmpty() ? QString::number(status) : QString::number(status) + QLatin1Char(' ') + phrase;
-}
-
-QString LockPath(const std::filesystem::path& queueFile) {
-#ifdef _WIN32
-    return QString::fromStdWString(queueFile.native()) + QStringLiteral(".lock");
-#else
-    // Never through UTF-16 conversions of the library, which throw on a name that is not UTF-8.
-    return QFile::decodeName(QByteArray::fromStdString(queueFile.native())) + QStringLiteral(".lock");
-#endif
 }
 
 // Why the queue's lock could not be taken, naming the lock file so that the user can act.
@@ -136,14 +128,16 @@ QueueOpenResult Forwarder::Open(const std::filesystem::path& queueFile) {
         refused.error = name + " is not a regular file";
         return refused;
     }
-    const auto takenOver = TakeOverNamelessLock(LockPath(queueFile), name + ".lock");
-    auto lock = std::make_unique<QLockFile>(LockPath(queueFile));
+    auto lockPath = std::make_unique<LockPath>(queueFile);
+    const auto takenOver = TakeOverNamelessLock(lockPath->name(), name + ".lock");
+    auto lock = std::make_unique<QLockFile>(lockPath->name());
     lock->setStaleLockTime(0);  // only a lock of a program still running counts
     if (!lock->tryLock()) {
         refused.error = LockRefusal(*lock, name);
         return refused;
     }
     lock_ = std::move(lock);
+    lockPath_ = std::move(lockPath);
     QueueOpenResult result = OpenQueue(queue_, queueFile);
     if (takenOver) result.warnings.insert(result.warnings.begin(), *takenOver);
     if (!result.ok) lock_.reset();

@@ -125,6 +125,7 @@ private:
     QTimer wake_;
     QTimer save_;  // new frames reach the queue file within moments, whatever the sending does
     SubmitQueue queue_;
+    std::unique_ptr<class LockPath> lockPath_;  // before lock_: it outlives the lock it names
     std::unique_ptr<QLockFile> lock_;
     bool opened_ = false;
     std::map<QNetworkReply*, Request> requests_;

@@ -56,5 +56,17 @@ INSTANTIATE_TEST_SUITE_P(
         PathCase{"Input", "pass\xe9\xff.kss", "--locale C --csv - %s", true}),
     [](const auto& info) { return std::string(info.param.name); });
 
+TEST(PathBytes, AQueueInAFolderWhoseNameIsNotUtf8IsLockedAndWrittenThere) {
+    ScratchFolder dir;
+    const fs::path folder = dir / "station\xff";
+    fs::create_directory(folder);
+    const CliRun r = RunDecode("--submit http://127.0.0.1:1/api/telemetry/ --norad 12345 --callsign DL1ABC --latitude 50.77 "
+                               "--longitude -2.02 --submit-wait 0 --queue " + Quote(folder / "q.txt") + " " + Quote(kMini),
+                               dir / "err");
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_FALSE(ReadBytes(folder / "q.txt").empty()) << r.err;
+    EXPECT_FALSE(fs::exists(folder / "q.txt.lock")) << "the lock goes when the run ends";
+}
+
 }  // namespace
 }  // namespace tarvik::testing
