@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <filesystem>
 
+#include "app/Display.h"
 #include "app/Startup.h"
 #include "app/TerminationSignals.h"
 #include "ui/Form1.h"
@@ -33,6 +34,13 @@ int AnswerWithoutWindow(int argc, char** argv) {
     if (const QStringList problems = tarvik::CommandLineProblems(commandLine); !problems.isEmpty()) {
         for (const QString& problem : problems) std::fprintf(stderr, "tarvik-decoder: %s\n", qPrintable(problem));
         return 2;
+    }
+    // Without a display Qt would abort; say what to do instead.
+    if (!tarvik::DisplayAvailable()) {
+        std::fprintf(stderr,
+                     "tarvik-decoder: no display to open the window on (DISPLAY and WAYLAND_DISPLAY are not set);\n"
+                     "tarvik-decode decodes the same files without a window (tarvik-decode --help)\n");
+        return 1;
     }
     return -1;
 }

@@ -93,10 +93,12 @@ ArchiveSpan ArchiveDialog::Span() const {
 QString ArchiveDialog::SummaryText(const ArchiveSummary& summary) {
     if (!summary.status.ok) return QString::fromStdString(summary.status.error);
     if (summary.transmissions == 0) return QStringLiteral("The archive holds no transmission in this span.");
-    QString text = QStringLiteral("%1 transmissions (%2 receptions) from %3 stations")
-                       .arg(summary.transmissions)
-                       .arg(summary.receptions)
-                       .arg(summary.stations);
+    const auto count = [](std::int64_t n, const char* one, const char* many) {
+        return QString::number(n) + QLatin1Char(' ') + QLatin1String(n == 1 ? one : many);
+    };
+    QString text = count(summary.transmissions, "transmission", "transmissions") + QStringLiteral(" (") +
+                   count(summary.receptions, "reception", "receptions") + QStringLiteral(") from ") +
+                   count(summary.stations, "station", "stations");
     if (summary.firstMs) text += QStringLiteral(", first received ") + TimeText(*summary.firstMs);
     if (summary.lastMs) text += QStringLiteral(", last ") + TimeText(*summary.lastMs);
     return text;

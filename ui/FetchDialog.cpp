@@ -165,7 +165,7 @@ void FetchDialog::Cancel() {
 QString FetchDialog::ProgressText(const fetch::FetchProgress& p, std::chrono::milliseconds wait) {
     QString text = QStringLiteral("pages %1, frames %2, new %3").arg(p.pages).arg(p.frames).arg(p.newFrames);
     if (p.skipped > 0) text += QStringLiteral(", skipped %1").arg(p.skipped);
-    text += QStringLiteral(", %1 stations").arg(p.stations);
+    text += p.stations == 1 ? QStringLiteral(", 1 station") : QStringLiteral(", %1 stations").arg(p.stations);
     if (wait.count() > 0) text += QStringLiteral(", next request in %1 s").arg((wait.count() + 999) / 1000);
     return text;
 }

@@ -176,7 +176,7 @@ TEST(ArchiveWindow, OpenArchiveOffersTheLast30DaysWithASummaryAndLoadsThemLikeTh
         EXPECT_EQ(d.toEdit()->dateTime(), QDateTime(QDate(2026, 11, 20), QTime(12, 1), Qt::UTC));
         EXPECT_EQ(d.fromEdit()->dateTime(), QDateTime(QDate(2026, 10, 21), QTime(12, 1), Qt::UTC));
         EXPECT_EQ(d.summary()->text(),
-                  QStringLiteral("133 transmissions (133 receptions) from 1 stations, first received 2026-11-03 "
+                  QStringLiteral("133 transmissions (133 receptions) from 1 station, first received 2026-11-03 "
                                  "10:15:05 UTC, last 2026-11-03 10:26:35 UTC"));
         d.accept();
     });

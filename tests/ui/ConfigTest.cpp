@@ -221,5 +221,21 @@ TEST(CommandLine, TheWindowProgramAnswersHelpAndRefusesUnknownOptions) {
     }
 }
 
+#ifndef _WIN32
+TEST(CommandLine, WithoutADisplayTheWindowProgramNamesTheBatchDecoderInsteadOfAborting) {
+    QProcess program;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"}) environment.remove(QLatin1String(name));
+    program.setProcessEnvironment(environment);
+    program.start(QStringLiteral(TARVIK_DECODER_EXE), {QStringLiteral("pass.kss")});
+    ASSERT_TRUE(program.waitForFinished(60000));
+    EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(program.exitCode(), 1);
+    const QString err = QString::fromLocal8Bit(program.readAllStandardError());
+    EXPECT_TRUE(err.contains(QStringLiteral("no display"))) << err.toStdString();
+    EXPECT_TRUE(err.contains(QStringLiteral("tarvik-decode "))) << err.toStdString();
+}
+#endif
+
 }  // namespace
 }  // namespace tarvik

@@ -1,0 +1,7 @@
+#include "app/Display.h"
+
+namespace tarvik {
+
+bool DisplayAvailable() { return true; }
+
+}  // namespace tarvik
