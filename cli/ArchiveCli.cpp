@@ -10,6 +10,7 @@
 #include "cli/Cli.h"
 #include "downloads/Missing.h"
 #include "fetch/Token.h"
+#include "forward/Sids.h"
 
 namespace tarvik {
 
@@ -137,6 +138,9 @@ std::string CompleteArchiveOptions(const ArchiveTexts& texts, CliOptions& o) {
     if (o.span.sinceMs && o.span.untilMs && *o.span.sinceMs >= *o.span.untilMs)
         return "--since " + texts.since + " is not before --until " + texts.until + ": the span holds nothing";
     o.span.station = StationCallsign(texts.station);
+    if (!texts.callsign.empty() && !o.archive.empty()) {
+        if (const std::string problem = forward::CallsignProblem(texts.callsign); !problem.empty()) return problem;
+    }
     o.station = StationCallsign(texts.callsign);
     return {};
 }

@@ -63,6 +63,14 @@ std::string FormatDegrees(double degrees, char positive, char negative) {
 
 }  // namespace
 
+std::string CallsignProblem(const std::string& callsign) {
+    if (std::any_of(callsign.begin(), callsign.end(), [](char c) { return static_cast<unsigned char>(c) >= 128; }))
+        return "the station call sign " + callsign + " has letters outside ASCII: write it with A to Z, digits and signs only";
+    if (callsign.empty()) return "the station call sign is missing (letters, digits and signs, no spaces)";
+    if (!IsCallsign(callsign)) return "the station call sign " + callsign + " is not a call sign: letters, digits and signs, no spaces";
+    return {};
+}
+
 StationCheck CheckStation(const StationTexts& texts) {
     StationCheck check;
     StationSettings s;
@@ -76,11 +84,8 @@ StationCheck CheckStation(const StationTexts& texts) {
     const bool idOk = !norad.empty() && idRead.ec == std::errc() && idRead.ptr == norad.data() + norad.size();
     if (!IsHttpUrl(s.url)) {
         check.problem = "the submit URL must start with http:// or https:// and name a server";
-    } else if (std::any_of(s.callsign.begin(), s.callsign.end(), [](char c) { return static_cast<unsigned char>(c) >= 128; })) {
-        check.problem = "the station call sign " + s.callsign +
-                        " has letters outside ASCII: write it with A to Z, digits and signs only";
-    } else if (!IsCallsign(s.callsign)) {
-        check.problem = "the station call sign is missing (letters, digits and signs, no spaces)";
+    } else if (const std::string problem = CallsignProblem(s.callsign); !problem.empty()) {
+        check.problem = problem;
     } else if (!latitude || *latitude < -90 || *latitude > 90) {
         check.problem = "the station latitude must be a number of degrees from -90 to 90";
     } else if (!longitude || *longitude < -180 || *longitude > 180) {

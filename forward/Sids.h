@@ -28,6 +28,9 @@ struct StationCheck {
     std::string problem;
 };
 StationCheck CheckStation(const StationTexts& texts);
+// Why a call sign is none (empty, spaces, letters outside ASCII); empty when it is one. The one
+// rule for forwarding and for the archive.
+std::string CallsignProblem(const std::string& callsign);
 
 // "2019-01-02T03:04:05.678Z" from a receive time such as "2019-01-02 03:04:05.678 UTC"; nothing
 // when the text is not a date and time of day.

@@ -206,6 +206,9 @@ TEST_F(ArchiveCliTest, ArchiveOptionsThatCannotWorkTogetherAreUsageErrors) {
         {"--forget " + s, "--forget needs --archive"},
         {"--archive " + a + " --forget " + s + " " + s, "decodes nothing"},
         {"--callsign OH2ABC " + s, "--callsign needs --archive or --submit"},
+        {"--archive " + a + " --callsign 'OH2 ABC' " + s, "the station call sign OH2 ABC is not a call sign"},
+        {"--submit http://127.0.0.1:9/ --norad 1 --callsign 'OH2 ABC' --latitude 1 --longitude 1 " + s,
+         "the station call sign OH2 ABC is not a call sign"},
     };
     for (const auto& c : cases) {
         const auto run = Decode(c.args);
