@@ -236,12 +236,9 @@ bool Store(ArchiveConnection& c, Batch& b) {
 
 AddResult AddReceptions(Archive& archive, std::span<const Reception> batch) {
     AddResult result;
-    if (!archive.IsOpen()) {
-        result.status = {false, "no archive open"};
-        return result;
-    }
-    ArchiveConnection& c = *archive.connection;
-    c.ClearError();
+    ArchiveConnection* connection = Connected(archive, result.status);
+    if (!connection) return result;
+    ArchiveConnection& c = *connection;
     Transaction t(c);
     Batch b;
     b.receptions = batch;

@@ -100,12 +100,9 @@ bool DecodeArchive(DecoderState& state, Archive& archive, const ArchiveSpan& spa
 
 ArchiveSummary SummarizeArchive(Archive& archive, const ArchiveSpan& span) {
     ArchiveSummary summary;
-    if (!archive.IsOpen()) {
-        summary.status = {false, "no archive open"};
-        return summary;
-    }
-    ArchiveConnection& c = *archive.connection;
-    c.ClearError();
+    ArchiveConnection* connection = Connected(archive, summary.status);
+    if (!connection) return summary;
+    ArchiveConnection& c = *connection;
     std::unordered_set<std::int64_t> stations;
     const bool ok = ReadTransmissions(c, span, {}, [&](const SpanTransmission& t) {
         ++summary.transmissions;

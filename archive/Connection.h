@@ -120,6 +120,17 @@ private:
     bool open_ = false;
 };
 
+// The archive's connection, its last failure forgotten; nullptr (and status saying so) when the
+// archive is not open.
+inline ArchiveConnection* Connected(Archive& archive, ArchiveStatus& status) {
+    if (!archive.IsOpen()) {
+        status = {false, "no archive open"};
+        return nullptr;
+    }
+    archive.connection->ClearError();
+    return archive.connection.get();
+}
+
 // Drops the ids known (after a rollback they may name rows that are gone).
 inline void ForgetNames(ArchiveConnection& c) {
     c.sourceIds.clear();

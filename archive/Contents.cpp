@@ -17,12 +17,9 @@ void ReadSpan(const Statement& s, int column, ArchiveShare& share) {
 
 ArchiveContents ListArchiveContents(Archive& archive) {
     ArchiveContents contents;
-    if (!archive.IsOpen()) {
-        contents.status = {false, "no archive open"};
-        return contents;
-    }
-    ArchiveConnection& c = *archive.connection;
-    c.ClearError();
+    ArchiveConnection* connection = Connected(archive, contents.status);
+    if (!connection) return contents;
+    ArchiveConnection& c = *connection;
     Statement s;
     if (s.Prepare(c, "SELECT st.call, count(*), min(r.received_ms), max(r.received_ms) FROM receptions r "
                      "JOIN stations st ON st.id = r.station GROUP BY r.station ORDER BY st.call", false)) {

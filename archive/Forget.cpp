@@ -18,12 +18,9 @@ std::optional<std::int64_t> CountAll(ArchiveConnection& c) {
 
 ForgetResult ForgetSource(Archive& archive, SourceKind kind, const std::string& sourceName) {
     ForgetResult result;
-    if (!archive.IsOpen()) {
-        result.status = {false, "no archive open"};
-        return result;
-    }
-    ArchiveConnection& c = *archive.connection;
-    c.ClearError();
+    ArchiveConnection* connection = Connected(archive, result.status);
+    if (!connection) return result;
+    ArchiveConnection& c = *connection;
     Transaction t(c);
     Statements& s = c.statements;
     const auto source = s.findSource.Bind(1, static_cast<int>(kind)).Bind(2, sourceName).Integer();

@@ -1,9 +1,11 @@
 #!/usr/bin/env bash
-# Installs the Debian 12 packages the build, the tests and the window need, when missing.
+# Installs the Debian 12 packages the build, the tests and the window need, when missing; or, with
+# package names as arguments, those (the Windows build's tools).
 set -euo pipefail
 packages=(g++ make cmake qt6-base-dev libgtest-dev libbenchmark-dev xvfb xauth clang libclang-rt-14-dev
           fonts-dejavu-core time qt6-serialport-dev desktop-file-utils appstream ccache
           dpkg-dev file shared-mime-info groff-base libsqlite3-dev qt6-base-dev-tools)
+[ $# -gt 0 ] && packages=("$@")
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

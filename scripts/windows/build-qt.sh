@@ -32,20 +32,7 @@ if [ -f "$prefix/.complete" ]; then
   exit 0
 fi
 
-# The source, through a private apt configuration with a deb-src line: nothing on the system changes.
-apt_dir="$cache/apt"
-mkdir -p "$apt_dir/lists/partial" "$apt_dir/cache/archives/partial" "$cache/src"
-echo "deb-src [signed-by=/usr/share/keyrings/debian-archive-keyring.gpg] http://deb.debian.org/debian bookworm main" \
-  > "$apt_dir/sources.list"
-apt_opts=(-o Dir::Etc::SourceList="$apt_dir/sources.list" -o Dir::Etc::SourceParts=/dev/null
-          -o Dir::State::Lists="$apt_dir/lists" -o Dir::Cache="$apt_dir/cache"
-          -o Debug::NoLocking=1)
-src_dir=$(ls -d "$cache"/src/qt6-base-"$qt_version"* 2>/dev/null | head -1 || true)
-if [ -z "$src_dir" ]; then
-  apt-get "${apt_opts[@]}" -qq update
-  (cd "$cache/src" && apt-get "${apt_opts[@]}" -qq source "qt6-base=$(dpkg-query -W -f='${Version}' qt6-base-dev)")
-  src_dir=$(ls -d "$cache"/src/qt6-base-"$qt_version"* | head -1)
-fi
+src_dir=$("$here/debian-source.sh" "$cache" qt6-base "$(dpkg-query -W -f='${Version}' qt6-base-dev)" "qt6-base-$qt_version")
 
 # Our own small patches for a Qt without OpenGL; each applied once.
 for patch in "$here"/qt-patches/*.patch; do

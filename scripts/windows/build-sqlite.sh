@@ -10,18 +10,7 @@ if [ -f "$prefix/.complete" ]; then
   echo "$prefix"
   exit 0
 fi
-apt_dir="$cache/apt"
-mkdir -p "$apt_dir/lists/partial" "$apt_dir/cache/archives/partial" "$cache/src"
-echo "deb-src [signed-by=/usr/share/keyrings/debian-archive-keyring.gpg] http://deb.debian.org/debian bookworm main" \
-  > "$apt_dir/sources.list"
-apt_opts=(-o Dir::Etc::SourceList="$apt_dir/sources.list" -o Dir::Etc::SourceParts=/dev/null
-          -o Dir::State::Lists="$apt_dir/lists" -o Dir::Cache="$apt_dir/cache" -o Debug::NoLocking=1)
-src_dir=$(ls -d "$cache"/src/sqlite3-*/ 2>/dev/null | head -1 || true)
-if [ -z "$src_dir" ]; then
-  apt-get "${apt_opts[@]}" -qq update
-  (cd "$cache/src" && apt-get "${apt_opts[@]}" -qq source "sqlite3=$version")
-  src_dir=$(ls -d "$cache"/src/sqlite3-*/ | head -1)
-fi
+src_dir=$("$(dirname "$0")/debian-source.sh" "$cache" sqlite3 "$version" sqlite3-)
 work="$cache/sqlite-build"
 rm -rf "$work"
 mkdir -p "$work"
