@@ -53,11 +53,15 @@ const char* const kUsage =
     "  --locale NAME    locale for numbers and dates (C, de_DE, ...; default the user's)\n"
     "  --continuum FILE merge a field-strength recording (repeatable, in the order given)\n"
     "  --samples PATH   write the merged field-strength samples\n"
-    "  --tlm PATH       write the TLM file of one record (--record N, default 1)\n"
+    "  --tlm PATH       write the TLM file of one record\n"
+    "  --record N       the record --tlm writes (default 1)\n"
     "  --downloads DIR  assemble every download into DIR/files and append to DIR/files.txt\n"
     "  --images ID      with --downloads: cut the pictures of download ID into DIR/images\n"
     "  --submit URL     forward the satellite's frames to this telemetry server, as station CALL\n"
     "                   at latitude and longitude DEG for the satellite of catalogue number ID\n"
+    "  --norad ID       the satellite's catalogue number (default conf.ini NORAD_ID)\n"
+    "  --latitude DEG   the station's latitude, north positive (default conf.ini STATION_LATITUDE)\n"
+    "  --longitude DEG  the station's longitude, east positive (default conf.ini STATION_LONGITUDE)\n"
     "  --queue FILE     the queue of frames to send (default submit-queue.txt)\n"
     "  --submit-wait SECONDS  retry failed sends for up to this long (default 60; 0: one attempt each)\n"
     "  --kiss-tcp HOST:PORT        decode a live KISS server instead of files (reconnects when lost)\n"
@@ -74,6 +78,7 @@ const char* const kUsage =
     "                   or 2026-12-01T10:30:00Z; a date alone as --until takes in that day)\n"
     "  --station CALL   only the receptions of station CALL\n"
     "  --missing PATH   write the packets each download still misses, one line per download\n"
+    "  --quiet, -q      leave out the summary and the reception map\n"
     "  PATH may be - for standard output; a live run prints --csv - line by line as records arrive.\n";
 
 std::string Lower(std::string s) {
@@ -363,6 +368,11 @@ void AssembleDownloads(CliRun& run) {
 
 void PrintSummary(CliRun& run, std::ostream& out) {
     const DecoderState& state = run.state;
+    if (run.opt.quiet) {
+        for (const auto& line : run.imageLines) out << line << "\n";
+        out.flush();
+        return;
+    }
     out << "frames: " << state.framesDecoded << "\n";
     if (run.live)
         out << "frames lost: " << run.framesDropped << " too long, " << run.framesCut << " cut off by a lost connection\n";
@@ -417,6 +427,8 @@ CliParse ParseCliArgs(const std::vector<std::string>& args, std::ostream& out, s
             opt.exitOnClose = true;
         } else if (a == "--info") {
             opt.info = true;
+        } else if (a == "--quiet" || a == "-q") {
+            opt.quiet = true;
         } else if (CarriesToken(a)) {
             return UsageError(err, kTokenOnCommandLine);
         } else if (!takesValue) {

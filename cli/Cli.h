@@ -24,6 +24,7 @@ struct CliOptions {
     // The station archive: added to (archive), taken from (forget), decoded (fromArchive, span).
     std::string archive, forget, fromArchive, missing;
     bool info = false;  // list what the archive holds
+    bool quiet = false;  // no summary and reception map on standard output
     std::string station;  // the call sign receptions are added under
     ArchiveSpan span;
     bool Live() const { return !kissTcp.empty() || !kissSerial.empty(); }

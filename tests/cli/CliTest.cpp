@@ -86,6 +86,15 @@ TEST_F(CliTest, ErrorsAndUsage) {
     ProcessResult help = Decode("--help");
     EXPECT_EQ(help.status, 0);
     EXPECT_NE(help.out.find("usage: tarvik-decode"), std::string::npos);
+    // Every option has a line of its own.
+    for (const char* option : {"--norad ID", "--latitude DEG", "--longitude DEG", "--record N", "--url URL",
+                               "--token-file PATH", "--rate N", "--info", "--version"})
+        EXPECT_NE(help.out.find(std::string("\n  ") + option), std::string::npos) << option;
+    ProcessResult quiet = Decode("--quiet --locale C --csv - '" + (kData / "mini.kss").string() + "'");
+    EXPECT_EQ(quiet.status, 0) << quiet.err;
+    EXPECT_EQ(quiet.out.find("reception"), std::string::npos) << quiet.out;
+    EXPECT_NE(quiet.out.find("\r\n"), std::string::npos) << "the CSV is still there";
+    EXPECT_EQ(quiet.err.find("frames:"), std::string::npos) << quiet.err;
     ProcessResult version = Decode("--version");
     EXPECT_EQ(version.status, 0);
     EXPECT_EQ(version.out, "tarvik-decode 1.0\n");
