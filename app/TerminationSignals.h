@@ -6,9 +6,9 @@ class QObject;
 
 namespace tarvik {
 
-// From now on SIGTERM, SIGHUP and SIGINT call onSignal from the event loop (in context's thread,
-// while context lives) instead of ending the process on the spot. Windows sends a window program
-// no such signal; there it does nothing.
+// From now on SIGTERM, SIGHUP and SIGINT (Linux), or a log-off or shut-down (Windows), call
+// onSignal from the event loop (in context's thread, while context lives) instead of ending the
+// process on the spot. One file per platform: TerminationSignalsPosix.cpp, ...Windows.cpp.
 void OnTerminationSignals(QObject* context, std::function<void()> onSignal);
 
 }  // namespace tarvik

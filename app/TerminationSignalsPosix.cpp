@@ -1,21 +1,15 @@
 #include "app/TerminationSignals.h"
 
-#ifndef _WIN32
+// The signals' side of the seam: SIGTERM, SIGHUP and SIGINT reach the event loop through a socket
+// pair.
 #include <QSocketNotifier>
 
 #include <csignal>
 #include <fcntl.h>
 #include <sys/socket.h>
 #include <unistd.h>
-#endif
 
 namespace tarvik {
-
-#ifdef _WIN32
-
-void OnTerminationSignals(QObject*, std::function<void()>) {}
-
-#else
 
 namespace {
 
@@ -49,7 +43,5 @@ void OnTerminationSignals(QObject* context, std::function<void()> onSignal) {
     action.sa_flags = SA_RESTART;
     for (int number : {SIGTERM, SIGHUP, SIGINT}) sigaction(number, &action, nullptr);
 }
-
-#endif
 
 }  // namespace tarvik
