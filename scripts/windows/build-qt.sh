@@ -13,7 +13,6 @@ qt_version=$(dpkg-query -W -f='${Version}' qt6-base-dev | sed 's/+.*//; s/-.*//'
 
 configure_args=(
   -G Ninja -DCMAKE_BUILD_TYPE=Release -DBUILD_SHARED_LIBS=ON
-  -DCMAKE_TOOLCHAIN_FILE="$here/toolchain-mingw64.cmake"
   -DQT_HOST_PATH=/usr -DQT_HOST_PATH_CMAKE_DIR=/usr/lib/x86_64-linux-gnu/cmake
   -DQT_BUILD_EXAMPLES=OFF -DQT_BUILD_TESTS=OFF -DQT_BUILD_BENCHMARKS=OFF
   -DFEATURE_openssl=OFF -DFEATURE_schannel=ON -DFEATURE_dbus=OFF
@@ -23,6 +22,7 @@ configure_args=(
   -DFEATURE_system_pcre2=OFF -DFEATURE_system_harfbuzz=OFF -DFEATURE_system_freetype=OFF
   -DFEATURE_concurrent=ON -DFEATURE_testlib=ON -DFEATURE_sql=OFF -DFEATURE_xml=ON
 )
+# The key holds what the build depends on, not where this checkout is: the toolchain by its content.
 key=$(printf '%s\n' "$qt_version" "${configure_args[@]}" "$(cat "$here/toolchain-mingw64.cmake")" \
       | sha256sum | cut -c1-12)
 # (The patches below are part of the source: after changing one, remove the cache folder.)
@@ -42,7 +42,8 @@ for patch in "$here"/qt-patches/*.patch; do
 done
 
 build="$cache/qt-build-$key"
-cmake -S "$src_dir" -B "$build" -DCMAKE_INSTALL_PREFIX="$prefix" "${configure_args[@]}" >&2
+cmake -S "$src_dir" -B "$build" -DCMAKE_INSTALL_PREFIX="$prefix" -DCMAKE_TOOLCHAIN_FILE="$here/toolchain-mingw64.cmake" \
+  "${configure_args[@]}" >&2
 cmake --build "$build" -j"$jobs" >&2
 cmake --install "$build" >&2
 touch "$prefix/.complete"
