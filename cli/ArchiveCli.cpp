@@ -164,8 +164,11 @@ int RunForget(const CliOptions& options, std::ostream& out, std::ostream& err) {
         return 1;
     }
     if (forgot.receptionsRemoved == 0) err << "tarvik-decode: warning: the archive holds nothing from " << source << "\n";
-    out << "forgotten: " << forgot.receptionsRemoved << " receptions, " << forgot.transmissionsRemoved
-        << " transmissions\n";
+    // Without a reception that joined them, the others may make more transmissions than before.
+    const std::int64_t fewer = forgot.transmissionsRemoved;
+    out << "forgotten: " << forgot.receptionsRemoved << " receptions, "
+        << (fewer >= 0 ? std::to_string(fewer) + " transmissions" : std::to_string(-fewer) + " transmissions more than before")
+        << "\n";
     return 0;
 }
 
