@@ -104,19 +104,21 @@ ArchiveSummary SummarizeArchive(Archive& archive, const ArchiveSpan& span) {
     if (!connection) return summary;
     ArchiveConnection& c = *connection;
     std::unordered_set<std::int64_t> stations;
+    std::vector<bool> counted;  // per reception of the transmission at hand, reused for the next
     const bool ok = ReadTransmissions(c, span, {}, [&](const SpanTransmission& t) {
         ++summary.transmissions;
-        std::unordered_set<int> receptions;
+        counted.assign(static_cast<std::size_t>(t.all.receptions), false);
         for (std::size_t i = 0; i < t.all.rows.size(); ++i) {
             const StoredReception& r = t.all.rows[i];
             if (!t.selects(r)) continue;
-            receptions.insert(t.all.reception[i]);
+            const auto reception = static_cast<std::size_t>(t.all.reception[i]);
+            if (!counted[reception]) ++summary.receptions;
+            counted[reception] = true;
             stations.insert(r.station);
             if (!r.receivedMs) continue;
             summary.firstMs = std::min(summary.firstMs.value_or(*r.receivedMs), *r.receivedMs);
             summary.lastMs = std::max(summary.lastMs.value_or(*r.receivedMs), *r.receivedMs);
         }
-        summary.receptions += static_cast<std::int64_t>(receptions.size());
     });
     summary.stations = static_cast<std::int64_t>(stations.size());
     Statement calls;

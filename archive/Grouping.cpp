@@ -64,25 +64,22 @@ GroupRun& StartRun(Grouping& g, StoredReception& row) {
 bool SameBytes(const GroupRun& run, const StoredReception& row) { return run.rows.front().frame == row.frame; }
 
 // One station's reception from another source less than a second from one already in a run is the
-// same reception recorded twice: it joins that reception.
-bool JoinAsRecordedTwice(GroupRun* newest, StoredReception& row) {
+// same reception recorded twice: it joins that reception, the earliest it can (so the runs are
+// looked at oldest first, walking the newest-first list from its far end).
+bool JoinAsRecordedTwice(GroupRun* run, StoredReception& row) {
+    if (!run) return false;
+    if (JoinAsRecordedTwice(run->older, row)) return true;
+    if (!SameBytes(*run, row)) return false;
     const std::int64_t t = *row.receivedMs;
-    // Oldest first: the earliest reception of the station that the row can be a copy of.
-    std::vector<GroupRun*> runs;
-    for (GroupRun* run = newest; run; run = run->older) runs.push_back(run);
-    for (auto at = runs.rbegin(); at != runs.rend(); ++at) {
-        GroupRun* run = *at;
-        if (!SameBytes(*run, row)) continue;
-        for (std::size_t m = 0; m < run->members.size(); ++m) {
-            const auto& member = run->members[m];
-            if (member.station != row.station || std::llabs(t - member.firstMs) >= kSameReceptionMs) continue;
-            bool sourceThere = false;
-            for (std::size_t i = 0; i < run->rows.size() && !sourceThere; ++i)
-                sourceThere = run->reception[i] == static_cast<int>(m) && run->rows[i].source == row.source;
-            if (sourceThere) continue;
-            AddRow(*run, row, static_cast<int>(m));
-            return true;
-        }
+    for (std::size_t m = 0; m < run->members.size(); ++m) {
+        const auto& member = run->members[m];
+        if (member.station != row.station || std::llabs(t - member.firstMs) >= kSameReceptionMs) continue;
+        bool sourceThere = false;
+        for (std::size_t i = 0; i < run->rows.size() && !sourceThere; ++i)
+            sourceThere = run->reception[i] == static_cast<int>(m) && run->rows[i].source == row.source;
+        if (sourceThere) continue;
+        AddRow(*run, row, static_cast<int>(m));
+        return true;
     }
     return false;
 }
