@@ -1,11 +1,11 @@
 #include "app/Folders.h"
 
-#include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QStandardPaths>
 #include <QTemporaryFile>
 
+#include "app/ProgramFolder.h"
 #include "forward/ConfLocation.h"
 
 namespace tarvik {
@@ -31,7 +31,7 @@ QString ChooseWorkFolder(const QString& programFolder, const QString& userDataFo
 
 ProgramFolders DefaultFolders() {
     ProgramFolders folders;
-    folders.program = QCoreApplication::applicationDirPath();
+    folders.program = ProgramFolder();
     folders.work = ChooseWorkFolder(folders.program, QStandardPaths::writableLocation(QStandardPaths::AppDataLocation));
     folders.userConfig = QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation);
     return folders;

@@ -270,7 +270,8 @@ void Form1::ShowInfo() {
 }
 
 void Form1::closeEvent(QCloseEvent* event) {
-    // Closing the main window ends the program, the About box with it.
+    // Closing the main window ends the program, the About box with it; the live run first (see Exit).
+    if (!state_.loading) Disconnect();
     if (!state_.loading && archive_->FinishBeforeClosing([this] { close(); })) {
         event->ignore();
         return;

@@ -205,6 +205,9 @@ void Form1::Exit() {
         hide();
         return;
     }
+    // The live run ends first: a frame that reached the capture must reach the archive too, and
+    // under a flood frames would go on arriving while the archive finishes.
+    Disconnect();
     // What was read goes into the archive before the window closes.
     if (archive_->FinishBeforeClosing([this] { Exit(); })) return;
     close();

@@ -75,6 +75,11 @@ for page in tarvik-decode tarvik-decoder; do
     [ -z "$report" ] || fail "groff on $page.1: $report"
   fi
 done
+# The build's own copies are for the configured prefix: an install leaves no folder of its own there.
+for page in "$build"/dist/man/*.1; do
+  grep -q '@[A-Z_]*@' "$page" && fail "$page has an unfilled placeholder"
+  grep -qF "$prefix" "$page" && fail "$page names the temporary install prefix"
+done
 # Every option of the batch decoder's usage is described in its man page.
 for option in $("$prefix/bin/tarvik-decode" --help | grep -o -- '--[a-z]*' | sort -u); do
   grep -qF -- "\\-\\${option:1}" "$prefix/share/man/man1/tarvik-decode.1" ||

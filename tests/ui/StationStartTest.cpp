@@ -7,13 +7,19 @@
 #include <QProcessEnvironment>
 #include <QTcpServer>
 #include <QTemporaryDir>
+#include <QTimer>
+
+#include <filesystem>
 
 #include <gtest/gtest.h>
 
 #include "WindowFixtures.h"
 #include "app/Config.h"
 #include "app/Startup.h"
+#include "archive/Archive.h"
+#include "input/KissFraming.h"
 #include "live/LiveRun.h"
+#include "tests/TestFiles.h"
 #include "tests/live/KissServer.h"
 #include "ui/Form1.h"
 
@@ -114,6 +120,106 @@ TEST(CommandLine, TheWindowProgramRefusesALiveSourceThatIsNoneWithoutAWindow) {
 }
 
 #ifndef _WIN32
+// The window program copied into folder, so that its conf.ini, queue, captures and archive are
+// the test's; byte names, as a folder's name need not be UTF-8.
+std::filesystem::path CopyWindowProgram(const std::filesystem::path& folder) {
+    const std::filesystem::path exe = folder / "tarvik-decoder";
+    std::filesystem::copy_file(TARVIK_DECODER_EXE, exe);
+    std::filesystem::permissions(exe, std::filesystem::perms::owner_exec, std::filesystem::perm_options::add);
+    return exe;
+}
+
+// Its data and config folders in the test's folder, so that nothing lands in the user's.
+QProcessEnvironment WindowEnvironment(const QTemporaryDir& user) {
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    environment.insert(QStringLiteral("XDG_DATA_HOME"), user.filePath(QStringLiteral("data")));
+    environment.insert(QStringLiteral("XDG_CONFIG_HOME"), user.filePath(QStringLiteral("config")));
+    return environment;
+}
+
+// The data frames a capture holds (not the time frames the live run writes before each).
+std::int64_t FramesIn(const std::filesystem::path& capture) {
+    struct Counter {
+        std::string frame;
+        std::int64_t frames = 0;
+        void Data(const unsigned char* bytes, std::size_t n) { frame.append(reinterpret_cast<const char*>(bytes), n); }
+        void FrameEnd() {
+            frames += frame.size() > 1 && frame[0] == 0;
+            frame.clear();
+        }
+    } counter;
+    KissFraming framing;
+    const std::string bytes = testing::ReadBytes(capture);
+    FeedKissBytes(framing, reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size(), counter);
+    return counter.frames;
+}
+
+std::int64_t ArchivedFrames(const std::filesystem::path& path) {
+    Archive archive;
+    if (!OpenArchive(archive, path.string(), ArchiveAccess::ReadOnly).ok) return -1;
+    std::int64_t frames = 0;
+    for (const ArchiveShare& source : ListArchiveContents(archive).sources) frames += source.frames;
+    return frames;
+}
+
+TEST(StationWindow, KeepsItsFilesInItsOwnFolderWhateverBytesItsNameHolds) {
+    QTemporaryDir base;
+    const std::filesystem::path folder = std::filesystem::path(QFile::encodeName(base.path()).toStdString()) / "station\xff\xfe";
+    std::filesystem::create_directory(folder);
+    CopyWindowProgram(folder);
+    testing::WriteBytes(folder / "conf.ini", "ARCHIVE=heard.sqlite\nSTATION_CALLSIGN=DL1ABC\n");
+
+    QProcess program;
+    program.setProcessEnvironment(WindowEnvironment(base));
+    // Not from the program's folder, so that no name is taken as relative to it; through the shell,
+    // as the program's name cannot pass through a QString.
+    program.setWorkingDirectory(base.path());
+    program.start(QStringLiteral("/bin/sh"), {QStringLiteral("-c"), QStringLiteral("exec ./station*/tarvik-decoder \"$@\""),
+                                              QStringLiteral("sh"), QStringLiteral("--screenshot"), base.filePath(QStringLiteral("shot.png")),
+                                              QString::fromStdString(test::SamplePath("tarvik_pass.kss"))});
+    ASSERT_TRUE(program.waitForFinished(120000));
+    EXPECT_EQ(program.exitCode(), 0) << program.readAllStandardError().toStdString();
+    EXPECT_TRUE(std::filesystem::is_directory(folder / "files"));
+    EXPECT_TRUE(std::filesystem::is_directory(folder / "images"));
+    EXPECT_GT(ArchivedFrames(folder / "heard.sqlite"), 0);
+    EXPECT_FALSE(QFileInfo::exists(base.filePath(QStringLiteral("data/Tarvik/tarvik-decoder/heard.sqlite"))));
+    std::filesystem::remove_all(folder);  // QTemporaryDir cannot spell its name
+}
+
+// A flood (about 5,000 frames a second) still arriving when the system ends the window: every
+// frame the capture holds is in the archive too.
+TEST(StationWindow, EndsOnSigtermUnderAFloodWithEveryCapturedFrameArchived) {
+    QTemporaryDir folder;
+    const std::filesystem::path root(QFile::encodeName(folder.path()).toStdString());
+    const std::filesystem::path exe = CopyWindowProgram(root);
+    testing::WriteBytes(root / "conf.ini", "STATION_CALLSIGN=DL1ABC\n");
+    testing::KissServer kiss;
+    ASSERT_TRUE(kiss.listen());
+    kiss.add({{}, false});
+    std::string burst;
+    for (int i = 0; i < 50; ++i) burst += test::KissTelemetry({i});
+
+    QProcess program;
+    program.setProcessEnvironment(WindowEnvironment(folder));
+    program.start(QString::fromStdString(exe.string()), {QStringLiteral("--kiss-tcp"), QStringLiteral("127.0.0.1:%1").arg(kiss.port())});
+    ASSERT_TRUE(WaitFor([&] { return kiss.connections() == 1; }, 60s));
+    QTimer flood;
+    QObject::connect(&flood, &QTimer::timeout, [&] { kiss.sendMore(burst); });
+    flood.start(10);
+    const QDir captures(folder.filePath(QStringLiteral("captures")));
+    ASSERT_TRUE(WaitFor([&] { return captures.entryList(QDir::Files).size() == 1; }, 60s));
+    WaitFor([] { return false; }, 3s);
+    program.terminate();  // SIGTERM while frames keep coming
+    ASSERT_TRUE(WaitFor([&] { return program.state() == QProcess::NotRunning; }, 60s));
+    flood.stop();
+    EXPECT_EQ(program.exitCode(), 0);
+
+    const std::int64_t captured = FramesIn(root / "captures" / captures.entryList(QDir::Files)[0].toStdString());
+    EXPECT_GT(captured, 1000);
+    EXPECT_EQ(ArchivedFrames(root / "archive.sqlite"), captured);
+}
+
 // The window program copied into a folder of its own, so that its conf.ini, queue and captures
 // are the test's.
 TEST(StationWindow, EndsOnSigtermAsOnExitWithTheQueueSavedAndItsLockRemoved) {
