@@ -1,15 +1,20 @@
 // Live decoding: from the moment a frame's last byte is written to the loopback KISS server's
 // socket to its record shown in the window (target 100 ms), and eight hours of one frame a second
-// through the live stream, to see that memory grows only with the records kept.
+// through the live stream, to see that memory grows only with the records kept. A forwarding
+// station: each frame in the queue file (target 500 ms, the first of a run included) and the end
+// of the run after SIGINT (target 1.5 s).
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
 #include <QLineEdit>
 #include <QTcpServer>
 #include <QTcpSocket>
 
 #include <algorithm>
+#include <csignal>
 #include <cstdio>
 #include <filesystem>
 #include <memory>
@@ -151,8 +156,65 @@ void BM_LiveEightHoursMemory(benchmark::State& state) {
     std::filesystem::remove_all(work);
 }
 
+// Waits, turning the event loop, until done() or the limit; the seconds waited.
+template <typename Done>
+double SecondsUntil(Done done, double limitSeconds = 10) {
+    const auto start = Clock::now();
+    while (!done() && Clock::now() - start < std::chrono::duration<double>(limitSeconds))
+        QApplication::processEvents(QEventLoop::AllEvents, 1);
+    return std::chrono::duration<double>(Clock::now() - start).count();
+}
+
+// Each iteration a live run of tarvik-decode that forwards to a server that never answers: the
+// server sends a frame as soon as the run connects and then one every 200 ms; timed from each
+// write until the queue file holds the frame, and from SIGINT until the process has ended.
+void BM_StationQueueAndStop(benchmark::State& state) {
+    const auto work = Scratch("tarvik-station-timing");
+    QTcpServer kiss, silent;
+    kiss.listen(QHostAddress(QHostAddress::LocalHost));
+    silent.listen(QHostAddress(QHostAddress::LocalHost));
+    const QString queue = QString::fromStdString((work / "q.txt").string());
+    double firstWorst = 0, laterWorst = 0, stopWorst = 0;
+    int run = 0;
+    for (auto _ : state) {
+        QFile::remove(queue);
+        QProcess program;
+        program.start(QStringLiteral(TARVIK_DECODE_EXE),
+                      {"--kiss-tcp", QStringLiteral("127.0.0.1:%1").arg(kiss.serverPort()), "--capture",
+                       QString::fromStdString((work / "capture.kss").string()), "--submit",
+                       QStringLiteral("http://127.0.0.1:%1/api/telemetry/").arg(silent.serverPort()), "--queue", queue,
+                       "--callsign", "DL1ABC", "--latitude", "50", "--longitude", "8", "--norad", "12345"});
+        SecondsUntil([&] { return kiss.hasPendingConnections(); }, 30);
+        QTcpSocket* client = kiss.nextPendingConnection();
+        if (!client) {
+            state.SkipWithError("tarvik-decode did not connect");
+            return;
+        }
+        for (int frame = 1; frame <= 5; ++frame) {
+            const std::string bytes = TelemetryFrame(run * 10 + frame);
+            client->write(bytes.data(), static_cast<qint64>(bytes.size()));
+            client->flush();
+            const double seconds = SecondsUntil([&] {
+                QFile file(queue);
+                return file.open(QIODevice::ReadOnly) && file.readAll().count('\n') >= frame;
+            });
+            (frame == 1 ? firstWorst : laterWorst) = std::max(frame == 1 ? firstWorst : laterWorst, seconds);
+            SecondsUntil([] { return false; }, 0.2);
+        }
+        ::kill(static_cast<pid_t>(program.processId()), SIGINT);
+        stopWorst = std::max(stopWorst, SecondsUntil([&] { return program.state() == QProcess::NotRunning; }, 30));
+        delete client;
+        ++run;
+    }
+    state.counters["first_frame_max_ms"] = firstWorst * 1000;
+    state.counters["later_frames_max_ms"] = laterWorst * 1000;
+    state.counters["sigint_to_end_max_ms"] = stopWorst * 1000;
+    std::filesystem::remove_all(work);
+}
+
 BENCHMARK(BM_LiveFrameToWindow)->Arg(0)->Arg(28800)->UseManualTime()->Iterations(60)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LiveEightHoursMemory)->Args({28800, 0})->Args({28800, 1})->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_StationQueueAndStop)->Iterations(5)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -242,7 +242,8 @@ awk -v window=$window -v load="$(cut -d' ' -f1-3 /proc/loadavg)" '
   }' "$flat" | tee "$results/table.md"
 
 # Live decoding, apart from the table: frame-to-window latency over a loopback KISS server
-# (target: at most 100 ms) and memory over eight hours at one frame a second.
+# (target: at most 100 ms), memory over eight hours at one frame a second, and a forwarding
+# station's frames in the queue file (at most 500 ms) and its end after SIGINT (at most 1.5 s).
 if [ $window = 1 ]; then
   echo "Running the live benchmarks ..." >&2
   QT_QPA_PLATFORM=offscreen "$build/tarvik_live_bench" --benchmark_out="$results/live.json" \

@@ -85,7 +85,7 @@ void RunUntilClosedOrStopped(LiveRun& run, bool reconnect) {
         if (StopRequested()) loop.quit();
     });
     WatchStopSignals();
-    stopWatch.start(100);
+    stopWatch.start(50);
     run.start(reconnect);
     if (!StopRequested()) loop.exec();
     run.finish();

@@ -19,8 +19,9 @@ namespace tarvik {
 
 namespace {
 
-// After Ctrl+C or SIGTERM, requests under way get this long to come back.
-constexpr std::chrono::milliseconds kGraceAfterStop{1500};
+// After Ctrl+C or SIGTERM, requests under way get this long to come back: with the live run's
+// ending and the outputs, the program ends within 1.5 s of the signal.
+constexpr std::chrono::milliseconds kGraceAfterStop{1000};
 
 }  // namespace
 

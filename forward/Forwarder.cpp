@@ -159,12 +159,17 @@ SubmitOutcome Forwarder::Submit(std::span<const std::uint8_t> ax25, std::string_
         return SubmitOutcome::Repeated;
     }
     counts_.queued = static_cast<std::int64_t>(queue_.entries.size());
-    // Frames added in one turn of the event loop reach the file in one write, also in a pause; a
-    // caller that keeps the loop from turning (a long capture read at once) saves every half second.
-    if (opened_ && !save_.isActive()) {
+    // The first frame after a quiet spell is written at once: nothing else the loop has to do (a
+    // first request, a pane update) may hold it back. Frames that follow in one turn of the event
+    // loop reach the file in one write, also in a pause; a caller that keeps the loop from turning
+    // (a long capture read at once) saves every quarter of a second.
+    const auto now = Clock::now();
+    if (opened_ && !save_.isActive() && now - savedAt_ >= kQuietBeforeWriteAtOnce) {
+        SaveNow();
+    } else if (opened_ && !save_.isActive()) {
         save_.start(0);
-        unsavedSince_ = Clock::now();
-    } else if (opened_ && Clock::now() - unsavedSince_ >= std::chrono::milliseconds(500)) {
+        unsavedSince_ = now;
+    } else if (opened_ && now - unsavedSince_ >= kLongestUnsaved) {
         SaveNow();
     }
     emit countsChanged();
@@ -206,7 +211,7 @@ bool Forwarder::Settled() const {
 }
 
 void Forwarder::SaveNow() {
-    unsavedSince_ = Clock::now();
+    unsavedSince_ = savedAt_ = Clock::now();
     const WriteResult saved = SaveAdded(queue_);
     if (saved.ok) return;
     Report(saved);

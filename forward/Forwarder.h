@@ -135,6 +135,9 @@ private:
     std::set<QString> toldFailures_;
     std::chrono::steady_clock::time_point resumeAt_{};
     std::chrono::steady_clock::time_point unsavedSince_{};  // when the save timer was last started
+    std::chrono::steady_clock::time_point savedAt_{};       // the last write of the queue file
+    static constexpr std::chrono::milliseconds kQuietBeforeWriteAtOnce{100};
+    static constexpr std::chrono::milliseconds kLongestUnsaved{250};
     ForwardCounts counts_;
 };
 
