@@ -160,8 +160,11 @@ void DecideFrame(ArchiveConnection& c, Batch& b, std::span<const std::size_t> ro
     for (std::size_t i : rows) {
         const std::int64_t t = *b.receptions[i].receivedMs, station = b.station[i], source = b.source[i];
         const int occurrence = seen[{source, station, t}]++;
+        // A live run's batches only ever continue it: what it stored before are earlier frames, never
+        // these again, however alike (a flood of one frame read within one millisecond).
         const auto same = held.find({station, t});
-        const auto times = same == held.end() ? 0 : std::count(same->second.begin(), same->second.end(), source);
+        const bool continues = b.receptions[i].kind == SourceKind::Live;
+        const auto times = same == held.end() || continues ? 0 : std::count(same->second.begin(), same->second.end(), source);
         if (occurrence < times) {
             ++result.receptionsAlreadyThere;
             continue;

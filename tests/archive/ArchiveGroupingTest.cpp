@@ -144,6 +144,9 @@ TEST(ArchiveGrouping, AddingAgainAddsOnlyWhatIsNewWhereverItStands) {
          0, 2, 2},
         {"the same frame at the same time twice in one file is two receptions", {a},
          {a, a}, 1, 1, 2},
+        {"a live run's next batch holds the same frame in the same millisecond: a frame more",
+         {[&] { Reception r = a; r.kind = SourceKind::Live; return r; }()},
+         {[&] { Reception r = a; r.kind = SourceKind::Live; r.position = 1; return r; }()}, 1, 0, 2},
     };
     for (const auto& c2 : cases) {
         ScratchFolder dir;
