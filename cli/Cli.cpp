@@ -16,6 +16,7 @@
 
 #include "app/QtLocale.h"
 #include "decode/Decoder.h"
+#include "cli/DownloadReport.h"
 #include "downloads/Downloads.h"
 #include "export/CsvExport.h"
 #include "export/SafeWrite.h"
@@ -107,6 +108,7 @@ struct CliRun {
     DecoderState state;
     ContinuumSamples samples;
     std::vector<std::string> imageLines;
+    std::vector<std::string> writtenLines;  // the files --downloads and --images wrote
     bool csvStreamed = false;  // a live run printed --csv - as the records came
     bool captureFailed = false;  // a live run could not write its capture
     bool live = false;
@@ -307,6 +309,8 @@ void CutPictures(CliRun& run, const std::filesystem::path& work) {
     }
     const ExtractResult pictures = ExtractJpegs(id, work);
     run.imageLines = pictures.lines;
+    const std::vector<std::string> written = WrittenPictureLines(id, pictures, work);
+    run.writtenLines.insert(run.writtenLines.end(), written.begin(), written.end());
     for (const auto& e : pictures.errors) Fail(run, "cannot write " + e);
 }
 
@@ -315,6 +319,7 @@ void AssembleDownloads(CliRun& run) {
     const AssembleAllResult all = AssembleAllDownloads(run.state, work);
     for (const auto& d : all.downloads)
         if (!d.written) Fail(run, d.resultLine);
+    run.writtenLines = WrittenDownloadLines(all.downloads, ComputeMissingList(run.state.packetStore));
     if (!all.indexError.empty()) Fail(run, "cannot write " + all.indexError);
     if (!run.opt.images.empty()) CutPictures(run, work);
 }
@@ -336,6 +341,7 @@ void PrintSummary(CliRun& run, std::ostream& out) {
     for (std::size_t i = 0; i < state.packetStore.size(); ++i)
         ++packetsPerDownload[ZeroFill(state.packetStore.GroundIndex(i), 5)];
     for (const auto& id : state.downloadList) out << "download " << id << ": " << packetsPerDownload[id] << " packets\n";
+    for (const auto& line : run.writtenLines) out << line << "\n";
     for (const auto& line : run.imageLines) out << line << "\n";
     if (&out == &run.out) CheckStandardOutput(run);
     else out.flush();

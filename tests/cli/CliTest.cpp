@@ -131,6 +131,12 @@ TEST_F(CliTest, DownloadsPicturesFieldStrengthAndTlm) {
     // The complete download's picture is cut out byte for byte as the generator wrote it.
     EXPECT_EQ(ReadBytes(fs::path(work) / "images" / "tarvik_img_1.jpg"), ReadBytes(samples / "tarvik_pass_download_01203.jpg"));
     EXPECT_NE(r.out.find("\n001 | &H"), std::string::npos) << r.out;
+    // The run says what it wrote: each download, whole or not, and each picture.
+    const std::string files = fs::absolute(work).string();
+    for (const std::string line : {"wrote " + files + "/files/01203.bin (4787 bytes): complete\n",
+                                   "wrote " + files + "/files/01204.bin (4649 bytes): 4 packets missing\n",
+                                   "wrote " + files + "/images/tarvik_img_1.jpg (picture 1 of 01203)\n"})
+        EXPECT_NE(r.out.find(line), std::string::npos) << line << r.out;
     // Merged samples: one CR LF line per distinct second.
     const std::string merged = ReadBytes(Out("s.txt"));
     EXPECT_FALSE(merged.empty());
