@@ -5,5 +5,7 @@
 namespace tarvik {
 
 void PrepareConsole();
+// True when standard error is a terminal (a progress line may be rewritten in place there).
+bool ErrorIsTerminal();
 
 }  // namespace tarvik

@@ -13,4 +13,6 @@ void PrepareConsole() {
     SetConsoleOutputCP(CP_UTF8);
 }
 
+bool ErrorIsTerminal() { return _isatty(_fileno(stderr)) != 0; }
+
 }  // namespace tarvik

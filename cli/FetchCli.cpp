@@ -1,5 +1,6 @@
-#include <cctype>
 #include "cli/FetchCli.h"
+
+#include <cctype>
 
 #include <QEventLoop>
 #include <QFile>
@@ -13,6 +14,8 @@
 #include <ostream>
 
 #include "archive/Archive.h"
+#include "cli/Console.h"
+#include "cli/FetchReport.h"
 #include "cli/StopSignals.h"
 #include "fetch/ArchiveStore.h"
 #include "fetch/FrameFetcher.h"
@@ -104,9 +107,14 @@ std::string FindToken(const FetchOptions& o, fetch::FetchRequest& request, std::
 // Runs the fetcher in an event loop that Ctrl+C or SIGTERM ends; the pages stored so far stay.
 fetch::FetchEnd RunFetcher(fetch::FrameFetcher& fetcher, const fetch::FetchRequest& request, std::ostream& err) {
     QEventLoop loop;
+    FetchReport report{err, ErrorIsTerminal(), request.requestsPerMinute};
     QObject::connect(&fetcher, &fetch::FrameFetcher::finished, &loop, &QEventLoop::quit);
-    QObject::connect(&fetcher, &fetch::FrameFetcher::problem, &loop,
-                     [&err](const QString& text) { err << "tarvik-decode: " << text.toStdString() << "\n"; });
+    QObject::connect(&fetcher, &fetch::FrameFetcher::progressChanged, &loop,
+                     [&report](const fetch::FetchProgress& p) { ReportProgress(report, p); });
+    QObject::connect(&fetcher, &fetch::FrameFetcher::problem, &loop, [&](const QString& text) {
+        EndProgress(report);
+        err << "tarvik-decode: " << text.toStdString() << "\n";
+    });
     QTimer stopWatch;  // a signal handler may only set a flag; the loop looks at it
     QObject::connect(&stopWatch, &QTimer::timeout, &fetcher, [&fetcher] {
         if (StopRequested()) fetcher.Cancel();
@@ -114,7 +122,9 @@ fetch::FetchEnd RunFetcher(fetch::FrameFetcher& fetcher, const fetch::FetchReque
     stopWatch.start(100);
     WatchStopSignals();
     fetcher.Start(request);
+    ReportPlan(report, fetcher.Spans(), request.sinceMs.has_value());
     loop.exec();
+    EndProgress(report);
     return fetcher.End();
 }
 
@@ -128,6 +138,7 @@ int Fetch(const FetchOptions& o, fetch::FetchRequest& request, std::ostream& out
             return 1;
         }
     }
+    const std::optional<MissingList> before = ArchiveMissingList(archive);
     fetch::ArchiveStore store(archive, request.url, request.noradId, o.archive);
     fetch::FrameFetcher fetcher(store);
     const fetch::FetchEnd end = RunFetcher(fetcher, request, err);
@@ -135,6 +146,13 @@ int Fetch(const FetchOptions& o, fetch::FetchRequest& request, std::ostream& out
     out << "fetched: " << p.frames << " frames, " << p.newFrames << " new, " << p.skipped << " skipped, " << p.stations
         << " stations, pages " << p.pages << "\n";
     out.flush();
+    if (p.pages > 0) {
+        err << "tarvik-decode: gained " << store.TransmissionsAdded() << " new transmissions";
+        const std::optional<MissingList> after = p.newFrames > 0 ? ArchiveMissingList(archive) : before;
+        if (before && after)
+            for (const std::string& change : DownloadChanges(*before, *after)) err << ", " << change;
+        err << "\n";
+    }
     if (end == fetch::FetchEnd::Failed) {
         err << "tarvik-decode: " << fetcher.Error().toStdString() << "\n";
         return 1;

@@ -65,6 +65,7 @@ FetchStore::Stored ArchiveStore::StorePage(const std::vector<FetchedFrame>& fram
     Stored stored;
     if (!added.status.ok) stored.error = added.status.error;
     stored.newFrames = added.receptionsAdded;
+    transmissionsAdded_ += added.transmissionsAdded;
     return stored;
 }
 

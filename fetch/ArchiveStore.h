@@ -29,12 +29,15 @@ public:
     std::vector<TimeSpan> FetchedSpans(std::string& error) override;
     Stored StorePage(const std::vector<FetchedFrame>& frames) override;
     std::string RememberSpan(const TimeSpan& span) override;
+    // Transmissions the pages stored so far made that the archive did not hold.
+    std::int64_t TransmissionsAdded() const { return transmissionsAdded_; }
 
 private:
     Archive& archive_;
     std::string server_;
     int noradId_;
     std::string createPath_;
+    std::int64_t transmissionsAdded_ = 0;
 };
 
 }  // namespace tarvik::fetch

@@ -94,6 +94,8 @@ public:
     FetchEnd End() const { return end_; }
     // Why the fetch failed: the status or failure and what to check.
     const QString& Error() const { return error_; }
+    // The spans still to fetch, newest first (after Start: the whole plan).
+    const std::vector<TimeSpan>& Spans() const { return spans_; }
 
 signals:
     void progressChanged(const tarvik::fetch::FetchProgress& progress);

@@ -72,6 +72,11 @@ TEST_F(FetchCli, PrintsWhatItFetchedAndASecondRunAddsNothing) {
     EXPECT_EQ(first.status, 0) << first.err;
     EXPECT_EQ(first.out, "fetched: 160 frames, 159 new, 1 skipped, 4 stations, pages 7\n");
     EXPECT_NE(first.err.find("the server asks to wait (HTTP 429)"), std::string::npos) << first.err;
+    // Where it starts, a line a page, and what the archive gained (not a terminal: no rewriting).
+    for (const char* said : {"fetching what the archive lacks from the start of the server's list to ",
+                             "page 1: ", "page 7: 160 frames, 159 new\n", "gained 55 new transmissions, 01305: 3 packets still missing\n"})
+        EXPECT_NE(first.err.find(said), std::string::npos) << said << "\n" << first.err;
+    EXPECT_EQ(first.err.find('\r'), std::string::npos);
     const DecodeRun second = Decode(Fetch(archive));
     EXPECT_EQ(second.status, 0) << second.err;
     EXPECT_EQ(second.out.substr(0, 27), "fetched: 0 frames, 0 new, 0") << second.out;
