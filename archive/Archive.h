@@ -133,6 +133,8 @@ struct ArchiveSummary {
     std::optional<std::int64_t> lastMs;
 };
 ArchiveSummary SummarizeArchive(Archive& archive, const ArchiveSpan& span);
+// The latest receive time the archive holds; nothing when it holds none or cannot be read.
+std::optional<std::int64_t> NewestReceiveTime(Archive& archive);
 
 // One station's share of the archive, or one source's (with the station it was added under).
 struct ArchiveShare {

@@ -129,4 +129,16 @@ ArchiveSummary SummarizeArchive(Archive& archive, const ArchiveSpan& span) {
     return summary;
 }
 
+std::optional<std::int64_t> NewestReceiveTime(Archive& archive) {
+    ArchiveStatus status;
+    ArchiveConnection* connection = Connected(archive, status);
+    if (!connection) return std::nullopt;
+    // From the end of the time order: only receptions without a receive time are stepped over.
+    Statement newest;
+    if (!newest.Prepare(*connection, "SELECT received_ms FROM receptions WHERE received_ms IS NOT NULL "
+                                     "ORDER BY sort_ms DESC LIMIT 1", false))
+        return std::nullopt;
+    return newest.Integer();
+}
+
 }  // namespace tarvik

@@ -37,7 +37,10 @@ ArchiveDialog::ArchiveDialog(Archive& archive, const QDateTime& now, QWidget* pa
     : QDialog(parent), archive_(archive) {
     setObjectName(QStringLiteral("ArchiveDialog"));
     setWindowTitle(QStringLiteral("Open archive"));
-    const QDateTime end = NextMinute(now);
+    // The archive's own latest days: an archive of an earlier season shows its passes, not an
+    // empty month of the clock.
+    const std::optional<std::int64_t> newest = NewestReceiveTime(archive);
+    const QDateTime end = NextMinute(newest ? QDateTime::fromMSecsSinceEpoch(*newest, Qt::UTC) : now);
     from_ = MakeUtcEdit(this, "ArchiveFrom", end.addDays(-kDefaultDays));
     to_ = MakeUtcEdit(this, "ArchiveTo", end);
     whole_ = new QCheckBox(QStringLiteral("The whole archive"), this);

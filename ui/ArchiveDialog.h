@@ -17,7 +17,8 @@ class ArchiveDialog : public QDialog {
 public:
     static constexpr int kDefaultDays = 30;
 
-    // archive: open for reading while the dialog lives; now: the end of the default span.
+    // archive: open for reading while the dialog lives; now: the end of the default span when the
+    // archive holds no receive time (otherwise its newest one is).
     ArchiveDialog(Archive& archive, const QDateTime& now, QWidget* parent = nullptr);
 
     // [from, to) in UTC milliseconds; no bounds for the whole archive (frames without a receive

@@ -46,6 +46,11 @@ void ArchiveMenu::Configure(const ArchiveSettings& settings) {
     if (!settings_.path.isEmpty()) {
         writer_ = std::make_unique<ArchiveWriter>(settings_.path, settings_.station);
         connect(writer_.get(), &ArchiveWriter::problem, this, &ArchiveMenu::ShowProblem);
+        connect(writer_.get(), &ArchiveWriter::added, this, [this](qint64 receptions, qint64) {
+            receptionsAdded_ += receptions;
+            anyAdded_ = true;
+        });
+        connect(writer_.get(), &ArchiveWriter::idle, this, &ArchiveMenu::ShowAdded);
     }
     const QString off = settings_.path.isEmpty() ? QStringLiteral("The archive is switched off (ARCHIVE=NO in conf.ini)") : QString();
     for (QAction* action : {openAction_, fetchAction_}) {
@@ -60,6 +65,20 @@ void ArchiveMenu::ShowProblem(const QString& text) {
     if (text == lastProblem_) return;
     lastProblem_ = text;
     window_.statusLine()->setText(QStringLiteral("Not added to the archive: ") + text);
+}
+
+void ArchiveMenu::ShowAdded() {
+    // A live run's commits are counted in its own line; the window closing says its own too.
+    if (!anyAdded_ || writer_->Living() || closing_) return;
+    anyAdded_ = false;
+    QString status = window_.statusLine()->text();
+    if (!addedNote_.isEmpty() && status.endsWith(addedNote_)) status.chop(addedNote_.size());
+    addedNote_ = QStringLiteral(" - %1: %2 %3 added")
+                     .arg(QFileInfo(settings_.path).fileName())
+                     .arg(receptionsAdded_)
+                     .arg(receptionsAdded_ == 1 ? QStringLiteral("reception") : QStringLiteral("receptions"));
+    receptionsAdded_ = 0;
+    window_.statusLine()->setText(status + addedNote_);
 }
 
 void ArchiveMenu::AddLoadedFiles(bool satnogs, const QStringList& files) {

@@ -75,6 +75,8 @@ private:
     bool OpenForReading(Archive& archive);
     void FetchEnded(fetch::FetchEnd end, qint64 newFrames);
     void ShowProblem(const QString& text);
+    // Once the files a load read are in: "archive.sqlite: 133 receptions added" after the status.
+    void ShowAdded();
 
     Form1& window_;
     Dialogs& dialogs_;
@@ -87,6 +89,9 @@ private:
     std::optional<std::pair<fetch::FetchPolicy, int>> fetchPolicy_;
     bool closing_ = false;
     QString lastProblem_;
+    qint64 receptionsAdded_ = 0;  // by the insertions since the last ShowAdded
+    bool anyAdded_ = false;
+    QString addedNote_;           // the note on show, taken off before the next one
 };
 
 }  // namespace tarvik

@@ -41,6 +41,8 @@ public:
 
     // Insertions asked for and not finished.
     int Pending() const { return pending_; }
+    // A live run is being added.
+    bool Living() const { return living_; }
 
     static constexpr int kLiveCommitMs = 500;
 

@@ -158,6 +158,10 @@ TEST(ArchiveWindow, OpenCommandAddsItsCaptureOffTheWindowThreadAndNothingWhenAnI
     ASSERT_TRUE(summary.status.ok) << summary.status.error;
     EXPECT_EQ(summary.receptions, 133);  // every data frame of the capture
     EXPECT_EQ(summary.stations, 1);
+    // The status line says where they went, once, after what the load said.
+    const QString note = QStringLiteral(" - %1: 133 receptions added").arg(QFileInfo(a.settings.path).fileName());
+    EXPECT_TRUE(a.w.Text("Text4").endsWith(note)) << a.w.Text("Text4").toStdString();
+    EXPECT_EQ(a.w.Text("Text4").count(note), 1);
 
     ArchiveWindow b;
     b.w.OpenKiss({SamplePass(), b.work.Path(QStringLiteral("gone.kss"))});
@@ -165,7 +169,8 @@ TEST(ArchiveWindow, OpenCommandAddsItsCaptureOffTheWindowThreadAndNothingWhenAnI
     EXPECT_FALSE(QFileInfo::exists(b.settings.path));
 }
 
-TEST(ArchiveWindow, OpenArchiveOffersTheLast30DaysWithASummaryAndLoadsThemLikeTheCapture) {
+// The clock of the test is weeks after the sample's pass: the span offered is the archive's own.
+TEST(ArchiveWindow, OpenArchiveOffersTheArchivesOwnLast30DaysWithASummaryAndLoadsThemLikeTheCapture) {
     ArchiveWindow a;
     a.w.OpenKiss({SamplePass()});
     ASSERT_TRUE(a.WaitForInsertions());
@@ -173,8 +178,8 @@ TEST(ArchiveWindow, OpenArchiveOffersTheLast30DaysWithASummaryAndLoadsThemLikeTh
 
     a.w.dialogs->queueDialog([](QDialog& dialog) {
         auto& d = static_cast<ArchiveDialog&>(dialog);
-        EXPECT_EQ(d.toEdit()->dateTime(), QDateTime(QDate(2026, 11, 20), QTime(12, 1), Qt::UTC));
-        EXPECT_EQ(d.fromEdit()->dateTime(), QDateTime(QDate(2026, 10, 21), QTime(12, 1), Qt::UTC));
+        EXPECT_EQ(d.toEdit()->dateTime(), QDateTime(QDate(2026, 11, 3), QTime(10, 27), Qt::UTC));
+        EXPECT_EQ(d.fromEdit()->dateTime(), QDateTime(QDate(2026, 10, 4), QTime(10, 27), Qt::UTC));
         EXPECT_EQ(d.summary()->text(),
                   QStringLiteral("133 transmissions (133 receptions) from 1 station, first received 2026-11-03 "
                                  "10:15:05 UTC, last 2026-11-03 10:26:35 UTC"));
@@ -187,10 +192,10 @@ TEST(ArchiveWindow, OpenArchiveOffersTheLast30DaysWithASummaryAndLoadsThemLikeTh
     EXPECT_EQ(loaded.beaconLog, capture.beaconLog);
     EXPECT_EQ(loaded.downloadList, capture.downloadList);
     EXPECT_EQ(MissingLines(loaded), MissingLines(capture));
-    EXPECT_EQ(a.w.Text("Text4"), QStringLiteral("archive from 2026-10-21 12:01:00 until 2026-11-20 12:01:00"));
+    EXPECT_EQ(a.w.Text("Text4"), QStringLiteral("archive from 2026-10-04 10:27:00 until 2026-11-03 10:27:00"));
     const QString input = a.w.form->state().currentInputPath;
-    EXPECT_EQ(QFileInfo(input).fileName(), QStringLiteral("archive_20261021T1201Z_to_20261120T1201Z"));
-    EXPECT_EQ(Form1::SnapshotFileName(input), QStringLiteral("archive_20261021t1201z_to_20261120t1201z.bmp"));
+    EXPECT_EQ(QFileInfo(input).fileName(), QStringLiteral("archive_20261004T1027Z_to_20261103T1027Z"));
+    EXPECT_EQ(Form1::SnapshotFileName(input), QStringLiteral("archive_20261004t1027z_to_20261103t1027z.bmp"));
     // A load from the archive adds nothing back.
     EXPECT_EQ(a.menu()->writer()->Pending(), 0);
     EXPECT_EQ(a.Summary().receptions, 133);
