@@ -72,6 +72,12 @@ ImagesPanel::ImagesPanel(WindowState& state, QWidget* parent)
         mark->setGeometry(1, box->height() - mark->sizeHint().height() - 1, box->width() - 2, mark->sizeHint().height());
         mark->hide();
         marks_[static_cast<std::size_t>(k)] = mark;
+        auto* caption = new QLabel(box);
+        caption->setObjectName(QStringLiteral("Image1_%1_caption").arg(k));
+        caption->setAutoFillBackground(true);
+        caption->setMargin(1);
+        caption->hide();
+        captions_[static_cast<std::size_t>(k)] = caption;
     }
 
     hint_->setObjectName(QStringLiteral("ImagesHint"));
@@ -168,12 +174,23 @@ void ImagesPanel::ClearBox(int box) {
     imageBoxes_[static_cast<std::size_t>(box)]->clear();
     imageBoxes_[static_cast<std::size_t>(box)]->setToolTip(QString());
     marks_[static_cast<std::size_t>(box)]->hide();
+    captions_[static_cast<std::size_t>(box)]->hide();
+}
+
+void ImagesPanel::ShowCaption(int box, const QString& download, std::int64_t number) {
+    QLabel* caption = captions_[static_cast<std::size_t>(box)];
+    caption->setText(QStringLiteral("%1 #%2").arg(download).arg(number));
+    caption->adjustSize();
+    caption->move(1, 1);
+    caption->show();
+    caption->raise();
 }
 
 void ImagesPanel::ShowBrowsed(int box, const BrowsedPicture& picture) {
     ClearBox(box);
     QLabel* shown = imageBoxes_[static_cast<std::size_t>(box)];
     QString name = QStringLiteral("picture %1 of %2").arg(picture.number).arg(picture.download);
+    ShowCaption(box, picture.download, picture.number);
     if (picture.image.isNull()) {
         shown->setText(UndecodedText(picture));
         shown->setToolTip(shown->text());
@@ -195,10 +212,11 @@ void ImagesPanel::ShowPicture(int box, std::int64_t number) {
     QLabel* shown = imageBoxes_[static_cast<std::size_t>(box)];
     // A missing or broken picture leaves the box as it was, unless it would show another list's.
     if (picture.isNull()) {
-        if (listLines_ >= 0) shown->clear();
+        if (listLines_ >= 0) ClearBox(box);
         return;
     }
     shown->setPixmap(QPixmap::fromImage(picture));
+    ShowCaption(box, downloadIdBox_->text(), number);
 }
 
 }  // namespace tarvik

@@ -39,6 +39,8 @@ public:
     QLabel* hint() const { return hint_; }
     // The red "damaged" mark of box k.
     QLabel* damageMark(int k) const { return marks_[static_cast<std::size_t>(k)]; }
+    // The download and number of the picture box k shows ("01203 #1"), hidden when it shows none.
+    QLabel* caption(int k) const { return captions_[static_cast<std::size_t>(k)]; }
     const PictureCollection& pictures() const { return pictures_; }
 
     // Cuts the JPEG pictures out of files/<Text6>.bin into images/ and fills List4.
@@ -63,6 +65,8 @@ private:
     QScrollBar* imageSelector_;
     QLabel* hint_;
     std::array<QLabel*, 8> marks_{};
+    std::array<QLabel*, 8> captions_{};  // so that a picture of an earlier download is not taken for the next one's
+    void ShowCaption(int box, const QString& download, std::int64_t number);
     PictureCollection pictures_;
     std::int64_t listLines_ = -1;  // lines of the current image list; -1 before the first extraction
 };

@@ -323,6 +323,11 @@ TEST(Images, APictureWithoutItsEndShowsWhatDecodesMarkedAsDamaged) {
     EXPECT_EQ(iw.Box(1)->pixmap().size(), detailed.size());
     EXPECT_FALSE(iw.w.form->imagesPanel()->damageMark(1)->isHidden());
     EXPECT_EQ(iw.Box(1)->toolTip(), QStringLiteral("picture 2 of 00077, damaged: its end is missing"));
+    // Each box names its download and number; an empty box names nothing.
+    EXPECT_EQ(iw.w.form->imagesPanel()->caption(0)->text(), QStringLiteral("00077 #1"));
+    EXPECT_EQ(iw.w.form->imagesPanel()->caption(1)->text(), QStringLiteral("00077 #2"));
+    EXPECT_FALSE(iw.w.form->imagesPanel()->caption(1)->isHidden());
+    EXPECT_TRUE(iw.w.form->imagesPanel()->caption(2)->isHidden());
 }
 
 TEST(Images, APictureThatDoesNotDecodeSaysWhyInItsBox) {
