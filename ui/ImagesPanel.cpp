@@ -4,6 +4,7 @@
 #include <climits>
 #include <optional>
 
+#include <QEvent>
 #include <QFile>
 #include <QImageReader>
 #include <QLabel>
@@ -60,6 +61,7 @@ ImagesPanel::ImagesPanel(WindowState& state, QWidget* parent)
         PlaceOnTab(box, kImageLeftTop[k][0], kImageLeftTop[k][1], 1695, 1215);
         box->setWordWrap(true);
         box->setAlignment(Qt::AlignCenter);
+        box->installEventFilter(this);
         imageBoxes_[static_cast<std::size_t>(k)] = box;
         auto* mark = new QLabel(QStringLiteral("damaged"), box);
         mark->setObjectName(QStringLiteral("Image1_%1_damaged").arg(k));
@@ -168,6 +170,14 @@ void ImagesPanel::ShowBrowsedPage() {
         else ClearBox(k);
     }
     pageLabel_->setText(PicturesShownText(first + 1, std::clamp(total - first, 0, kImageBoxCount), total));
+}
+
+bool ImagesPanel::eventFilter(QObject* watched, QEvent* event) {
+    // Page Up/Down, Home and End then page through the pictures, as after a click on the selector.
+    if (event->type() == QEvent::MouseButtonPress &&
+        std::find(imageBoxes_.begin(), imageBoxes_.end(), watched) != imageBoxes_.end())
+        imageSelector_->setFocus(Qt::MouseFocusReason);
+    return QWidget::eventFilter(watched, event);
 }
 
 void ImagesPanel::ClearBox(int box) {

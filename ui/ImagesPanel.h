@@ -67,6 +67,8 @@ private:
     std::array<QLabel*, 8> marks_{};
     std::array<QLabel*, 8> captions_{};  // so that a picture of an earlier download is not taken for the next one's
     void ShowCaption(int box, const QString& download, std::int64_t number);
+    // A click on a picture box hands the keys to the picture selector.
+    bool eventFilter(QObject* watched, QEvent* event) override;
     PictureCollection pictures_;
     std::int64_t listLines_ = -1;  // lines of the current image list; -1 before the first extraction
 };

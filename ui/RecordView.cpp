@@ -54,6 +54,16 @@ RecordView::RecordView(WindowState& state, TelemetryPanel* telemetry, QLabel* re
 }
 
 bool RecordView::eventFilter(QObject* watched, QEvent* event) {
+    // A click selects the record's number, so that typing replaces it (a drag keeps its own selection).
+    if (watched == counter_ && event->type() == QEvent::MouseButtonRelease && !counter_->hasSelectedText()) {
+        const QString text = counter_->text();
+        qsizetype start = 0;
+        while (start < text.size() && !text[start].isDigit()) ++start;
+        qsizetype end = start;
+        while (end < text.size() && text[end].isDigit()) ++end;
+        if (end > start) counter_->setSelection(static_cast<int>(start), static_cast<int>(end - start));
+        return false;
+    }
     if (watched == counter_ && event->type() == QEvent::KeyPress &&
         static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape) {
         SetCounter(RecordCount() > 0 ? selector_->value() : 0);

@@ -1,5 +1,6 @@
 // The Data Download and Images tabs on the sample pass: assembly by double-click and by "auto",
 // picture extraction and the eight-box browser.
+#include <QApplication>
 #include <QBuffer>
 #include <QCoreApplication>
 #include <QFile>
@@ -9,10 +10,12 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMouseEvent>
 #include <QPixmap>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScrollBar>
+#include <QTabWidget>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -299,6 +302,26 @@ TEST(Images, TheKeyboardStepsThroughTwentyPictures) {
         EXPECT_EQ(iw.Label8(), QStringLiteral("pictures %1-%2 of 20").arg(value).arg(value + 7));
         EXPECT_TRUE(ShowsPicture(iw.Box(0), value));
     }
+}
+
+TEST(Images, AClickOnAPictureHandsThePageKeysToThePictureSelector) {
+    ImagesWindow iw;
+    iw.WriteDownload(QStringLiteral("77777"), 20);
+    iw.Process(QStringLiteral("77777"));
+    QLabel* box = iw.Box(3);
+    QTabWidget* tabs = iw.w.form->tabs();
+    for (int i = 0; i < tabs->count(); ++i)
+        if (tabs->widget(i)->isAncestorOf(box)) tabs->setCurrentIndex(i);
+    iw.w.form->show();
+    iw.w.form->activateWindow();
+    QCoreApplication::processEvents();
+    QMouseEvent press(QEvent::MouseButtonPress, QPointF(5, 5), box->mapToGlobal(QPointF(5, 5)), Qt::LeftButton,
+                      Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(box, &press);
+    ASSERT_EQ(box->window()->focusWidget(), iw.Selector());
+    QKeyEvent pageDown(QEvent::KeyPress, Qt::Key_PageDown, Qt::NoModifier);
+    QCoreApplication::sendEvent(box->window()->focusWidget(), &pageDown);
+    EXPECT_EQ(iw.Selector()->value(), 9);
 }
 
 TEST(Images, APictureWithoutItsEndShowsWhatDecodesMarkedAsDamaged) {

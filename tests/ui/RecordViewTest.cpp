@@ -165,6 +165,22 @@ TEST(RecordView, EscapeInTheCounterBringsBackTheShownRecord) {
     EXPECT_EQ(w.Text("Text1_0"), QStringLiteral("13"));
 }
 
+TEST(RecordView, AClickInTheCounterSelectsTheRecordsNumberSoThatTypingReplacesIt) {
+    TestWindow w;
+    Load(w, 30);
+    auto* box = w.Find<QLineEdit>(QStringLiteral("Text2"));
+    w.Find<QScrollBar>(QStringLiteral("HScroll1"))->setValue(13);
+    for (const QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
+        QMouseEvent click(type, QPointF(box->width() - 4, 4), box->mapToGlobal(QPointF(box->width() - 4, 4)),
+                          Qt::LeftButton, type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton, Qt::NoModifier);
+        QApplication::sendEvent(box, &click);
+    }
+    EXPECT_EQ(box->selectedText(), QStringLiteral("13"));
+    box->insert(QStringLiteral("7"));
+    Key(box, Qt::Key_Return);
+    EXPECT_EQ(w.Text("Text1_0"), QStringLiteral("7"));
+}
+
 TEST(RecordView, ADoubleClickThatResetsTheZoomDoesNotJumpToARecord) {
     TestWindow w;
     Load(w, 200);
