@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstring>
+#include <filesystem>
 #include <span>
 #include <unordered_set>
 
@@ -68,8 +69,9 @@ std::int64_t DecodeTransmission(DecoderState& state, const SpanTransmission& t) 
     return frames;
 }
 
-std::string SpanText(const ArchiveSpan& span) {
-    std::string text = "archive";
+// "archive.sqlite from 2026-11-03 10:00:00 until ...": the file and the span on show.
+std::string SpanText(const Archive& archive, const ArchiveSpan& span) {
+    std::string text = archive.path.empty() ? "archive" : std::filesystem::path(archive.path).filename().string();
     if (span.sinceMs) text += " from " + UtcTimeText(*span.sinceMs).substr(0, 19);
     if (span.untilMs) text += " until " + UtcTimeText(*span.untilMs).substr(0, 19);
     if (!span.station.empty()) text += " station " + span.station;
@@ -80,7 +82,7 @@ std::string SpanText(const ArchiveSpan& span) {
 
 bool DecodeArchive(DecoderState& state, Archive& archive, const ArchiveSpan& span, const LoadHooks& hooks,
                    std::int64_t* frames) {
-    if (hooks.status) hooks.status(SpanText(span));
+    if (hooks.status) hooks.status(SpanText(archive, span));
     if (!archive.IsOpen()) {
         if (hooks.error) hooks.error("no archive open");
         return false;

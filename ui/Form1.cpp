@@ -21,6 +21,7 @@
 #include "ui/ChannelChartPanel.h"
 #include "ui/Dialogs.h"
 #include "ui/DownloadPanel.h"
+#include "ui/ElidedLine.h"
 #include "ui/FieldStrengthPanel.h"
 #include "ui/FrameForwarding.h"
 #include "ui/HexdumpPanel.h"
@@ -107,7 +108,9 @@ void Form1::BuildClientArea() {
     snapshotButton_->setObjectName(QStringLiteral("Command1"));
     PlaceTw(snapshotButton_, 120, 9240, 495, 255);
 
-    statusLine_ = MakeLine(client_, "Text4");
+    // Elided in the middle, never cut at the left: a long path keeps its folder and file name.
+    statusLine_ = new ElidedLine(client_);
+    statusLine_->setObjectName(QStringLiteral("Text4"));
     statusLine_->setReadOnly(true);
     statusLine_->setFrame(false);
     QPalette grey = statusLine_->palette();

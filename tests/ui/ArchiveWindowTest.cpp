@@ -192,7 +192,8 @@ TEST(ArchiveWindow, OpenArchiveOffersTheArchivesOwnLast30DaysWithASummaryAndLoad
     EXPECT_EQ(loaded.beaconLog, capture.beaconLog);
     EXPECT_EQ(loaded.downloadList, capture.downloadList);
     EXPECT_EQ(MissingLines(loaded), MissingLines(capture));
-    EXPECT_EQ(a.w.Text("Text4"), QStringLiteral("archive from 2026-10-04 10:27:00 until 2026-11-03 10:27:00"));
+    EXPECT_EQ(a.w.Text("Text4"), QFileInfo(a.settings.path).fileName() +
+                                     QStringLiteral(" from 2026-10-04 10:27:00 until 2026-11-03 10:27:00"));
     const QString input = a.w.form->state().currentInputPath;
     EXPECT_EQ(QFileInfo(input).fileName(), QStringLiteral("archive_20261004T1027Z_to_20261103T1027Z"));
     EXPECT_EQ(Form1::SnapshotFileName(input), QStringLiteral("archive_20261004t1027z_to_20261103t1027z.bmp"));

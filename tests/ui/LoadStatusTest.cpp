@@ -12,6 +12,7 @@
 
 #include "WindowFixtures.h"
 #include "ui/BottomRow.h"
+#include "ui/ElidedLine.h"
 #include "ui/LoadProgress.h"
 #include "ui/RecordView.h"
 #include "ui/StatusTexts.h"
@@ -97,6 +98,18 @@ TEST(StatusLine, NamesWhatIsLoadedAndTheExportsKeepTheCapturesName) {
     w.OpenSatnogs({log});
     EXPECT_EQ(w.Text("Text4"), log + QStringLiteral("; field strength: tarvik_pass_fs2.csv"));
     EXPECT_EQ(w.form->state().currentInputPath, log);
+
+    // Too long for the line: the middle gives way, the folder's start and the file name stay, and
+    // the tooltip holds it whole.
+    auto* line = static_cast<ElidedLine*>(w.Find<QLineEdit>(QStringLiteral("Text4")));
+    const QString longPath = QStringLiteral("/home/station/") + QString(300, QLatin1Char('d')) + QStringLiteral("/tarvik_pass.kss");
+    line->setText(longPath);
+    const QString shown = line->ShownText();
+    EXPECT_LT(shown.size(), longPath.size());
+    EXPECT_TRUE(shown.startsWith(QStringLiteral("/home/station/"))) << shown.toStdString();
+    EXPECT_TRUE(shown.endsWith(QStringLiteral("/tarvik_pass.kss"))) << shown.toStdString();
+    EXPECT_EQ(line->toolTip(), longPath);
+    EXPECT_EQ(line->text(), longPath);
 }
 
 TEST(StatusLine, TextsOfLoadedFilesProgressAndCancel) {
