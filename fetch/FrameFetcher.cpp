@@ -46,11 +46,11 @@ QString ServerWords(const QByteArray& body, const QByteArray& token) {
     return words.left(200);
 }
 
-QString WhatToCheck(int status, int noradId) {
+QString WhatToCheck(int status, int noradId, const QString& tokenSource) {
     switch (status) {
         case 400: return QStringLiteral("check the NORAD id (%1) and the URL").arg(noradId);
         case 401:
-        case 403: return QStringLiteral("check the token (--token-file or SATNOGS_TOKEN in conf.ini)");
+        case 403: return QStringLiteral("check the token (%1)").arg(tokenSource);
         case 404: return QStringLiteral("check the URL: it names no telemetry list");
         default: return QStringLiteral("check the URL");
     }
@@ -266,7 +266,7 @@ void FrameFetcher::Refused(int status, const QByteArray& body) {
     QString text = Address(url_) + QStringLiteral(": HTTP %1").arg(status);
     const QString words = ServerWords(body, request_.token);
     if (!words.isEmpty()) text += QStringLiteral(" (") + words + ')';
-    Fail(text + QStringLiteral(": ") + WhatToCheck(status, request_.noradId));
+    Fail(text + QStringLiteral(": ") + WhatToCheck(status, request_.noradId, request_.tokenSource));
 }
 
 void FrameFetcher::Fail(const QString& text) {

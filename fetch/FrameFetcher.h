@@ -52,6 +52,8 @@ struct FetchRequest {
     std::optional<std::int64_t> sinceMs, untilMs;
     int requestsPerMinute = 6;
     std::optional<std::int64_t> nowMs;  // the clock of this computer unless given
+    // Where the user puts the token, for a refusal's advice: the front end's own words.
+    QString tokenSource = QStringLiteral("--token-file or SATNOGS_TOKEN in conf.ini");
 };
 
 struct FetchPolicy {

@@ -118,6 +118,7 @@ void FetchDialog::Start() {
     request.sinceMs = since_->dateTime().toMSecsSinceEpoch();
     request.untilMs = until_->dateTime().toMSecsSinceEpoch();
     request.requestsPerMinute = requestsPerMinute_;
+    request.tokenSource = QStringLiteral("the Token field");
     QString wrong;
     if (!numberOk || request.noradId <= 0) wrong = QStringLiteral("The NORAD id is the satellite's catalogue number, a whole number.");
     else if (!request.url.isValid() || request.url.host().isEmpty() ||

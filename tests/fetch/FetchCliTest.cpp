@@ -124,7 +124,9 @@ TEST_F(FetchCli, AWrongTokenStopsWithTheMessageAndChangesNothing) {
     std::ofstream(tokenFile) << "not-the-token\n";
     const DecodeRun refused = Decode(Fetch(archive));
     EXPECT_EQ(refused.status, 1);
-    EXPECT_NE(refused.err.find("HTTP 403 (Invalid token.): check the token"), std::string::npos) << refused.err;
+    EXPECT_NE(refused.err.find("HTTP 403 (Invalid token.): check the token (--token-file or SATNOGS_TOKEN in conf.ini)"),
+              std::string::npos)
+        << refused.err;
     EXPECT_EQ(refused.out, "fetched: 0 frames, 0 new, 0 skipped, 0 stations, pages 0\n");
     EXPECT_EQ(FileBytes(archive), before);
 

@@ -390,6 +390,17 @@ TEST(FetchWindow, FetchesIntoTheArchiveWithAProgressLineWhileTheWindowStaysUsabl
     EXPECT_EQ(f.w.form->state().decoder.records.RecordCount(), 40);
 }
 
+TEST(FetchWindow, AWrongTokenIsSaidInTheDialogsOwnWords) {
+    FetchWindow f;
+    f.dialog->tokenEdit()->setText(QStringLiteral("not-the-token"));
+    f.server.SetFrames(NetworkFrames(5));
+    f.dialog->Start();
+    ASSERT_TRUE(WaitFor([&] { return !f.dialog->Running(); }));
+    const QString said = f.dialog->progressLine()->text();
+    EXPECT_TRUE(said.contains(QStringLiteral("check the token (the Token field)"))) << said.toStdString();
+    EXPECT_FALSE(said.contains(QStringLiteral("--token-file"))) << said.toStdString();
+}
+
 TEST(FetchWindow, CancelStopsAFetchThatWaitsForItsNextRequestAndKeepsThePagesStored) {
     FetchWindow f;
     f.menu()->SetFetchPolicy(fetch::FetchPolicy{}, 1);
