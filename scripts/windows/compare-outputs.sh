@@ -27,8 +27,10 @@ for input in sample unseen; do
     else
       (cd "$work" && wine "$windows/tarvik-decode.exe" "${args[@]}" >"$side-$input/stdout" 2>"$side-$input/stderr") || true
     fi
-    # The index names each download's file by its path, which differs by system.
+    # The index and the summary's "wrote" lines name each file by its absolute path, which differs
+    # by system: the index goes, the lines keep what follows the run's folder.
     rm -f "$work/$side-$input/files.txt"
+    sed -i -E 's#^wrote .*[/\\](files|images)[/\\]([^/\\]*)$#wrote \1/\2#' "$work/$side-$input/stdout"
   done
   if [ ! -s "$work/linux-$input/out.csv" ] || [ ! -s "$work/windows-$input/out.csv" ]; then
     echo "NO OUTPUTS: $input"; cat "$work/linux-$input/stderr" "$work/windows-$input/stderr"; failed=1
