@@ -335,7 +335,9 @@ void PrintSummary(CliRun& run, std::ostream& out) {
     if (run.live)
         out << "frames lost: " << run.framesDropped << " too long, " << run.framesCut << " cut off by a lost connection\n";
     out << "records: " << state.records.RecordCount() << "\n";
-    out << "reception summary: " << state.receptionSummary << "\n";
+    // The window's own text, labelled: the third number is the packets' span, not a count.
+    out << "reception summary: " << state.receptionSummary
+        << (state.receptionSummary.empty() ? "" : " (first packet | last packet | span)") << "\n";
     out << "reception map: " << ReceptionMapUtf8(state.receptionMap) << "\n";
     std::map<std::string, std::int64_t> packetsPerDownload;
     for (std::size_t i = 0; i < state.packetStore.size(); ++i)
