@@ -93,6 +93,9 @@ struct AddResult {
     std::int64_t receptionsAdded = 0;         // receptions the archive did not have
     std::int64_t receptionsAlreadyThere = 0;  // held already, from this source or another
     std::int64_t transmissionsAdded = 0;      // by how many the archive's transmissions grew
+    // Why a file added nothing although it could be read: its frames are in the archive under
+    // another call sign already. Empty otherwise.
+    std::string note;
 };
 
 // Adds a batch in one transaction: all of it or (on an error, e.g. a full disk) none of it, and
@@ -150,6 +153,10 @@ struct ArchiveContents {
     std::vector<ArchiveShare> sources;   // by first frame; a source added under two call signs twice
 };
 ArchiveContents ListArchiveContents(Archive& archive);
+// The station a source's frames are held under when it is not station: a file added under one call
+// sign and added again under another. Nothing when the source is new or held under station only.
+std::optional<std::string> SourceHeldUnderOtherStation(Archive& archive, SourceKind kind, const std::string& sourceName,
+                                                       const std::string& station);
 
 // Decodes the span's transmissions in receive-time order into state, as DecodeKissFile decodes a
 // capture: each transmission as a KISS data frame after the metadata frame of the reception that

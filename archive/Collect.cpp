@@ -66,6 +66,17 @@ std::string_view AsText(std::span<const std::uint8_t> bytes) {
     return {reinterpret_cast<const char*>(bytes.data()), bytes.size()};
 }
 
+// One recording belongs to one station: a file added again under another call sign adds nothing
+// and says under which it is held.
+bool HeldUnderOtherStation(Archive& archive, const std::string& source, const std::string& station,
+                           const std::string& path, AddResult& result) {
+    const std::optional<std::string> other = SourceHeldUnderOtherStation(archive, SourceKind::File, source, station);
+    if (!other) return false;
+    result.note = path + ": its frames are in the archive under " + (other->empty() ? "no call sign" : *other) +
+                  " already; not added under " + (station.empty() ? "no call sign" : station);
+    return true;
+}
+
 std::string AbsolutePath(const std::string& path) {
     std::error_code ec;
     const auto absolute = std::filesystem::absolute(path, ec);
@@ -230,6 +241,7 @@ AddResult AddKissFile(Archive& archive, const std::string& path, const std::stri
     }
     b.collector.sourceName = AbsolutePath(path);
     b.collector.station = station;
+    if (HeldUnderOtherStation(archive, b.collector.sourceName, station, path, b.total)) return b.total;
     KissFraming framing;
     FileFrameSink sink{b, {}};
     std::vector<std::uint8_t> buffer(64 * 1024);
@@ -261,6 +273,7 @@ AddResult AddLogFile(Archive& archive, const std::string& path, const std::strin
     ReceptionCollector collector;
     collector.sourceName = AbsolutePath(path);
     collector.station = station;
+    if (HeldUnderOtherStation(archive, collector.sourceName, station, path, total)) return total;
     std::vector<std::uint8_t> bytes;
     std::int64_t lineNumber = 0;
     bool ok = true;

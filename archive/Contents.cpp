@@ -44,4 +44,22 @@ ArchiveContents ListArchiveContents(Archive& archive) {
     return contents;
 }
 
+std::optional<std::string> SourceHeldUnderOtherStation(Archive& archive, SourceKind kind, const std::string& sourceName,
+                                                       const std::string& station) {
+    ArchiveStatus status;
+    ArchiveConnection* connection = Connected(archive, status);
+    if (!connection) return std::nullopt;
+    Statement source;
+    if (!source.Prepare(*connection, "SELECT id FROM sources WHERE kind = ? AND name = ?", false)) return std::nullopt;
+    const std::optional<std::int64_t> id = source.Bind(1, static_cast<std::int64_t>(kind)).Bind(2, sourceName).Integer();
+    if (!id) return std::nullopt;
+    Statement other;
+    if (!other.Prepare(*connection, "SELECT st.call FROM receptions r JOIN stations st ON st.id = r.station "
+                                    "WHERE r.source = ? AND st.call <> ? LIMIT 1", false))
+        return std::nullopt;
+    other.Bind(1, *id).Bind(2, station);
+    if (!other.Next()) return std::nullopt;
+    return other.Text(0);
+}
+
 }  // namespace tarvik

@@ -186,6 +186,8 @@ bool AddCapturesToArchive(Archive& archive, const std::vector<std::string>& file
         total.receptionsAdded += added.receptionsAdded;
         total.receptionsAlreadyThere += added.receptionsAlreadyThere;
         total.transmissionsAdded += added.transmissionsAdded;
+        if (!added.note.empty())
+            err << "tarvik-decode: " << added.note << " (--forget " << path << " first to add it under another)\n";
         if (!added.status.ok) {
             err << "tarvik-decode: " << added.status.error << "; the batches added before are kept\n";
             total.status = added.status;

@@ -40,6 +40,7 @@ void ArchiveWriter::Post(Job job) {
 void ArchiveWriter::JobDone(const AddResult& result) {
     --pending_;
     if (!result.status.ok) emit problem(FromNativeText(result.status.error));
+    if (!result.note.empty()) emit problem(FromNativeText(result.note));
     emit added(result.receptionsAdded, result.transmissionsAdded);
     if (pending_ == 0) emit idle();
 }

@@ -115,13 +115,23 @@ TEST_F(ArchiveCliTest, AnArchiveOfOneCaptureDecodesToThatCapturesOutputsByteForB
     Add(kSample, "OH2ABC");
     const auto again = Decode("--archive " + Q(archive) + " --callsign OH2ABC " + Q(kSample));
     EXPECT_NE(again.out.find("archive: 0 receptions added"), std::string::npos) << again.out;
+    // Under another call sign the same recording is not taken for a second station's.
+    const auto otherCall = Decode("--archive " + Q(archive) + " --callsign K1ABC " + Q(kSample));
+    EXPECT_EQ(otherCall.status, 0) << otherCall.err;
+    EXPECT_NE(otherCall.out.find("archive: 0 receptions added"), std::string::npos) << otherCall.out;
+    EXPECT_NE(otherCall.err.find("its frames are in the archive under OH2ABC already; not added under K1ABC"),
+              std::string::npos)
+        << otherCall.err;
 
     const auto direct = Decode(OutputArgs(dir, "capture") + " " + Q(kSample));
     const auto fromArchive = Decode(OutputArgs(dir, "archive") + " --from-archive " + Q(archive));
     ASSERT_EQ(direct.status, 0) << direct.err;
     ASSERT_EQ(fromArchive.status, 0) << fromArchive.err;
     ExpectSameOutputs(dir, "capture", "archive");
-    EXPECT_EQ(fromArchive.out, direct.out) << "the summary, \"frames:\" included";
+    // The summary, "frames:" included; the files it says it wrote are in each run's own folder.
+    std::string summary = fromArchive.out;
+    for (std::size_t at; (at = summary.find("/archive-dl/")) != std::string::npos;) summary.replace(at, 12, "/capture-dl/");
+    EXPECT_EQ(summary, direct.out);
 }
 
 TEST_F(ArchiveCliTest, StationsOfOnePassDecodeEachTransmissionOnceAndListWhatAllOfThemLost) {
