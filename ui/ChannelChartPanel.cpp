@@ -25,6 +25,8 @@ ChannelChartPanel::ChannelChartPanel(QWidget* parent)
     barsCheck_->setFont(UiFont());
     barsCheck_->setChecked(true);
     PlaceTw(barsCheck_, 9840, 4320, 495, 195);
+    // The box stands over the chart's lower right corner, where the last time label would go.
+    chart_->setLabelKeepOut(barsCheck_->geometry().translated(-chart_->pos()));
 }
 
 }  // namespace tarvik

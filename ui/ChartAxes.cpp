@@ -159,7 +159,9 @@ std::vector<ChartWidget::PlacedLabel> ChartWidget::placeTimeLabels(const QRect& 
       const int x = static_cast<int>(std::lround(rows.CenterOf(plot, tick.row) - w / 2.0));
       if (x < lastRight + gap || x < 0 || x + w > totalWidth) continue;
       const QString text = tick.date.isEmpty() ? tick.time : tick.time + QLatin1Char('\n') + tick.date;
-      candidate.push_back({static_cast<int>(tick.row), text, QRect(x, y, w, fm.height() * (tick.date.isEmpty() ? 1 : 2))});
+      const QRect area(x, y, w, fm.height() * (tick.date.isEmpty() ? 1 : 2));
+      if (area.intersects(labelKeepOut_)) continue;
+      candidate.push_back({static_cast<int>(tick.row), text, area});
       lastRight = x + w;
     }
     if (static_cast<int>(candidate.size()) >= minimum) return candidate;
@@ -206,7 +208,7 @@ std::vector<ChartWidget::PlacedLabel> ChartWidget::placeLabels(const QRect& plot
     if (text.isEmpty()) continue;
     const int w = fm.horizontalAdvance(text);
     const int x = static_cast<int>(std::lround(rows.CenterOf(plot, row) - w / 2.0));
-    if (x < lastRight + gap || x < 0 || x + w > totalWidth) continue;
+    if (x < lastRight + gap || x < 0 || x + w > totalWidth || QRect(x, y, w, fm.height()).intersects(labelKeepOut_)) continue;
     placed.push_back({row, std::move(text), QRect(x, y, w, fm.height())});
     lastRight = x + w;
   }

@@ -99,6 +99,10 @@ class ChartWidget : public QWidget {
   void paintChart(QPainter& painter, QSize size) const;
   QImage toImage(QSize size) const;
 
+  // A part of the chart that another control covers (in the chart's coordinates): no axis label
+  // is drawn there.
+  void setLabelKeepOut(const QRect& area) { labelKeepOut_ = area; update(); }
+
   // Layout at the widget's current size.
   QRect plotRect() const;
   std::vector<PlacedLabel> drawnLabels() const;
@@ -231,6 +235,7 @@ class ChartWidget : public QWidget {
   std::vector<QString> labelVector_;
   LabelFunction labelFunction_;
   RowTimeFunction rowTimes_;
+  QRect labelKeepOut_;
   double dataMin_ = 0;
   double dataMax_ = 0;
   bool anyValue_ = false;

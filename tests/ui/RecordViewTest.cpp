@@ -73,6 +73,20 @@ TEST(RecordView, ServesRecordsBeyond32767) {
     EXPECT_EQ(chart->label(39999), QStringLiteral("40000"));
 }
 
+TEST(RecordView, NoChartLabelIsDrawnUnderTheBarsBox) {
+    TestWindow w;
+    auto* chart = w.Find<ChartWidget>(QStringLiteral("MSChart1"));
+    auto* bars = w.Find<QCheckBox>(QStringLiteral("Check1"));
+    const QRect covered(chart->mapFrom(bars->parentWidget(), bars->geometry().topLeft()), bars->size());
+    for (const int rows : {9, 60, 67, 99, 200, 1000, 4321, 50000}) {
+        for (const char* time : {"", "2026-11-03 10:15:05.222"}) {
+            Load(w, rows, time);
+            for (const ChartWidget::PlacedLabel& label : chart->drawnLabels())
+                EXPECT_FALSE(label.rect.intersects(covered)) << rows << " rows: " << label.text.toStdString();
+        }
+    }
+}
+
 TEST(RecordView, AClickOnTheChartShowsTheRecordUnderThePointer) {
     TestWindow w;
     Load(w, 200);

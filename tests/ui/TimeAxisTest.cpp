@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <set>
+
 #include <vector>
 
 #include "ui/ChartWidget.h"
@@ -98,11 +100,14 @@ TEST_F(TimeLabelsOnAChart, EveryZoomFromTheWholeSeasonToSingleBarsShowsAtLeastFo
     for (int step = 0; step <= 60; ++step) {
         const std::vector<ChartWidget::PlacedLabel> labels = chart.drawnLabels();
         EXPECT_GE(labels.size(), 4u) << "after " << step << " wheel steps, " << chart.shownRowCount() << " rows on show";
+        std::set<int> rowGaps;  // rows come every 10 s: labels a round step apart are evenly spaced
         for (std::size_t i = 1; i < labels.size(); ++i) {
             EXPECT_NE(labels[i].text, labels[i - 1].text) << "after " << step << " steps";
             EXPECT_GT(labels[i].row, labels[i - 1].row);
             EXPECT_GT(labels[i].rect.left(), labels[i - 1].rect.right());
+            rowGaps.insert(labels[i].row - labels[i - 1].row);
         }
+        EXPECT_LE(rowGaps.size(), 1u) << "after " << step << " wheel steps";
         Wheel(1);
     }
     EXPECT_LE(chart.shownRowCount(), 10);
