@@ -194,6 +194,8 @@ private:
     void ShowLoadedFiles();
     void PumpEvents();
     void ShowWaitCursor();
+    // The empty charts' texts: "Reading..." while a load runs, else what to open.
+    void ShowEmptyPaneHints(bool loading);
     void FinishLoad();
     void SetOpenCommandsEnabled(bool enabled);
     void ReportExport(const WriteResult& written);

@@ -8,9 +8,12 @@
 #include <QLineEdit>
 
 #include <algorithm>
+#include <utility>
 
 #include "input/Readers.h"
 #include "ui/ArchiveMenu.h"
+#include "ui/ChartWidget.h"
+#include "ui/ControlHints.h"
 #include "ui/Dialogs.h"
 #include "ui/Form1.h"
 #include "ui/HexdumpPanel.h"
@@ -101,6 +104,17 @@ void Form1::ShowWaitCursor() {
     if (state_.waitCursor) return;
     QApplication::setOverrideCursor(Qt::WaitCursor);
     state_.waitCursor = true;
+    ShowEmptyPaneHints(true);
+}
+
+void Form1::ShowEmptyPaneHints(bool loading) {
+    // While a load runs the panes are empty because they are being filled, not because nothing
+    // was opened: no "open a capture" advice then.
+    const QString reading = QStringLiteral("Reading...");
+    const std::pair<const char*, const char*> charts[] = {{"MSChart1", kStartHintText}, {"MSChart3", kFieldStrengthHintText}};
+    for (const auto& [name, hint] : charts)
+        if (auto* chart = findChild<ChartWidget*>(QString::fromLatin1(name)))
+            chart->setEmptyText(loading ? reading : QString::fromLatin1(hint));
 }
 
 // The end of every load, read whole, cancelled or cut by Exit.
@@ -109,6 +123,7 @@ void Form1::FinishLoad() {
         QApplication::restoreOverrideCursor();
         state_.waitCursor = false;
     }
+    ShowEmptyPaneHints(false);
     state_.loading = false;
     SetOpenCommandsEnabled(true);
     if (exitRequested_) Exit();

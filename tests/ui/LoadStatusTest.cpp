@@ -12,6 +12,8 @@
 
 #include "WindowFixtures.h"
 #include "ui/BottomRow.h"
+#include "ui/ChartWidget.h"
+#include "ui/ControlHints.h"
 #include "ui/ElidedLine.h"
 #include "ui/LoadProgress.h"
 #include "ui/RecordView.h"
@@ -38,8 +40,10 @@ TEST(LoadProgress, ALongLoadShowsItsProgressAndStopsOnCancelOrEscape) {
         TestWindow w;
         QString statusWhileReading;
         bool buttonShown = false;
+        QString chartWhileReading;
         QTimer::singleShot(0, [&] {
             statusWhileReading = w.Text("Text4");
+            chartWhileReading = w.Find<ChartWidget>(QStringLiteral("MSChart1"))->emptyText();
             QPushButton* cancel = w.form->loadProgress()->cancelButton();
             buttonShown = cancel->isVisibleTo(w.form.get());
             if (stop == StopBy::CancelButton) {
@@ -54,6 +58,9 @@ TEST(LoadProgress, ALongLoadShowsItsProgressAndStopsOnCancelOrEscape) {
         EXPECT_TRUE(statusWhileReading.startsWith(QStringLiteral("reading long.kss (file 1 of 1): ")))
             << statusWhileReading.toStdString();
         EXPECT_TRUE(buttonShown);
+        // No advice to open a capture while one is being read.
+        EXPECT_EQ(chartWhileReading, QStringLiteral("Reading..."));
+        EXPECT_EQ(w.Find<ChartWidget>(QStringLiteral("MSChart1"))->emptyText(), QString::fromLatin1(kStartHintText));
         const std::int64_t records = w.form->state().decoder.records.RecordCount();
         EXPECT_GT(records, 0);
         EXPECT_LT(records, 150000);
