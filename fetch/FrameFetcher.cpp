@@ -195,6 +195,9 @@ void FrameFetcher::Finished(QNetworkReply* reply) {
                                         .value_or(std::chrono::milliseconds(kMinute) / request_.requestsPerMinute),
                                     policy_.longestRetryAfter);
         Say(Address(url_) + QStringLiteral(": the server asks to wait (HTTP 429)"));
+        // The server turned the request away: it is not one of the minute's requests, and the
+        // wait is the server's, not a minute of the rate.
+        if (!sent_.empty()) sent_.pop_back();
         resumeAt_ = Clock::now() + pause;
         return Request(url_);
     }

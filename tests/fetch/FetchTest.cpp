@@ -215,6 +215,18 @@ TEST_F(NetworkFetch, RequestsWaitForTheirTurnWithinTheRate) {
     EXPECT_GT(run.longestWait, std::chrono::seconds(55));
 }
 
+TEST_F(NetworkFetch, ARequestTheServerThrottledWaitsItsRetryAfterNotTheRatesMinute) {
+    server.throttleEvery = 1;  // every request: 429 with Retry-After: 1
+    auto request = Request();
+    request.requestsPerMinute = 1;
+    const FetchRun run = Fetch(request, {}, [](fetch::FrameFetcher& fetcher) {
+        QTimer::singleShot(2500, &fetcher, &fetch::FrameFetcher::Cancel);
+    });
+    EXPECT_EQ(run.end, FetchEnd::Cancelled);
+    EXPECT_GE(server.Requests().size(), 2u) << "the refused request does not count toward the rate";
+    EXPECT_LE(run.longestWait, std::chrono::seconds(1));
+}
+
 struct Refusal {
     const char* name;
     QByteArray token;
