@@ -48,6 +48,10 @@ FetchDialog::FetchDialog(const ArchiveSettings& settings, const QDateTime& now, 
     progress_->setWordWrap(true);
     progress_->setMinimumWidth(420);
     progress_->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    // Room for a progress line and a reason of two lines from the start: a message that comes
+    // later neither grows the dialog nor moves its fields under the pointer.
+    progress_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    progress_->setFixedHeight(progress_->fontMetrics().lineSpacing() * 4);
 
     auto* form = new QFormLayout;
     form->addRow(QStringLiteral("Server:"), url_);

@@ -390,8 +390,11 @@ TEST(FetchWindow, FetchesIntoTheArchiveWithAProgressLineWhileTheWindowStaysUsabl
     EXPECT_EQ(f.w.form->state().decoder.records.RecordCount(), 40);
 }
 
-TEST(FetchWindow, AWrongTokenIsSaidInTheDialogsOwnWords) {
+TEST(FetchWindow, AWrongTokenIsSaidInTheDialogsOwnWordsWithoutMovingItsFields) {
     FetchWindow f;
+    QCoreApplication::processEvents();
+    const QRect tokenAt = f.dialog->tokenEdit()->geometry();
+    const QSize size = f.dialog->size();
     f.dialog->tokenEdit()->setText(QStringLiteral("not-the-token"));
     f.server.SetFrames(NetworkFrames(5));
     f.dialog->Start();
@@ -399,6 +402,9 @@ TEST(FetchWindow, AWrongTokenIsSaidInTheDialogsOwnWords) {
     const QString said = f.dialog->progressLine()->text();
     EXPECT_TRUE(said.contains(QStringLiteral("check the token (the Token field)"))) << said.toStdString();
     EXPECT_FALSE(said.contains(QStringLiteral("--token-file"))) << said.toStdString();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(f.dialog->tokenEdit()->geometry(), tokenAt);
+    EXPECT_EQ(f.dialog->size(), size);
 }
 
 TEST(FetchWindow, CancelStopsAFetchThatWaitsForItsNextRequestAndKeepsThePagesStored) {
