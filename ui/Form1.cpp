@@ -212,34 +212,12 @@ void Form1::BuildMenus() {
     connect(info, &QAction::triggered, this, &Form1::ShowInfo);
 
     forwarding_ = std::make_unique<FrameForwarding>(this, *dialogs_);
-    connect(forwarding_.get(), &FrameForwarding::countsShown, this, &Form1::ShowForwardingCounts);
+    connect(forwarding_.get(), &FrameForwarding::notForwarding, statusLine_, &QLineEdit::setText);
     forwarding_->AddMenu(menuBar(), [this] {
         return loadingKind_ == CaptureKind::Kiss ? state_.fileQueue : QStringList();
     });
     forwarding_->SetArchiveLoadFrames({[this] { return archive_->loadedSpan().has_value(); },
                                        [this](QStringList& errors) { return archive_->OwnFrames(errors); }});
-}
-
-namespace {
-const QString kCountsSeparator = QStringLiteral("  |  ");
-}  // namespace
-
-void Form1::ShowForwardingCounts(const QString& counts) {
-    // The counts follow what the status line says (the input or the live source), replacing the
-    // counts or the forwarding problem shown before.
-    QString status = statusLine_->text();
-    if (!forwardingCounts_.isEmpty()) {
-        if (status == forwardingCounts_) status.clear();
-        else if (status.endsWith(kCountsSeparator + forwardingCounts_))
-            status.chop(kCountsSeparator.size() + forwardingCounts_.size());
-    }
-    forwardingCounts_ = counts;
-    statusLine_->setText(WithForwardingCounts(status));
-}
-
-QString Form1::WithForwardingCounts(const QString& status) const {
-    if (forwardingCounts_.isEmpty()) return status;
-    return status.isEmpty() ? forwardingCounts_ : status + kCountsSeparator + forwardingCounts_;
 }
 
 void Form1::ResetChannelCaptions() { telemetry_->ResetChannelCaptions(); }

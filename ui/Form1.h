@@ -181,9 +181,6 @@ protected:
 
 private:
     void BuildClientArea();
-    void ShowForwardingCounts(const QString& counts);
-    // status (without counts) followed by the forwarding counts, when there are any.
-    QString WithForwardingCounts(const QString& status) const;
     void BuildMenus();
     void ResetForOpenCommand(CaptureKind kind);
     void ReadQueue(CaptureKind kind);
@@ -272,7 +269,6 @@ private:
     bool centred_ = false;
     CaptureKind loadingKind_ = CaptureKind::Kiss;
     std::int64_t framesShown_ = 0;
-    QString forwardingCounts_;  // the last counts of the forwarding sender, empty before any
     std::unique_ptr<ArchiveMenu> archive_;
     // Last: it goes before the controls and dialogs it uses.
     std::unique_ptr<FrameForwarding> forwarding_;

@@ -181,7 +181,7 @@ void Form1::ShowLiveStatus() {
     if (session.framesCut > 0) text += QStringLiteral(", %1 cut off by a lost link").arg(session.framesCut);
     if (!liveRun_->captureError().empty())
         text += QStringLiteral(" (capture not written: ") + QString::fromLocal8Bit(liveRun_->captureError()) + QLatin1Char(')');
-    statusLine_->setText(WithForwardingCounts(text));
+    statusLine_->setText(text);
     statusLine_->setToolTip(text);
 }
 

@@ -136,7 +136,7 @@ void Form1::PumpEvents() {
     if (loadProgress_->cancelRequested()) throw LoadCancelled{};
 }
 
-void Form1::ShowLoadedFiles() { statusLine_->setText(WithForwardingCounts(LoadedFilesText(loaded_))); }
+void Form1::ShowLoadedFiles() { statusLine_->setText(LoadedFilesText(loaded_)); }
 
 namespace {
 // After a load that did not read everything, the status line says so: the panes alone would look

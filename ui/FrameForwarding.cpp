@@ -25,6 +25,14 @@ const char* const kTitle = "Tarvik Telemetry Decoder";
 // The satellite's frames of each capture, read afresh: a capture's receive times are its own.
 // A menu bar sizes its corner widget only when its own layout changes, so a longer text would be
 // cut: setting the widget again lays the bar out anew.
+// "https://db.example/api/telemetry/: certificate is not yet valid" without its address, which
+// the tip gives: the menu bar has room for the reason alone.
+QString ReasonOnly(const QString& problem) {
+    const qsizetype schemeEnd = problem.indexOf(QStringLiteral("://"));
+    const qsizetype at = problem.indexOf(QStringLiteral(": "), schemeEnd < 0 ? 0 : schemeEnd + 3);
+    return at < 0 ? problem : problem.mid(at + 2);
+}
+
 void FitCornerWidget(QLabel* label) {
     auto* bar = qobject_cast<QMenuBar*>(label->parentWidget());
     if (bar && bar->cornerWidget(Qt::TopRightCorner) == label) bar->setCornerWidget(label, Qt::TopRightCorner);
@@ -239,7 +247,7 @@ std::unique_ptr<forward::Forwarder> FrameForwarding::MakeSender(bool loud) {
     counts_->setToolTip(problem);
     counts_->show();
     FitCornerWidget(counts_);
-    emit countsShown(problem);
+    emit notForwarding(problem);
     return nullptr;
 }
 
@@ -269,11 +277,12 @@ void FrameForwarding::ShowCounts() {
                                .arg(accepted)
                                .arg(c.queued)
                                .arg(earlier_.rejected + c.rejected);
-    counts_->setText(counts);
+    // The reason sending fails stays beside the counts until a frame is accepted again; the tip
+    // holds every reason met.
+    counts_->setText(lastProblem_.isEmpty() ? counts : counts + QStringLiteral(" - ") + ReasonOnly(lastProblem_));
     counts_->setToolTip(problems_.isEmpty() ? counts : counts + QLatin1Char('\n') + problems_.join(QLatin1Char('\n')));
     counts_->show();
     FitCornerWidget(counts_);
-    emit countsShown(lastProblem_.isEmpty() ? counts : counts + QStringLiteral(" (") + lastProblem_ + QLatin1Char(')'));
 }
 
 void FrameForwarding::Tell(const QString& text) { dialogs_.message(window_, QString::fromLatin1(kTitle), text); }

@@ -74,9 +74,9 @@ public:
     const QStringList& problems() const { return problems_; }
 
 signals:
-    // The counts after every change, "Forwarded: N accepted, M queued, K rejected", followed by the
-    // last reason sending failed for until a frame is accepted again; empty when they are hidden.
-    void countsShown(const QString& text);
+    // Forwarding cannot start with these settings: why, once (its counts have their own place
+    // beside the menus and never go into the status line).
+    void notForwarding(const QString& problem);
 
 private:
     // The sender for the current settings, made when first needed; null with a problem (told

@@ -122,8 +122,8 @@ TEST_F(ForwardingWindowTest, SubmittingTheLoadedCapturesAsksFirstWithTheCount) {
     ASSERT_TRUE(WaitFor([&] { return forwarding().sender()->Counts().accepted == 5; }));
     EXPECT_EQ(server.Requests().size(), 5u);
     EXPECT_EQ(forwarding().countsLabel()->text(), QStringLiteral("Forwarded: 5 accepted, 0 queued, 0 rejected"));
-    EXPECT_TRUE(window.Text("Text4").endsWith(QStringLiteral("mini.kss  |  Forwarded: 5 accepted, 0 queued, 0 rejected")))
-        << window.Text("Text4").toStdString();
+    // The counts have their place beside the menus; the status line still names the capture alone.
+    EXPECT_TRUE(window.Text("Text4").endsWith(QStringLiteral("mini.kss"))) << window.Text("Text4").toStdString();
 
     window.Trigger("MnuSubmitLoaded");
     ASSERT_EQ(window.dialogs->messages().size(), 1u);
@@ -162,9 +162,12 @@ TEST_F(ForwardingWindowTest, FramesOfALiveConnectionAreForwardedAndFilesLoadedAf
     window.Trigger("MnuConnectKissServer");
     ASSERT_TRUE(WaitFor([&] { return server.Requests().size() == 2; }));
     for (const auto& request : server.Requests()) EXPECT_FALSE(request.form["timestamp"].isEmpty());
-    ASSERT_TRUE(WaitFor([&] { return window.Text("Text4").contains(QStringLiteral("Forwarded: 2 accepted")); }))
-        << window.Text("Text4").toStdString();
+    ASSERT_TRUE(WaitFor([&] { return forwarding().countsLabel()->text().contains(QStringLiteral("Forwarded: 2 accepted")); }))
+        << forwarding().countsLabel()->text().toStdString();
+    // The live line keeps its source and frame count: forwarding never takes its place.
     EXPECT_TRUE(window.Text("Text4").startsWith(QStringLiteral("KISS server 127.0.0.1:"))) << window.Text("Text4").toStdString();
+    EXPECT_TRUE(window.Text("Text4").contains(QStringLiteral(" frames"))) << window.Text("Text4").toStdString();
+    EXPECT_FALSE(window.Text("Text4").contains(QStringLiteral("Forwarded"))) << window.Text("Text4").toStdString();
 
     window.Trigger("MnuDisconnect");
     EXPECT_FALSE(window.form->state().decoder.onSatelliteFrame);
@@ -319,7 +322,7 @@ TEST_F(ForwardingWindowTest, TheCountsBesideTheMenusAreShownWhole) {
     EXPECT_TRUE(window.form->menuBar()->rect().contains(counts->geometry()));
 }
 
-TEST_F(ForwardingWindowTest, EachReasonSendingFailedForIsToldOnceInTheStatusLineAndTheCountsTip) {
+TEST_F(ForwardingWindowTest, EachReasonSendingFailedForIsToldBesideTheCountsAndOnceInTheirTip) {
     Configure(Station("YES"));
     forward::Forwarder* sender = forwarding().sender();
     ASSERT_NE(sender, nullptr);
@@ -329,18 +332,18 @@ TEST_F(ForwardingWindowTest, EachReasonSendingFailedForIsToldOnceInTheStatusLine
     emit sender->sendingFailed(refused);
     emit sender->problem(QStringLiteral("cannot write submit-queue.txt: No space left on device"));
     emit sender->sendingFailed(certificate);  // a new sender tells its reasons again
-    EXPECT_TRUE(window.Text("Text4").endsWith(QStringLiteral("(") + certificate + QStringLiteral(")")))
-        << window.Text("Text4").toStdString();
+    EXPECT_TRUE(forwarding().countsLabel()->text().endsWith(QStringLiteral(" - certificate is not yet valid")))
+        << forwarding().countsLabel()->text().toStdString();
     const QString tip = forwarding().countsLabel()->toolTip();
     EXPECT_EQ(tip.count(certificate), 1) << tip.toStdString();
     EXPECT_EQ(tip.count(refused), 1) << tip.toStdString();
     EXPECT_TRUE(tip.contains(QStringLiteral("No space left on device"))) << tip.toStdString();
 
-    // Once the server takes frames again the status line shows the counts alone.
+    // Once the server takes frames again the counts stand alone again.
     forwarding().ForwardLiveFrame(std::vector<std::uint8_t>{0x86, 0xA2, 0x40, 0x01, 0x03, 0xF0},
                                   "2019-01-02 03:04:05.678 UTC");
-    ASSERT_TRUE(WaitFor([&] { return window.Text("Text4").endsWith(QStringLiteral("1 accepted, 0 queued, 0 rejected")); }))
-        << window.Text("Text4").toStdString();
+    ASSERT_TRUE(WaitFor([&] { return forwarding().countsLabel()->text().endsWith(QStringLiteral("1 accepted, 0 queued, 0 rejected")); }))
+        << forwarding().countsLabel()->text().toStdString();
 }
 
 }  // namespace
