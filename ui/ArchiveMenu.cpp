@@ -46,8 +46,9 @@ void ArchiveMenu::Configure(const ArchiveSettings& settings) {
     if (!settings_.path.isEmpty()) {
         writer_ = std::make_unique<ArchiveWriter>(settings_.path, settings_.station);
         connect(writer_.get(), &ArchiveWriter::problem, this, &ArchiveMenu::ShowProblem);
-        connect(writer_.get(), &ArchiveWriter::added, this, [this](qint64 receptions, qint64) {
+        connect(writer_.get(), &ArchiveWriter::added, this, [this](qint64 receptions, qint64, qint64 alreadyThere) {
             receptionsAdded_ += receptions;
+            receptionsAlreadyThere_ += alreadyThere;
             anyAdded_ = true;
         });
         connect(writer_.get(), &ArchiveWriter::idle, this, &ArchiveMenu::ShowAdded);
@@ -77,7 +78,8 @@ void ArchiveMenu::ShowAdded() {
                      .arg(QFileInfo(settings_.path).fileName())
                      .arg(receptionsAdded_)
                      .arg(receptionsAdded_ == 1 ? QStringLiteral("reception") : QStringLiteral("receptions"));
-    receptionsAdded_ = 0;
+    if (receptionsAlreadyThere_ > 0) addedNote_ += QStringLiteral(", %1 already there").arg(receptionsAlreadyThere_);
+    receptionsAdded_ = receptionsAlreadyThere_ = 0;
     window_.statusLine()->setText(status + addedNote_);
 }
 

@@ -90,6 +90,7 @@ private:
     bool closing_ = false;
     QString lastProblem_;
     qint64 receptionsAdded_ = 0;  // by the insertions since the last ShowAdded
+    qint64 receptionsAlreadyThere_ = 0;
     bool anyAdded_ = false;
     QString addedNote_;           // the note on show, taken off before the next one
 };

@@ -41,7 +41,7 @@ void ArchiveWriter::JobDone(const AddResult& result) {
     --pending_;
     if (!result.status.ok) emit problem(FromNativeText(result.status.error));
     if (!result.note.empty()) emit problem(FromNativeText(result.note));
-    emit added(result.receptionsAdded, result.transmissionsAdded);
+    emit added(result.receptionsAdded, result.transmissionsAdded, result.receptionsAlreadyThere);
     if (pending_ == 0) emit idle();
 }
 

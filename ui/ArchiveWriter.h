@@ -52,7 +52,7 @@ signals:
     // An insertion failed; text names the archive or the file.
     void problem(const QString& text);
     // An insertion finished.
-    void added(qint64 receptions, qint64 transmissions);
+    void added(qint64 receptions, qint64 transmissions, qint64 alreadyThere);
 
 private:
     using Job = std::function<AddResult(Archive&)>;
