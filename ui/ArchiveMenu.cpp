@@ -13,13 +13,10 @@
 #include "ui/Dialogs.h"
 #include "ui/FetchDialog.h"
 #include "ui/Form1.h"
+#include "ui/ProgramTitle.h"
 #include "ui/ProgressFeed.h"
 
 namespace tarvik {
-
-namespace {
-const char* const kProgramTitle = "Tarvik Telemetry Decoder";
-}  // namespace
 
 ArchiveMenu::ArchiveMenu(Form1& window, Dialogs& dialogs)
     : clock([] { return QDateTime::currentDateTimeUtc(); }), window_(window), dialogs_(dialogs) {}
@@ -122,7 +119,7 @@ void ArchiveMenu::SetOpenEnabled(bool enabled) {
 }
 
 bool ArchiveMenu::OpenForReading(Archive& archive) {
-    const QString title = QString::fromLatin1(kProgramTitle);
+    const QString title = ProgramTitle();
     if (settings_.path.isEmpty()) {
         dialogs_.message(&window_, title, QStringLiteral("The archive is switched off (ARCHIVE=NO in conf.ini)."));
         return false;

@@ -30,6 +30,7 @@
 #include "ui/LoadProgress.h"
 #include "ui/Layout.h"
 #include "ui/PaneFeeds.h"
+#include "ui/ProgramTitle.h"
 #include "ui/RecordView.h"
 #include "ui/SelectorKeys.h"
 #include "ui/TelemetryPanel.h"
@@ -51,7 +52,7 @@ QLineEdit* MakeLine(QWidget* parent, const char* name) {
 Form1::Form1(std::unique_ptr<Dialogs> dialogs, QWidget* parent)
     : QMainWindow(parent), dialogs_(dialogs ? std::move(dialogs) : std::make_unique<QtDialogs>()) {
     setObjectName(QStringLiteral("Form1"));
-    setWindowTitle(QStringLiteral("Tarvik Telemetry Decoder (QT7RV)"));
+    setWindowTitle(ProgramTitle() + QStringLiteral(" (QT7RV)"));
     setWindowIcon(AppIcon());
     // A fixed single border with a minimise box and no maximise box.
     setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |

@@ -8,6 +8,7 @@
 #include "ui/ArchiveMenu.h"
 #include "ui/Dialogs.h"
 #include "ui/Form1.h"
+#include "ui/ProgramTitle.h"
 #include "ui/ProgressFeed.h"
 #include "ui/RecordView.h"
 
@@ -16,8 +17,6 @@ namespace tarvik {
 namespace {
 // Thrown out of the archive reader's event pump when the program is to end in the middle of a load.
 struct ArchiveLoadAborted {};
-
-const char* const kProgramTitle = "Tarvik Telemetry Decoder";
 
 // "20261201T1030Z": a file-name part that every system takes.
 QString CompactTime(std::int64_t ms) {
@@ -59,7 +58,7 @@ void Form1::LoadArchive(Archive& archive, const ArchiveSpan& span) {
         recordView_->RefreshAfterLoad();
     };
     hooks.error = [this](const std::string& text) {
-        dialogs_->message(this, QString::fromLatin1(kProgramTitle), FromNativeText(text));
+        dialogs_->message(this, ProgramTitle(), FromNativeText(text));
     };
     ShowWaitCursor();
     try {

@@ -17,6 +17,7 @@
 #include "input/FieldStrength.h"
 #include "ui/FieldStrengthPanel.h"
 #include "ui/Form1.h"
+#include "ui/ProgramTitle.h"
 #include "ui/ProgressFeed.h"
 #include "ui/TelemetryPanel.h"
 
@@ -30,7 +31,6 @@ QString ConverterProgram() {
     return beside.isEmpty() ? QStringLiteral("nconvert") : beside;
 }
 
-const char* const kProgramTitle = "Tarvik Telemetry Decoder";
 }  // namespace
 
 QString Form1::SnapshotFileName(const QString& inputPath) {
@@ -70,7 +70,7 @@ bool Form1::ReadContinuumFile(const QString& path) {
     if (!result.ok) {
         const QString why = result.noSample ? QStringLiteral("The file holds no field-strength sample:\n")
                                             : QStringLiteral("The field-strength file cannot be read:\n");
-        dialogs_->message(this, QString::fromLatin1(kProgramTitle), why + FromNativeText(result.error));
+        dialogs_->message(this, ProgramTitle(), why + FromNativeText(result.error));
         // A read that broke off may have merged part of the file; the chart shows what is there.
         if (result.added > 0 || result.replaced > 0) fieldStrength_->DrawFieldStrengthChart();
         return false;
@@ -88,7 +88,7 @@ void Form1::ClearFieldStrength() {
     for (const QString& path : loaded_.fieldStrength) names.push_back(QFileInfo(path).fileName());
     const QString question = QStringLiteral("Clear the field strength read from %1? The chart will be empty.")
                                  .arg(names.isEmpty() ? QStringLiteral("every recording") : names.join(QStringLiteral(", ")));
-    if (!dialogs_->confirm(this, QString::fromLatin1(kProgramTitle), question)) return;
+    if (!dialogs_->confirm(this, ProgramTitle(), question)) return;
     state_.continuumSamples = ContinuumSamples{};
     loaded_.fieldStrength.clear();
     ShowLoadedFiles();
@@ -124,7 +124,7 @@ void Form1::WriteTlmFile() {
 void Form1::ReportExport(const WriteResult& written) {
     if (!written.ok) {
         // The status line keeps its text: it never claims a file that is not there.
-        dialogs_->message(this, QString::fromLatin1(kProgramTitle),
+        dialogs_->message(this, ProgramTitle(),
                           QStringLiteral("The file cannot be written:\n") + FromNativeText(written.Message()));
         return;
     }
@@ -160,7 +160,7 @@ void Form1::TakeSnapshot() {
         });
     }
     if (!written.ok) {
-        dialogs_->message(this, QString::fromLatin1(kProgramTitle),
+        dialogs_->message(this, ProgramTitle(),
                           QStringLiteral("The snapshot cannot be saved:\n") + FromNativeText(written.Message()));
         return;
     }

@@ -12,12 +12,12 @@
 
 #include "input/FileKind.h"
 #include "ui/Form1.h"
+#include "ui/ProgramTitle.h"
 #include "ui/ProgressFeed.h"
 
 namespace tarvik {
 
 namespace {
-const char* const kProgramTitle = "Tarvik Telemetry Decoder";
 
 QStringList DroppedLocalFiles(const QMimeData* data) {
     QStringList paths;
@@ -98,7 +98,7 @@ void Form1::OpenDroppedFiles(const QStringList& paths) {
         if (kind == InputFileKind::KissCapture) kiss.paths.push_back(path);
         else if (kind == InputFileKind::SatnogsLog) satnogs.paths.push_back(path);
         else if (kind == InputFileKind::FieldStrength) continuum.paths.push_back(path);
-        else dialogs_->message(this, QString::fromLatin1(kProgramTitle), RefusalText(path, kind));
+        else dialogs_->message(this, ProgramTitle(), RefusalText(path, kind));
     }
     // In the order the command line reads them.
     for (const RecentSelection* selection : {&kiss, &satnogs, &continuum}) {

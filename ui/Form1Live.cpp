@@ -13,13 +13,13 @@
 #include "ui/Dialogs.h"
 #include "ui/Form1.h"
 #include "ui/FrameForwarding.h"
+#include "ui/ProgramTitle.h"
 #include "ui/RecordView.h"
 
 namespace tarvik {
 
 namespace {
 
-const char* const kProgramTitle = "Tarvik Telemetry Decoder";
 // Frames of one burst share a pane update; well inside the 100 ms a frame may take to show.
 constexpr int kLivePaneDelayMs = 25;
 
@@ -55,7 +55,7 @@ std::optional<KissEndpoint> Form1::AskForSource(const LiveSourcePrompt& prompt, 
             typed = text;
             return endpoint;
         }
-        dialogs_->message(this, QString::fromLatin1(kProgramTitle), text + prompt.refusal);
+        dialogs_->message(this, ProgramTitle(), text + prompt.refusal);
         offered = text;
     }
 }
@@ -189,7 +189,7 @@ void Form1::ReportCaptureFailure(const QString& message) {
     ShowLiveStatus();
     // Not from inside the run's own signal: the message box's event loop lets frames go on arriving.
     QTimer::singleShot(0, this, [this, message] {
-        dialogs_->message(this, QString::fromLatin1(kProgramTitle), message + QStringLiteral("\nDecoding goes on."));
+        dialogs_->message(this, ProgramTitle(), message + QStringLiteral("\nDecoding goes on."));
     });
 }
 

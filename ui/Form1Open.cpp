@@ -18,6 +18,7 @@
 #include "ui/Form1.h"
 #include "ui/HexdumpPanel.h"
 #include "ui/LoadProgress.h"
+#include "ui/ProgramTitle.h"
 #include "ui/ProgressFeed.h"
 #include "ui/RecordView.h"
 #include "ui/TelemetryPanel.h"
@@ -30,7 +31,6 @@ struct LoadAborted {};
 // Thrown out of the readers' event pump when the user cancels the load.
 struct LoadCancelled {};
 
-const char* const kProgramTitle = "Tarvik Telemetry Decoder";
 }  // namespace
 
 QString Form1::DialogFilter(CaptureKind kind) {
@@ -176,7 +176,7 @@ void Form1::ReadQueue(CaptureKind kind) {
     QStringList warnings;
     hooks.error = [this, &failed](const std::string& text) {
         ++failed;
-        dialogs_->message(this, QString::fromLatin1(kProgramTitle), FromNativeText(text));
+        dialogs_->message(this, ProgramTitle(), FromNativeText(text));
     };
     hooks.warning = [&warnings](const std::string& text) { warnings.push_back(FromNativeText(text)); };
 

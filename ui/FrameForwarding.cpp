@@ -13,14 +13,13 @@
 #include "decode/Decoder.h"
 #include "input/Readers.h"
 #include "ui/Dialogs.h"
+#include "ui/ProgramTitle.h"
 #include "ui/ProgressFeed.h"
 #include "ui/SubmitSettingsDialog.h"
 
 namespace tarvik {
 
 namespace {
-
-const char* const kTitle = "Tarvik Telemetry Decoder";
 
 // The satellite's frames of each capture, read afresh: a capture's receive times are its own.
 // A menu bar sizes its corner widget only when its own layout changes, so a longer text would be
@@ -173,7 +172,7 @@ void FrameForwarding::SubmitLoadedCaptures(const QStringList& kissFiles) {
                            .arg(QString::fromStdString(config_.station.url));
     if (before > 0) question += QStringLiteral("\n%1 frames were sent or queued before and are left out.").arg(before);
     if (untimed > 0) question += QStringLiteral("\n%1 frames without receive time are left out.").arg(untimed);
-    if (!dialogs_.confirm(window_, QString::fromLatin1(kTitle), question)) {
+    if (!dialogs_.confirm(window_, ProgramTitle(), question)) {
         forget();
         return;
     }
@@ -285,6 +284,6 @@ void FrameForwarding::ShowCounts() {
     FitCornerWidget(counts_);
 }
 
-void FrameForwarding::Tell(const QString& text) { dialogs_.message(window_, QString::fromLatin1(kTitle), text); }
+void FrameForwarding::Tell(const QString& text) { dialogs_.message(window_, ProgramTitle(), text); }
 
 }  // namespace tarvik

@@ -8,6 +8,7 @@
 #include <QPixmap>
 
 #include "ui/Layout.h"
+#include "ui/ProgramTitle.h"
 
 namespace tarvik {
 
@@ -105,7 +106,7 @@ InfoDialog::InfoDialog(QWidget* parent) : QDialog(parent) {
     setAutoFillBackground(true);
     setFont(UiFont());
 
-    QLabel* title = AddLabel(this, "LabelTitle", QStringLiteral("Tarvik Telemetry Decoder"), 120, 120, 3735, 375);
+    QLabel* title = AddLabel(this, "LabelTitle", ProgramTitle(), 120, 120, 3735, 375);
     title->setFont(UiFont(13.5));
 
     auto* picture = AddLabel(this, "ImagePicture", QString(), 3840, 120, 5115, 3675);
