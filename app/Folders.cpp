@@ -6,7 +6,7 @@
 #include <QTemporaryFile>
 
 #include "app/ProgramFolder.h"
-#include "forward/ConfLocation.h"
+#include "settings/ConfFile.h"
 
 namespace tarvik {
 
@@ -33,12 +33,12 @@ ProgramFolders DefaultFolders() {
     ProgramFolders folders;
     folders.program = ProgramFolder();
     folders.work = ChooseWorkFolder(folders.program, QStandardPaths::writableLocation(QStandardPaths::AppDataLocation));
-    folders.userConfig = QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation);
+    folders.userConfig = UserConfigFolder();
     return folders;
 }
 
 QString ConfigFilePath(const ProgramFolders& folders) {
-    return forward::ConfFileIn(folders.program, folders.userConfig);
+    return ConfFileIn(folders.program, folders.userConfig);
 }
 
 void CreateWorkFolders(const QString& workFolder) {

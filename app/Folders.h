@@ -11,7 +11,8 @@ struct ProgramFolders {
     QString userConfig;  // conf.ini when the program folder has none
 };
 
-// The folders of this run: program folder, QStandardPaths' AppDataLocation and AppConfigLocation.
+// The folders of this run: program folder, QStandardPaths' AppDataLocation and the config folder
+// both programs read conf.ini from (settings/ConfFile.h).
 ProgramFolders DefaultFolders();
 
 // True when a file can be created in folder.

@@ -4,39 +4,16 @@
 #include <cctype>
 #include <chrono>
 #include <filesystem>
-#include <fstream>
 #include <ostream>
 
 #include "cli/Cli.h"
 #include "downloads/Missing.h"
-#include "fetch/Token.h"
 #include "forward/Sids.h"
+#include "settings/ConfFile.h"
 
 namespace tarvik {
 
 namespace {
-
-std::string Trimmed(std::string_view s) {
-    while (!s.empty() && s.front() == ' ') s.remove_prefix(1);
-    while (!s.empty() && (s.back() == ' ' || s.back() == '\r')) s.remove_suffix(1);
-    return std::string(s);
-}
-
-// The last STATION_CALLSIGN line of a conf.ini; nullopt when the file has none or cannot be read.
-std::optional<std::string> CallsignIn(const std::filesystem::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return std::nullopt;
-    std::optional<std::string> call;
-    std::string line;
-    while (std::getline(in, line)) {
-        const auto eq = line.find('=');
-        if (line.empty() || line[0] == '#' || eq == std::string::npos) continue;
-        std::string key = Trimmed(std::string_view(line).substr(0, eq));
-        std::transform(key.begin(), key.end(), key.begin(), [](unsigned char c) { return std::toupper(c); });
-        if (key == "STATION_CALLSIGN") call = Trimmed(std::string_view(line).substr(eq + 1));
-    }
-    return call;
-}
 
 // A date alone as --until means to the end of that day.
 std::optional<std::int64_t> SpanEnd(const std::string& text) {
@@ -147,8 +124,9 @@ std::string CompleteArchiveOptions(const ArchiveTexts& texts, CliOptions& o) {
 
 std::string ConfiguredCallsign() {
     // The conf.ini the window reads, so that both name this station alike.
-    const auto call = CallsignIn(std::filesystem::path(fetch::DefaultConfPath().toStdU16String()));
-    return call ? StationCallsign(*call) : std::string();
+    const std::optional<QString> call = ConfValue(ReadConfigFile(DefaultConfPath()).value_or(QString()),
+                                                  QStringLiteral("STATION_CALLSIGN"));
+    return call ? StationCallsign(call->toStdString()) : std::string();
 }
 
 int RunForget(const CliOptions& options, std::ostream& out, std::ostream& err) {

@@ -3,7 +3,6 @@
 #include <cctype>
 
 #include <QEventLoop>
-#include <QFile>
 #include <QTimer>
 #include <QUrl>
 
@@ -20,6 +19,7 @@
 #include "fetch/ArchiveStore.h"
 #include "fetch/FrameFetcher.h"
 #include "fetch/Token.h"
+#include "settings/ConfFile.h"
 
 namespace tarvik {
 
@@ -94,13 +94,11 @@ std::string FindToken(const FetchOptions& o, fetch::FetchRequest& request, std::
         request.token = *read.token;
         return {};
     }
-    const QString conf = fetch::DefaultConfPath();
-    QFile file(conf);
-    if (file.open(QIODevice::ReadOnly))
-        if (auto token = fetch::TokenFromConfText(QString::fromUtf8(file.read(64 * 1024)))) {
-            request.token = *token;
-            return {};
-        }
+    const QString conf = DefaultConfPath();
+    if (auto token = fetch::TokenFromConfText(ReadConfigFile(conf).value_or(QString()))) {
+        request.token = *token;
+        return {};
+    }
     return "no token: give --token-file PATH, or set SATNOGS_TOKEN in " + conf.toStdString();
 }
 

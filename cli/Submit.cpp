@@ -1,8 +1,6 @@
 #include "cli/Submit.h"
 
 #include <QEventLoop>
-#include <QFile>
-#include <QFileInfo>
 #include <QTimer>
 
 #include <charconv>
@@ -11,9 +9,9 @@
 
 #include "cli/StopSignals.h"
 #include "decode/Decoder.h"
-#include "fetch/Token.h"
-#include "forward/SubmitConfig.h"
 #include "forward/Forwarder.h"
+#include "forward/SubmitConfig.h"
+#include "settings/ConfFile.h"
 
 namespace tarvik {
 
@@ -27,9 +25,9 @@ constexpr std::chrono::milliseconds kGraceAfterStop{1000};
 
 // The station keys of the conf.ini the window reads, for those the command line leaves empty.
 void FillStationFromConf(forward::StationTexts& station) {
-    QFile file(fetch::DefaultConfPath());
-    if (!QFileInfo(file).isFile() || !file.open(QIODevice::ReadOnly)) return;
-    const forward::StationTexts conf = forward::ReadSubmitConfig(QString::fromUtf8(file.read(64 * 1024))).station;
+    const std::optional<QString> text = ReadConfigFile(DefaultConfPath());
+    if (!text) return;
+    const forward::StationTexts conf = forward::ReadSubmitConfig(*text).station;
     for (auto [mine, theirs] : {std::pair{&station.callsign, &conf.callsign}, std::pair{&station.latitude, &conf.latitude},
                                 std::pair{&station.longitude, &conf.longitude}, std::pair{&station.noradId, &conf.noradId}})
         if (mine->empty()) *mine = *theirs;

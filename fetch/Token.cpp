@@ -1,14 +1,10 @@
 #include "fetch/Token.h"
 
-#include <QCoreApplication>
-#include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QStandardPaths>
 #include <QStringDecoder>
 
-#include "forward/ConfLocation.h"
-#include "forward/SubmitConfig.h"
+#include "settings/ConfText.h"
 
 namespace tarvik::fetch {
 
@@ -57,24 +53,9 @@ TokenRead ReadTokenFile(const QString& path) {
 }
 
 std::optional<QByteArray> TokenFromConfText(const QString& confText) {
-    // The rewrite of conf.ini reads keys by the same rules, so one key reads as it is written.
-    const QString marker = QStringLiteral("SATNOGS_TOKEN");
-    std::optional<QByteArray> token;
-    for (QString line : confText.split(QLatin1Char('\n'))) {
-        line = line.trimmed();
-        if (line.startsWith(QLatin1Char('#'))) continue;
-        const qsizetype equals = line.indexOf(QLatin1Char('='));
-        if (equals < 0 || line.left(equals).trimmed().toUpper() != marker) continue;
-        const QString value = line.mid(equals + 1).trimmed();
-        token = value.isEmpty() ? std::nullopt : std::optional(value.toUtf8());
-    }
-    return token;
-}
-
-QString DefaultConfPath() {
-    // The window's own folder: organisation "Tarvik", application "tarvik-decoder".
-    const QString config = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation);
-    return forward::ConfFileIn(QCoreApplication::applicationDirPath(), QDir(config).filePath(QStringLiteral("Tarvik/tarvik-decoder")));
+    const std::optional<QString> value = ConfValue(confText, QStringLiteral("SATNOGS_TOKEN"));
+    if (!value || value->isEmpty()) return std::nullopt;
+    return value->toUtf8();
 }
 
 }  // namespace tarvik::fetch

@@ -18,12 +18,8 @@ struct TokenRead {
 // The token in the file at path: its first line, blanks around it dropped.
 TokenRead ReadTokenFile(const QString& path);
 
-// SATNOGS_TOKEN of a conf.ini text, by the rules of every conf.ini key; nothing when absent or empty.
+// SATNOGS_TOKEN of a conf.ini text, read by the one parser (settings/ConfText.h); nothing when
+// absent or empty.
 std::optional<QByteArray> TokenFromConfText(const QString& confText);
-
-// The conf.ini beside the program when it exists, else the one in the user's configuration
-// folder, as the window reads it.
-QString DefaultConfPath();
-
 
 }  // namespace tarvik::fetch

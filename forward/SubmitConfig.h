@@ -14,9 +14,8 @@ struct SubmitConfig {
     bool enabled = false;  // SUBMIT=YES
 };
 
-// The keys read by the rules of every conf.ini key: KEY=VALUE, keys in any case, spaces around
-// key and value dropped, "#" starts a comment line, the last occurrence wins. SUBMIT_URL defaults
-// to kDefaultSubmitUrl.
+// The forwarding keys of confText, read by the one parser (settings/ConfText.h). SUBMIT_URL
+// defaults to kDefaultSubmitUrl.
 SubmitConfig ReadSubmitConfig(const QString& confText);
 
 }  // namespace tarvik::forward

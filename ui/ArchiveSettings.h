@@ -19,8 +19,7 @@ struct ArchiveSettings {
 
 inline constexpr const char* kArchiveFileName = "archive.sqlite";
 
-// The settings of confText, by the rules of every conf.ini key (keys in any case, spaces around
-// key and value dropped, "#" starts a comment, the last occurrence wins).
+// The settings of confText, read by the one parser (settings/ConfText.h).
 ArchiveSettings ReadArchiveSettings(const QString& confText, const QString& workFolder);
 
 }  // namespace tarvik

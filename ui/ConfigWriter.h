@@ -4,12 +4,11 @@
 #include <QString>
 
 #include <functional>
-#include <utility>
-#include <vector>
+
+#include "settings/ConfText.h"
 
 namespace tarvik {
 
-using ConfigValues = std::vector<std::pair<QString, QString>>;
 // Sets every key of the list in conf.ini; returns why that failed, or an empty text.
 using ConfigWriter = std::function<QString(const ConfigValues& values)>;
 

@@ -89,8 +89,8 @@ TEST(WriteConfigValue, CreatesTheFileAndItsFolderAndKeepsOtherKeys) {
 }
 
 TEST(WriteConfigValue, AConfIniWithTheFetchTokenIsReadableByItsOwnerOnly) {
-    // The token as the window writes it, and one written by hand with a tab before "=", which the
-    // token's reader takes too.
+    // The token as the window writes it, and one written by hand with a tab before "=": not a key
+    // by the parser's rules, but a password all the same.
     const struct {
         const char* oldText;
         QString key, value;
