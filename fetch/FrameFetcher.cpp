@@ -10,7 +10,7 @@
 #include <algorithm>
 
 #include "archive/Archive.h"
-#include "forward/NetworkReasons.h"
+#include "network/NetworkReasons.h"
 
 namespace tarvik::fetch {
 
@@ -59,7 +59,7 @@ QString WhatToCheck(int status, int noradId, const QString& tokenSource) {
 }  // namespace
 
 std::chrono::milliseconds RetryPause(const FetchPolicy& policy, int failures) {
-    return forward::DoublingPause(policy.firstRetry, policy.longestRetry, failures);
+    return network::DoublingPause(policy.firstRetry, policy.longestRetry, failures);
 }
 
 FrameFetcher::FrameFetcher(FetchStore& store, FetchPolicy policy, QObject* parent)
@@ -182,7 +182,7 @@ void FrameFetcher::Finished(QNetworkReply* reply) {
                                  .arg(policy_.longestAnswer / (1024 * 1024)));
         return;
     }
-    RequestFailure failure{url_, status, reply->error(), reply->errorString(), sslErrors_,
+    network::RequestFailure failure{url_, status, reply->error(), reply->errorString(), sslErrors_,
                            reply->attribute(QNetworkRequest::RedirectionTargetAttribute).toUrl(), timedOut_};
     if (!failure.redirectTo.isEmpty()) failure.redirectTo = url_.resolved(failure.redirectTo);
     if (status >= 200 && status < 300 && failure.error == QNetworkReply::NoError) {
@@ -191,7 +191,7 @@ void FrameFetcher::Finished(QNetworkReply* reply) {
         return TakePage(page);
     }
     if (status == 429) {
-        const auto pause = std::min(forward::RetryAfterPause(reply->rawHeader("Retry-After"))
+        const auto pause = std::min(network::RetryAfterPause(reply->rawHeader("Retry-After"))
                                         .value_or(std::chrono::milliseconds(kMinute) / request_.requestsPerMinute),
                                     policy_.longestRetryAfter);
         Say(Address(url_) + QStringLiteral(": the server asks to wait (HTTP 429)"));
@@ -202,7 +202,7 @@ void FrameFetcher::Finished(QNetworkReply* reply) {
         return Request(url_);
     }
     if (status >= 400 && status < 500 && status != 408) return Refused(status, answer_);
-    if (IsLastingFailure(failure)) return Fail(ExplainFailure(failure));
+    if (network::IsLastingFailure(failure)) return Fail(network::ExplainFailure(failure));
     RetryLater(failure);
 }
 
@@ -256,8 +256,8 @@ void FrameFetcher::RememberFetched(std::int64_t startMs) {
     if (!error.empty()) Fail(QString::fromStdString(error));
 }
 
-void FrameFetcher::RetryLater(const RequestFailure& failure) {
-    const QString why = ExplainFailure(failure);
+void FrameFetcher::RetryLater(const network::RequestFailure& failure) {
+    const QString why = network::ExplainFailure(failure);
     if (++failuresInRow_ >= policy_.attempts)
         return Fail(why + QStringLiteral(" (gave up after %1 attempts in a row)").arg(failuresInRow_));
     Say(why);

@@ -19,7 +19,7 @@
 #include <vector>
 
 #include "fetch/FetchPlan.h"
-#include "fetch/NetworkFailure.h"
+#include "network/RequestFailure.h"
 #include "fetch/TelemetryPage.h"
 
 class QNetworkReply;
@@ -114,7 +114,7 @@ private:
     void Finished(QNetworkReply* reply);
     void TakePage(const TelemetryPage& page);
     void RememberFetched(std::int64_t startMs);
-    void RetryLater(const RequestFailure& failure);
+    void RetryLater(const network::RequestFailure& failure);
     void Refused(int status, const QByteArray& body);
     void Fail(const QString& text);
     void Finish(FetchEnd end);

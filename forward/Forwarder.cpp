@@ -13,7 +13,7 @@
 #include <optional>
 
 #include "forward/LockPath.h"
-#include "forward/NetworkReasons.h"
+#include "network/NetworkReasons.h"
 
 namespace tarvik::forward {
 
@@ -71,30 +71,8 @@ std::optional<std::string> TakeOverNamelessLock(const QString& lockPath, const s
 
 }  // namespace
 
-QString CertificateProblem(const QList<QSslError>& errors, const QDateTime& now) {
-    const QString clock = QStringLiteral(" (this computer's clock says %1)").arg(now.toUTC().toString(QStringLiteral("yyyy-MM-dd")));
-    // The most telling first: a wrong clock makes every certificate look bad in other ways too.
-    static const std::pair<QSslError::SslError, const char*> kOrder[] = {
-        {QSslError::CertificateNotYetValid, "certificate is not yet valid"},
-        {QSslError::CertificateExpired, "certificate has expired"},
-        {QSslError::HostNameMismatch, "certificate is for another host"},
-        {QSslError::SelfSignedCertificate, "certificate is not trusted (signed by itself)"},
-        {QSslError::SelfSignedCertificateInChain, "certificate is not trusted (its chain ends in an unknown root)"},
-        {QSslError::UnableToGetLocalIssuerCertificate, "certificate is not trusted (its issuer is unknown here)"},
-        {QSslError::UnableToVerifyFirstCertificate, "certificate is not trusted (its issuer is unknown here)"},
-        {QSslError::CertificateUntrusted, "certificate is not trusted"},
-        {QSslError::CertificateRevoked, "certificate has been revoked"}};
-    for (const auto& [error, text] : kOrder)
-        for (const QSslError& e : errors)
-            if (e.error() == error) {
-                const bool aboutTime = error == QSslError::CertificateNotYetValid || error == QSslError::CertificateExpired;
-                return QString::fromLatin1(text) + (aboutTime ? clock : QString());
-            }
-    return errors.isEmpty() ? QString() : QStringLiteral("certificate refused: ") + errors.first().errorString();
-}
-
 std::chrono::milliseconds RetryDelay(const RetryPolicy& policy, int failures) {
-    return DoublingPause(policy.firstDelay, policy.longestDelay, failures);
+    return network::DoublingPause(policy.firstDelay, policy.longestDelay, failures);
 }
 
 Forwarder::Forwarder(StationSettings station, RetryPolicy policy, QObject* parent)
@@ -255,7 +233,7 @@ void Forwarder::Send(std::uint64_t sequence, QueuedFrame& frame) {
     connect(reply, &QNetworkReply::readyRead, this, [this, reply] { Drain(reply); });
     connect(reply, &QNetworkReply::sslErrors, this, [this, reply](const QList<QSslError>& errors) {
         if (auto it = requests_.find(reply); it != requests_.end())
-            it->second.sslProblem = CertificateProblem(errors, QDateTime::currentDateTimeUtc());
+            it->second.sslProblem = network::CertificateProblem(errors, QDateTime::currentDateTimeUtc());
     });
     connect(reply, &QNetworkReply::finished, this, [this, reply] { Finished(reply); });
     auto* timer = new QTimer(reply);
@@ -312,7 +290,7 @@ void Forwarder::Finished(QNetworkReply* reply) {
             break;
         case Verdict::Retry: {
             auto pause = RetryDelay(policy_, failuresInRow_ + 1);
-            if (status == 429) pause = std::min(RetryAfterPause(reply->rawHeader("Retry-After")).value_or(pause), policy_.longestRetryAfter);
+            if (status == 429) pause = std::min(network::RetryAfterPause(reply->rawHeader("Retry-After")).value_or(pause), policy_.longestRetryAfter);
             TellFailure(FailureReason(reply, request, status, pause));
             Failed(request.sequence, pause);
             break;
@@ -331,12 +309,10 @@ QString Forwarder::FailureReason(QNetworkReply* reply, const Request& request, i
     if (status == 429)
         return QStringLiteral("the server is busy (429) and asks to wait %1 s")
             .arg(std::chrono::ceil<std::chrono::seconds>(pause).count());
-    if (status >= 300 && status < 400) {
-        const QString to = reply->header(QNetworkRequest::LocationHeader).toUrl().toString();
-        return QStringLiteral("the server redirects (%1) to %2; set that URL").arg(StatusText(reply, status), to);
-    }
+    if (status >= 300 && status < 400)
+        return network::RedirectReason(status, reply->url().resolved(reply->header(QNetworkRequest::LocationHeader).toUrl()));
     if (status != 0) return QStringLiteral("the server answered %1").arg(StatusText(reply, status));
-    return NetworkErrorReason(reply->error(), reply->errorString());
+    return network::NetworkErrorReason(reply->error(), reply->errorString());
 }
 
 void Forwarder::Failed(std::uint64_t sequence, std::chrono::milliseconds pause) {

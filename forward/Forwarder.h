@@ -35,10 +35,6 @@ struct RetryPolicy {
     bool retry = true;  // false: one attempt per frame, a frame that fails stays queued untried
 };
 
-// What is wrong with the server's certificate, in a few words; the clock's date where it matters
-// ("certificate is not yet valid (this computer's clock says 2000-01-01)"). Empty for no errors.
-QString CertificateProblem(const QList<QSslError>& errors, const QDateTime& now);
-
 // The pause after `failures` failures in a row (1 or more): firstDelay doubled each time, capped.
 std::chrono::milliseconds RetryDelay(const RetryPolicy& policy, int failures);
 

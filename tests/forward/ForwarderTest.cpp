@@ -11,6 +11,7 @@
 #include <thread>
 
 #include "forward/Forwarder.h"
+#include "network/NetworkReasons.h"
 #include "tests/TestFiles.h"
 #include "tests/core/ScratchFolder.h"
 #include "tests/forward/LoopbackServer.h"
@@ -247,7 +248,7 @@ INSTANTIATE_TEST_SUITE_P(
         VerdictCase{"Unavailable", {ServerReply::Answer, 503}, Outcome::Retried, "the server answered 503"},
         VerdictCase{"Timeout", {ServerReply::Answer, 408}, Outcome::Retried, "the server answered 408"},
         VerdictCase{"Redirect", {ServerReply::Answer, 301, "", "Location: https://elsewhere.example/api/\r\n"},
-                    Outcome::Retried, "redirects (301 Reason) to https://elsewhere.example/api/"}),
+                    Outcome::Retried, "redirects (HTTP 301) to https://elsewhere.example/api/: give that URL instead"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(ForwarderTest, ASettingsFaultStopsSendingAndKeepsEveryFrameQueued) {
@@ -394,7 +395,7 @@ TEST_P(CertificateProblemTest, SaysWhatIsWrongInAFewWords) {
     QList<QSslError> errors;
     for (auto e : GetParam().errors) errors << QSslError(e);
     const QDateTime clock(QDate(2000, 1, 1), QTime(0, 5), Qt::UTC);
-    EXPECT_EQ(CertificateProblem(errors, clock).toStdString(), GetParam().expected);
+    EXPECT_EQ(network::CertificateProblem(errors, clock).toStdString(), GetParam().expected);
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -8,7 +8,7 @@
 #include <QString>
 #include <QUrl>
 
-namespace tarvik::fetch {
+namespace tarvik::network {
 
 struct RequestFailure {
     QUrl url;
@@ -27,4 +27,4 @@ QString ExplainFailure(const RequestFailure& failure);
 // True for failures that waiting cannot mend (certificates, redirects): retrying only repeats them.
 bool IsLastingFailure(const RequestFailure& failure);
 
-}  // namespace tarvik::fetch
+}  // namespace tarvik::network

@@ -1,4 +1,4 @@
-#include "forward/NetworkReasons.h"
+#include "network/NetworkReasons.h"
 
 #include <QDateTime>
 #include <QRegularExpression>
@@ -6,7 +6,7 @@
 
 #include <algorithm>
 
-namespace tarvik::forward {
+namespace tarvik::network {
 
 QString NetworkErrorReason(QNetworkReply::NetworkError error, const QString& qtText) {
     // Qt's texts name the socket call, not the cause.
@@ -66,4 +66,32 @@ std::chrono::milliseconds DoublingPause(std::chrono::milliseconds first, std::ch
     return std::min(pause, longest);
 }
 
-}  // namespace tarvik::forward
+QString CertificateProblem(const QList<QSslError>& errors, const QDateTime& now) {
+    const QString clock = QStringLiteral(" (this computer's clock says %1)").arg(now.toUTC().toString(QStringLiteral("yyyy-MM-dd")));
+    // The most telling first: a wrong clock makes every certificate look bad in other ways too.
+    static const std::pair<QSslError::SslError, const char*> kOrder[] = {
+        {QSslError::CertificateNotYetValid, "certificate is not yet valid"},
+        {QSslError::CertificateExpired, "certificate has expired"},
+        {QSslError::HostNameMismatch, "certificate is for another host"},
+        {QSslError::SelfSignedCertificate, "certificate is not trusted (signed by itself)"},
+        {QSslError::SelfSignedCertificateInChain, "certificate is not trusted (its chain ends in an unknown root)"},
+        {QSslError::UnableToGetLocalIssuerCertificate, "certificate is not trusted (its issuer is unknown here)"},
+        {QSslError::UnableToVerifyFirstCertificate, "certificate is not trusted (its issuer is unknown here)"},
+        {QSslError::CertificateUntrusted, "certificate is not trusted"},
+        {QSslError::CertificateRevoked, "certificate has been revoked"}};
+    for (const auto& [error, text] : kOrder)
+        for (const QSslError& e : errors)
+            if (e.error() == error) {
+                const bool aboutTime = error == QSslError::CertificateNotYetValid || error == QSslError::CertificateExpired;
+                return QString::fromLatin1(text) + (aboutTime ? clock : QString());
+            }
+    return errors.isEmpty() ? QString() : QStringLiteral("certificate refused: ") + errors.first().errorString();
+}
+
+QString RedirectReason(int status, const QUrl& to) {
+    return QStringLiteral("the server redirects (HTTP %1) to %2: give that URL instead")
+        .arg(status)
+        .arg(to.adjusted(QUrl::RemoveQuery | QUrl::RemoveUserInfo).toString());
+}
+
+}  // namespace tarvik::network

@@ -1,17 +1,16 @@
-#include "fetch/NetworkFailure.h"
+#include "network/RequestFailure.h"
 
 #include <QDateTime>
 
-#include "forward/Forwarder.h"
-#include "forward/NetworkReasons.h"
+#include "network/NetworkReasons.h"
 
-namespace tarvik::fetch {
+namespace tarvik::network {
 
 namespace {
 
 QString NetworkText(const RequestFailure& f) {
     const QNetworkReply::NetworkError error = f.timedOut ? QNetworkReply::TimeoutError : f.error;
-    const QString reason = forward::NetworkErrorReason(error, f.errorText);
+    const QString reason = NetworkErrorReason(error, f.errorText);
     // What a station operator would look at first.
     switch (error) {
         case QNetworkReply::ConnectionRefusedError: return reason + QStringLiteral(" (is the server running, is the port right?)");
@@ -27,12 +26,9 @@ QString ExplainFailure(const RequestFailure& f) {
     const QString where = f.url.adjusted(QUrl::RemoveQuery | QUrl::RemoveUserInfo | QUrl::RemoveFragment).toString();
     QString why;
     if (!f.sslErrors.isEmpty()) {
-        // Worded as forwarding words it: one station, one set of reasons.
-        why = forward::CertificateProblem(f.sslErrors, QDateTime::currentDateTimeUtc());
+        why = CertificateProblem(f.sslErrors, QDateTime::currentDateTimeUtc());
     } else if (f.status >= 300 && f.status < 400) {
-        why = QStringLiteral("the server redirects (HTTP %1) to %2: give that URL instead")
-                  .arg(f.status)
-                  .arg(f.redirectTo.adjusted(QUrl::RemoveQuery | QUrl::RemoveUserInfo).toString());
+        why = RedirectReason(f.status, f.redirectTo);
     } else if (f.status >= 500) {
         why = QStringLiteral("server error (HTTP %1)").arg(f.status);
     } else if (f.status > 0 && f.error == QNetworkReply::NoError) {
@@ -48,4 +44,4 @@ bool IsLastingFailure(const RequestFailure& f) {
            f.error == QNetworkReply::ProtocolUnknownError || f.error == QNetworkReply::SslHandshakeFailedError;
 }
 
-}  // namespace tarvik::fetch
+}  // namespace tarvik::network
