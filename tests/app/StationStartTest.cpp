@@ -13,7 +13,7 @@
 
 #include <gtest/gtest.h>
 
-#include "WindowFixtures.h"
+#include "tests/ui/WindowFixtures.h"
 #include "app/Config.h"
 #include "app/Startup.h"
 #include "archive/Archive.h"
