@@ -153,6 +153,14 @@ struct ArchiveContents {
     std::vector<ArchiveShare> sources;   // by first frame; a source added under two call signs twice
 };
 ArchiveContents ListArchiveContents(Archive& archive);
+// The archive in words, a line each: name (the file as the user gave it), transmissions,
+// receptions and span; each station; each source (the paths --forget takes); each download with
+// what it misses.
+struct ArchiveDescription {
+    ArchiveStatus status;
+    std::vector<std::string> lines;
+};
+ArchiveDescription DescribeArchive(Archive& archive, const std::string& name);
 // The station a source's frames are held under when it is not station: a file added under one call
 // sign and added again under another. Nothing when the source is new or held under station only.
 std::optional<std::string> SourceHeldUnderOtherStation(Archive& archive, SourceKind kind, const std::string& sourceName,

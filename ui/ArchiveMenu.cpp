@@ -33,7 +33,10 @@ void ArchiveMenu::AddMenu(QMenuBar* bar, QAction* before) {
     openAction_->setObjectName(QStringLiteral("MnuOpenArchive"));
     fetchAction_ = menu->addAction(QStringLiteral("Fetch the network's frames..."));
     fetchAction_->setObjectName(QStringLiteral("MnuFetchFrames"));
+    contentsAction_ = menu->addAction(QStringLiteral("What the archive holds..."));
+    contentsAction_->setObjectName(QStringLiteral("MnuArchiveContents"));
     connect(openAction_, &QAction::triggered, this, &ArchiveMenu::OpenArchiveCommand);
+    connect(contentsAction_, &QAction::triggered, this, &ArchiveMenu::ContentsCommand);
     connect(fetchAction_, &QAction::triggered, this, &ArchiveMenu::FetchCommand);
 }
 
@@ -51,7 +54,7 @@ void ArchiveMenu::Configure(const ArchiveSettings& settings) {
         connect(writer_.get(), &ArchiveWriter::idle, this, &ArchiveMenu::ShowAdded);
     }
     const QString off = settings_.path.isEmpty() ? QStringLiteral("The archive is switched off (ARCHIVE=NO in conf.ini)") : QString();
-    for (QAction* action : {openAction_, fetchAction_}) {
+    for (QAction* action : {openAction_, fetchAction_, contentsAction_}) {
         if (!action) continue;
         action->setEnabled(off.isEmpty());
         action->setToolTip(off);
@@ -134,6 +137,16 @@ bool ArchiveMenu::OpenForReading(Archive& archive) {
     const ArchiveStatus opened = OpenArchive(archive, ToFsPath(settings_.path).string(), ArchiveAccess::ReadOnly);
     if (!opened.ok) dialogs_.message(&window_, title, FromNativeText(opened.error));
     return opened.ok;
+}
+
+void ArchiveMenu::ContentsCommand() {
+    Archive archive;
+    if (!OpenForReading(archive)) return;
+    const ArchiveDescription description = DescribeArchive(archive, QFileInfo(settings_.path).fileName().toStdString());
+    QStringList lines;
+    for (const std::string& line : description.lines) lines << FromNativeText(line);
+    dialogs_.message(&window_, ProgramTitle(),
+                     description.status.ok ? lines.join(QLatin1Char('\n')) : FromNativeText(description.status.error));
 }
 
 void ArchiveMenu::OpenArchiveCommand() {

@@ -56,6 +56,9 @@ public:
     void OpenArchiveCommand();
     // "Fetch the network's frames...": the fetch window (one at a time).
     void FetchCommand();
+    // "What the archive holds...": the stations, sources, transmissions and downloads, in words, as
+    // tarvik-decode --info prints them.
+    void ContentsCommand();
     FetchDialog* fetchDialog() const;
     // Shorter pauses and more requests a minute for the fetches (tests).
     void SetFetchPolicy(const fetch::FetchPolicy& policy, int requestsPerMinute);
@@ -85,6 +88,7 @@ private:
     std::optional<ArchiveSpan> loadedSpan_;
     QAction* openAction_ = nullptr;
     QAction* fetchAction_ = nullptr;
+    QAction* contentsAction_ = nullptr;
     QPointer<FetchDialog> fetch_;
     std::optional<std::pair<fetch::FetchPolicy, int>> fetchPolicy_;
     bool closing_ = false;
