@@ -309,7 +309,8 @@ void CutPictures(CliRun& run, const std::filesystem::path& work) {
     }
     const ExtractResult pictures = ExtractJpegs(id, work);
     run.imageLines = pictures.lines;
-    const std::vector<std::string> written = WrittenPictureLines(id, pictures, work);
+    const std::vector<std::string> written = WrittenPictureLines(id, pictures, work, one.file,
+                                                                 ComputeMissingList(run.state.packetStore));
     run.writtenLines.insert(run.writtenLines.end(), written.begin(), written.end());
     for (const auto& e : pictures.errors) Fail(run, "cannot write " + e);
 }

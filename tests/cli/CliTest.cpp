@@ -137,6 +137,9 @@ TEST_F(CliTest, DownloadsPicturesFieldStrengthAndTlm) {
                                    "wrote " + files + "/files/01204.bin (4649 bytes): 4 packets missing\n",
                                    "wrote " + files + "/images/tarvik_img_1.jpg (picture 1 of 01203)\n"})
         EXPECT_NE(r.out.find(line), std::string::npos) << line << r.out;
+    // A picture with packets missing is said to be so, as the window's image box says it.
+    const ProcessResult broken = Decode("--downloads '" + work + "' --images 01204 '" + (samples / "tarvik_pass.kss").string() + "'");
+    EXPECT_NE(broken.out.find("\npicture 1 of 01204 could not be decoded: 4 packets missing\n"), std::string::npos) << broken.out;
     // Merged samples: one CR LF line per distinct second.
     const std::string merged = ReadBytes(Out("s.txt"));
     EXPECT_FALSE(merged.empty());
