@@ -49,7 +49,9 @@ std::string LockRefusal(QLockFile& lock, const std::string& name) {
     if (lock.error() != QLockFile::LockFailedError) return "cannot create " + lockName + " beside the queue file";
     qint64 pid = 0;
     QString host, program;
-    if (lock.getLockInfo(&pid, &host, &program) && !host.isEmpty() && host != QSysInfo::machineHostName())
+    // Host names are alike in any case (Windows spells its own in capitals in one place, not in another).
+    if (lock.getLockInfo(&pid, &host, &program) && !host.isEmpty() &&
+        host.compare(QSysInfo::machineHostName(), Qt::CaseInsensitive) != 0)
         return name + " is in use by a program on the computer " + host.toStdString() + " (" + lockName +
                "); if no program on that computer sends from this queue, remove " + lockName;
     return name + " is in use by another program (" + lockName + ")";

@@ -8,7 +8,39 @@
 #include <iterator>
 #include <string>
 
+#ifdef _WIN32
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#include <windows.h>
+#endif
+
 namespace tarvik::testing {
+
+// True when the tests run under wine, whose TLS (over GnuTLS) ends a refused handshake without the
+// certificate's reason that Windows' own gives.
+inline bool RunningUnderWine() {
+#ifdef _WIN32
+    const HMODULE ntdll = GetModuleHandleA("ntdll.dll");
+    return ntdll && GetProcAddress(ntdll, "wine_get_version");
+#else
+    return false;
+#endif
+}
+
+// A child program's standard error as the program wrote it: on Windows the console's text mode
+// writes each "\n" as "\r\n" (standard output is binary there and keeps its bytes).
+inline std::string ChildErrorText(std::string text) {
+#ifdef _WIN32
+    std::string out;
+    out.reserve(text.size());
+    for (std::size_t i = 0; i < text.size(); ++i)
+        if (!(text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n')) out += text[i];
+    return out;
+#else
+    return text;
+#endif
+}
 
 // The file's bytes, or nothing when it cannot be read.
 inline std::string ReadBytes(const std::filesystem::path& path) {

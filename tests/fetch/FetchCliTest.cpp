@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/TestFiles.h"
 #include "tests/WaitFor.h"
 #include "tests/core/ScratchFolder.h"
 #include "tests/fetch/ArchiveCheck.h"
@@ -61,7 +62,7 @@ protected:
         }
         run.status = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
         run.out = process.readAllStandardOutput().toStdString();
-        run.err = process.readAllStandardError().toStdString();
+        run.err = ChildErrorText(process.readAllStandardError().toStdString());
         return run;
     }
 };
@@ -136,7 +137,7 @@ TEST_F(FetchCli, AWrongTokenStopsWithTheMessageAndChangesNothing) {
 }
 
 TEST_F(FetchCli, AFileThatIsNoArchiveIsRefusedBeforeAnyRequestAndLeftAlone) {
-    std::ofstream(archive) << "station log, not an archive\n";
+    std::ofstream(archive, std::ios::binary) << "station log, not an archive\n";
     const DecodeRun run = Decode(Fetch(archive));
     EXPECT_EQ(run.status, 1);
     EXPECT_NE(run.err.find(archive), std::string::npos) << run.err;

@@ -40,7 +40,7 @@ protected:
         }
         run.status = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
         run.out = process.readAllStandardOutput().toStdString();
-        run.err = process.readAllStandardError().toStdString();
+        run.err = ChildErrorText(process.readAllStandardError().toStdString());
         return run;
     }
     QStringList Station(const std::string& wait = "30") {
@@ -84,6 +84,9 @@ TEST_F(CliSubmitTest, WhatTheServerDidNotTakeWaitsInTheQueueForTheNextRun) {
 }
 
 TEST_F(CliSubmitTest, TakesTheStationFromConfIniWhereTheOptionsLeaveItOut) {
+#ifdef _WIN32
+    GTEST_SKIP() << "the user's config folder is a known folder of Windows, which no variable moves";
+#endif
     ScratchFolder config;
     std::filesystem::create_directories(config / "Tarvik" / "tarvik-decoder");
     WriteBytes(config / "Tarvik" / "tarvik-decoder" / "conf.ini",
@@ -204,6 +207,9 @@ INSTANTIATE_TEST_SUITE_P(Queues, RefusedQueueTest,
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(CliSubmitTest, AQueueThatFailsLaterStillWritesEveryOtherOutput) {
+#ifdef _WIN32
+    GTEST_SKIP() << "Windows opens no folder as a file: the queue is refused at the start instead (RefusedQueueTest)";
+#endif
     std::filesystem::create_directory(queue + ".sent");  // acceptances cannot be written down
     const QString csv = QString::fromStdString((folder / "out.csv").string());
     const DecodeRun run = Decode(Station() << "--csv" << csv << QString::fromStdString(capture));
@@ -261,6 +267,9 @@ TEST_F(CliSubmitTest, AWaitOfNothingMeansOneAttemptPerFrame) {
 }
 
 TEST_F(CliSubmitTest, TheFirstStopSignalEndsTheSendingAtOnceAndKeepsTheFramesQueued) {
+#ifdef _WIN32
+    GTEST_SKIP() << "a console program on Windows gets no SIGTERM, and Ctrl+C reaches only its own console";
+#endif
     QStringList args = Station("600");
     args[1] = QStringLiteral("http://127.0.0.1:1/api/telemetry/");
     QProcess process;

@@ -361,6 +361,7 @@ TEST_F(ForwarderTest, ALockOfAnotherComputerNamesTheLockFileAndSaysWhenToRemoveI
 // A server whose certificate this computer cannot trust: the handshake fails on the sender's side,
 // which says why instead of only counting the frame as queued.
 TEST_F(ForwarderTest, SaysWhyTheServersCertificateIsRefused) {
+    if (tarvik::testing::RunningUnderWine()) GTEST_SKIP() << "wine's TLS server ends the handshake without a reason";
     const std::string data = std::string(TARVIK_SOURCE_DIR) + "/tests/data/forward/";
     QFile pem(QString::fromStdString(data + "loopback.pem")), key(QString::fromStdString(data + "loopback.key"));
     ASSERT_TRUE(pem.open(QIODevice::ReadOnly) && key.open(QIODevice::ReadOnly));
