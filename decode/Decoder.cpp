@@ -183,7 +183,7 @@ void DecodeFrame(DecoderState& state, FrameMode mode) {
     }
 
     bool fromSatellite = false;
-    if (last >= 15) {
+    if (last >= 15 && fb.pos[1] != 9) {
         // "from <source> to <destination>", written over the label's text in place.
         std::string& route = state.routeLabel;
         route.assign("from ");

@@ -37,7 +37,9 @@ struct DecoderState {
     PacketStore packetStore;
     HexDump hexDump;                           // header lines (KISS open) and record lines
 
-    std::string routeLabel;    // Route of the last frame decoded in KISS mode
+    // Route of the last frame decoded in KISS mode that has addresses: a metadata frame's text read
+    // as addresses would be no route, only a garbled label while a load runs.
+    std::string routeLabel;
     std::string rxTimeLabel;   // RxTime of the last metadata frame that carried "UTC"
 
     std::string receptionSummary;  // "first | last | span"

@@ -2,6 +2,7 @@
 // the status line naming what the panes show, and the record counter shown whole.
 #include <QApplication>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QPushButton>
@@ -74,6 +75,23 @@ TEST(LoadProgress, ALongLoadShowsItsProgressAndStopsOnCancelOrEscape) {
         EXPECT_FALSE(w.Find<QProgressBar>(QStringLiteral("ProgressBar1"))->isVisibleTo(w.form.get()));
         EXPECT_TRUE(w.form->findChild<QAction*>(QStringLiteral("MenuFileOpen"))->isEnabled());
     }
+}
+
+TEST(LoadProgress, WhileALoadRunsTheRouteHeadingNamesAnAddressNotAMetadataFramesText) {
+    // Each telemetry frame followed by two metadata frames: the reader lets events run after
+    // either kind.
+    std::string capture;
+    const std::string text = "rx; asy: 2026-11-03 10:15:05.222 UTC;1;2;3";
+    for (int i = 0; i < 60000; ++i)
+        capture += KissTelemetry({i}) + KissFrame(std::vector<std::uint8_t>(text.begin(), text.end()), 9) +
+                   KissFrame(std::vector<std::uint8_t>(text.begin(), text.end()), 9);
+    CaptureFolder folder;
+    const QString path = folder.Write(QStringLiteral("mixed.kss"), capture);
+    TestWindow w;
+    QString heading;
+    QTimer::singleShot(0, [&] { heading = w.Find<QLabel>(QStringLiteral("Label3"))->text(); });
+    w.OpenKiss({path});
+    EXPECT_TRUE(heading.startsWith(QStringLiteral("from IVQZX"))) << heading.toStdString();
 }
 
 TEST(LoadProgress, EscapeAfterTheLoadIsNoCancel) {
