@@ -6,21 +6,13 @@
 #include <filesystem>
 #include <ostream>
 
-#include "cli/Cli.h"
+#include "cli/Options.h"
 #include "downloads/Missing.h"
-#include "forward/Sids.h"
 #include "settings/ConfFile.h"
 
 namespace tarvik {
 
 namespace {
-
-// A date alone as --until means to the end of that day.
-std::optional<std::int64_t> SpanEnd(const std::string& text) {
-    const auto ms = ParseUtcTime(text);
-    if (ms && text.size() == 10) return *ms + 86400000;
-    return ms;
-}
 
 std::string AbsolutePath(const std::string& path) {
     std::error_code ec;
@@ -31,15 +23,6 @@ std::string AbsolutePath(const std::string& path) {
 std::int64_t NowMs() {
     using namespace std::chrono;
     return duration_cast<milliseconds>(system_clock::now().time_since_epoch()).count();
-}
-
-std::string FromArchiveProblem(const CliOptions& o) {
-    if (!o.files.empty()) return "--from-archive decodes the archive instead of files; drop " + o.files.front();
-    if (o.Live()) return "--from-archive cannot be used with a live source";
-    if (o.satnogs) return "--satnogs reads files, not the archive";
-    if (o.submit.enabled) return "--submit forwards this station's captures, not what the archive holds";
-    if (!o.archive.empty()) return "a load from the archive adds nothing back to it; drop --archive";
-    return {};
 }
 
 // "2026-12-01" at midnight, else "2026-12-01 10:30".
@@ -88,38 +71,6 @@ std::string ArchiveAddedText(const AddResult& added) {
     if (added.receptionsAlreadyThere > 0)
         text += ", " + std::to_string(added.receptionsAlreadyThere) + " receptions already there";
     return text;
-}
-
-std::string CompleteArchiveOptions(const ArchiveTexts& texts, CliOptions& o) {
-    const bool spanGiven = !texts.since.empty() || !texts.until.empty() || !texts.station.empty();
-    if (spanGiven && o.fromArchive.empty()) return "--since, --until and --station need --from-archive";
-    if (!o.forget.empty() && o.archive.empty()) return "--forget needs --archive FILE";
-    if (o.info && o.archive.empty()) return "--info needs --archive FILE";
-    if (o.info && (!o.files.empty() || o.Live() || !o.fromArchive.empty() || !o.forget.empty()))
-        return "--info lists what the archive holds and decodes nothing; drop the inputs";
-    if (!o.forget.empty() && (!o.files.empty() || o.Live() || !o.fromArchive.empty()))
-        return "--forget takes a file out of the archive and decodes nothing; drop the inputs";
-    if (!texts.callsign.empty() && o.archive.empty() && !o.submit.enabled)
-        return "--callsign needs --archive or --submit";
-    if (!o.fromArchive.empty()) {
-        if (const std::string problem = FromArchiveProblem(o); !problem.empty()) return problem;
-    }
-    if (!texts.since.empty()) {
-        o.span.sinceMs = ParseUtcTime(texts.since);
-        if (!o.span.sinceMs) return "--since needs a UTC time such as 2026-12-01 or 2026-12-01T10:30:00Z, not " + texts.since;
-    }
-    if (!texts.until.empty()) {
-        o.span.untilMs = SpanEnd(texts.until);
-        if (!o.span.untilMs) return "--until needs a UTC time such as 2026-12-01 or 2026-12-01T10:30:00Z, not " + texts.until;
-    }
-    if (o.span.sinceMs && o.span.untilMs && *o.span.sinceMs >= *o.span.untilMs)
-        return "--since " + texts.since + " is not before --until " + texts.until + ": the span holds nothing";
-    o.span.station = StationCallsign(texts.station);
-    if (!texts.callsign.empty() && !o.archive.empty()) {
-        if (const std::string problem = forward::CallsignProblem(texts.callsign); !problem.empty()) return problem;
-    }
-    o.station = StationCallsign(texts.callsign);
-    return {};
 }
 
 std::string ConfiguredCallsign() {

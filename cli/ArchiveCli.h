@@ -15,15 +15,6 @@ namespace tarvik {
 
 struct CliOptions;
 
-// The archive options as given, before they are checked.
-struct ArchiveTexts {
-    std::string since, until, station, callsign;
-};
-
-// Checks the archive options against the others and fills options.span and options.station;
-// the problem for a usage error, or empty.
-std::string CompleteArchiveOptions(const ArchiveTexts& texts, CliOptions& options);
-
 // conf.ini's STATION_CALLSIGN: the program folder's conf.ini, else the user's; empty when none.
 std::string ConfiguredCallsign();
 

@@ -41,48 +41,11 @@ const char* const kFetchUsage =
 
 namespace {
 
-struct FetchOptions {
-    std::string archive, url = fetch::kDefaultTelemetryListUrl, since, until, tokenFile, norad, rate;
-};
-
-int UsageError(std::ostream& err, const std::string& message) {
-    err << "tarvik-decode: " << message << "\nTry 'tarvik-decode --help'.\n";
-    return 2;
-}
-
 std::optional<int> PositiveNumber(const std::string& text, int largest) {
     int value = 0;
     const auto res = std::from_chars(text.data(), text.data() + text.size(), value);
     if (res.ec != std::errc() || res.ptr != text.data() + text.size() || value < 1 || value > largest) return std::nullopt;
     return value;
-}
-
-// The options read into a request; the usage problem, or empty.
-std::string CompleteRequest(const FetchOptions& o, fetch::FetchRequest& request) {
-    if (o.norad.empty()) return "--fetch needs --norad ID";
-    if (o.archive.empty()) return "--fetch needs --archive FILE";
-    const auto norad = PositiveNumber(o.norad, 999999999);
-    if (!norad) return "--norad needs the satellite's catalogue number, not " + o.norad;
-    request.noradId = *norad;
-    request.url = QUrl(QString::fromStdString(o.url), QUrl::StrictMode);
-    if (!request.url.isValid() || request.url.host().isEmpty() ||
-        (request.url.scheme() != QLatin1String("https") && request.url.scheme() != QLatin1String("http")))
-        return "--url needs an http or https address, not " + o.url;
-    for (const auto& [text, target, name] :
-         {std::tuple{&o.since, &request.sinceMs, "--since"}, std::tuple{&o.until, &request.untilMs, "--until"}}) {
-        if (text->empty()) continue;
-        *target = ParseUtcTime(*text);
-        if (!*target) return std::string(name) + " needs a UTC time, 2026-12-01 or 2026-12-01T10:30:00Z, not " + *text;
-    }
-    // A date alone as --until takes in that day, as it does for --from-archive.
-    if (request.untilMs && o.until.size() == 10) *request.untilMs += 86400000 - 1;
-    if (request.sinceMs && request.untilMs && *request.untilMs < *request.sinceMs) return "--until is before --since";
-    if (!o.rate.empty()) {
-        const auto rate = PositiveNumber(o.rate, 100000);
-        if (!rate) return "--rate needs a number of requests a minute from 1, not " + o.rate;
-        request.requestsPerMinute = *rate;
-    }
-    return {};
 }
 
 // The token from --token-file, else from conf.ini; the problem, or empty.
@@ -126,18 +89,18 @@ fetch::FetchEnd RunFetcher(fetch::FrameFetcher& fetcher, const fetch::FetchReque
     return fetcher.End();
 }
 
-int Fetch(const FetchOptions& o, fetch::FetchRequest& request, std::ostream& out, std::ostream& err) {
+int Fetch(const std::string& archivePath, const fetch::FetchRequest& request, std::ostream& out, std::ostream& err) {
     Archive archive;
     std::error_code ec;
-    if (std::filesystem::exists(o.archive, ec)) {
-        const ArchiveStatus opened = OpenArchive(archive, o.archive, ArchiveAccess::ReadWrite);
+    if (std::filesystem::exists(archivePath, ec)) {
+        const ArchiveStatus opened = OpenArchive(archive, archivePath, ArchiveAccess::ReadWrite);
         if (!opened.ok) {
             err << "tarvik-decode: " << opened.error << "\n";
             return 1;
         }
     }
     const std::optional<MissingList> before = ArchiveMissingList(archive);
-    fetch::ArchiveStore store(archive, request.url, request.noradId, o.archive);
+    fetch::ArchiveStore store(archive, request.url, request.noradId, archivePath);
     fetch::FrameFetcher fetcher(store);
     const fetch::FetchEnd end = RunFetcher(fetcher, request, err);
     const fetch::FetchProgress& p = fetcher.Progress();
@@ -171,32 +134,36 @@ bool CarriesToken(const std::string& argument) {
     return lower.rfind("--", 0) == 0 && lower.find("token") != std::string::npos && lower != "--token-file";
 }
 
-bool IsFetchCommand(const std::vector<std::string>& args) {
-    const auto end = std::find(args.begin(), args.end(), "--");
-    return std::find(args.begin(), end, "--fetch") != end;
+std::string ReadFetchOptions(const GivenOptions& given, FetchOptions& options) {
+    const auto norad = PositiveNumber(given.submit.station.noradId, 999999999);
+    if (!norad) return "--norad needs the satellite's catalogue number, not " + given.submit.station.noradId;
+    options.noradId = *norad;
+    options.url = given.Has("--url") ? given.url : fetch::kDefaultTelemetryListUrl;
+    const QUrl url(QString::fromStdString(options.url), QUrl::StrictMode);
+    if (!url.isValid() || url.host().isEmpty() ||
+        (url.scheme() != QLatin1String("https") && url.scheme() != QLatin1String("http")))
+        return "--url needs an http or https address, not " + options.url;
+    options.tokenFile = given.tokenFile;
+    if (!given.rate.empty()) {
+        const auto rate = PositiveNumber(given.rate, 100000);
+        if (!rate) return "--rate needs a number of requests a minute from 1, not " + given.rate;
+        options.requestsPerMinute = *rate;
+    }
+    return {};
 }
 
-int RunFetchCli(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
-    FetchOptions o;
-    const std::map<std::string, std::string*> withValue = {
-        {"--archive", &o.archive}, {"--url", &o.url}, {"--since", &o.since}, {"--until", &o.until},
-        {"--token-file", &o.tokenFile}, {"--norad", &o.norad}, {"--rate", &o.rate}};
-    for (std::size_t i = 0; i < args.size(); ++i) {
-        const std::string& a = args[i];
-        if (a == "--fetch") continue;
-        if (CarriesToken(a)) return UsageError(err, kTokenOnCommandLine);
-        const auto option = withValue.find(a);
-        if (option == withValue.end()) return UsageError(err, "--fetch does not go with " + a);
-        if (i + 1 >= args.size()) return UsageError(err, a + " needs a value");
-        *option->second = args[++i];
-    }
+int RunFetch(const CliOptions& options, std::ostream& out, std::ostream& err) {
     fetch::FetchRequest request;
-    if (const std::string problem = CompleteRequest(o, request); !problem.empty()) return UsageError(err, problem);
-    if (const std::string problem = FindToken(o, request, err); !problem.empty()) {
+    request.noradId = options.fetchRequest.noradId;
+    request.url = QUrl(QString::fromStdString(options.fetchRequest.url), QUrl::StrictMode);
+    request.requestsPerMinute = options.fetchRequest.requestsPerMinute;
+    request.sinceMs = options.span.sinceMs;
+    request.untilMs = options.span.untilMs;
+    if (const std::string problem = FindToken(options.fetchRequest, request, err); !problem.empty()) {
         err << "tarvik-decode: " << problem << "\n";
         return 1;
     }
-    return Fetch(o, request, out, err);
+    return Fetch(options.archive, request, out, err);
 }
 
 }  // namespace tarvik

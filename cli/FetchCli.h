@@ -3,7 +3,8 @@
 // the station archive.
 #include <iosfwd>
 #include <string>
-#include <vector>
+
+#include "cli/Options.h"
 
 namespace tarvik {
 
@@ -16,10 +17,10 @@ bool CarriesToken(const std::string& argument);
 inline constexpr const char* kTokenOnCommandLine =
     "a token is read from --token-file PATH or conf.ini, never from the command line";
 
-// True when the arguments ask for a fetch.
-bool IsFetchCommand(const std::vector<std::string>& args);
+// Reads --norad, --url, --token-file and --rate; the problem for a usage error, or empty.
+std::string ReadFetchOptions(const GivenOptions& given, FetchOptions& options);
 
-// Runs the fetch the arguments (without the program name) describe; returns the exit status.
-int RunFetchCli(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
+// Fetches what the options ask for into their archive; the exit status.
+int RunFetch(const CliOptions& options, std::ostream& out, std::ostream& err);
 
 }  // namespace tarvik

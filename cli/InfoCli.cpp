@@ -4,7 +4,7 @@
 
 #include "archive/Archive.h"
 #include "cli/ArchiveCli.h"
-#include "cli/Cli.h"
+#include "cli/Options.h"
 
 namespace tarvik {
 

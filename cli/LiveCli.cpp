@@ -8,7 +8,7 @@
 #include <ostream>
 #include <system_error>
 
-#include "cli/Cli.h"
+#include "cli/Options.h"
 #include "cli/StopSignals.h"
 #include "export/CsvExport.h"
 #include "live/LiveRun.h"

@@ -33,10 +33,9 @@ void FillStationFromConf(forward::StationTexts& station) {
         if (mine->empty()) *mine = *theirs;
 }
 
-std::string CompleteSubmitOptions(const SubmitTexts& texts, bool satnogs, SubmitOptions& options) {
+std::string CompleteSubmitOptions(const SubmitTexts& texts, SubmitOptions& options) {
     if (!texts.any) return {};
     if (texts.station.url.empty()) return "the forwarding options need --submit URL";
-    if (satnogs) return "--submit forwards KISS captures only: the frames of Satnogs logs came from that database";
     const forward::StationCheck check = forward::CheckStation(texts.station);
     if (!check.settings) return check.problem;
     options.station = *check.settings;

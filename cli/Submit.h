@@ -17,7 +17,7 @@ class Forwarder;
 struct SubmitTexts {
     forward::StationTexts station;
     std::string queue, wait;
-    bool any = false;  // one of the forwarding options was given
+    bool any = false;  // --submit was given
 };
 
 struct SubmitOptions {
@@ -27,11 +27,12 @@ struct SubmitOptions {
     std::chrono::milliseconds wait{60000};
 };
 
-// Checks the forwarding options; the problem for a usage error, or empty.
 // The station keys of the conf.ini the window reads, for those the command line leaves empty.
 void FillStationFromConf(forward::StationTexts& station);
 
-std::string CompleteSubmitOptions(const SubmitTexts& texts, bool satnogs, SubmitOptions& options);
+// Reads the forwarding options' values; the problem for a usage error, or empty. Which options go
+// with forwarding is said in cli/OptionRules.cpp.
+std::string CompleteSubmitOptions(const SubmitTexts& texts, SubmitOptions& options);
 
 class CliSubmitter {
 public:

@@ -1,0 +1,101 @@
+#include "cli/OptionRules.h"
+
+#include <algorithm>
+#include <initializer_list>
+
+namespace tarvik {
+
+namespace {
+
+bool AnyOf(const GivenOptions& given, std::initializer_list<const char*> names) {
+    return std::any_of(names.begin(), names.end(), [&](const char* name) { return given.Has(name); });
+}
+
+// --fetch reads no input and writes no output: it takes its own options and no others.
+std::string FetchConflict(const CliOptions& o, const GivenOptions& given) {
+    static const std::initializer_list<const char*> kFetchOptions = {
+        "--fetch", "--norad", "--archive", "--url", "--since", "--until", "--token-file", "--rate"};
+    for (const std::string& name : given.names)
+        if (std::find(kFetchOptions.begin(), kFetchOptions.end(), name) == kFetchOptions.end())
+            return "--fetch does not go with " + name;
+    if (!o.files.empty()) return "--fetch does not go with " + o.files.front();
+    if (!given.Has("--norad")) return "--fetch needs --norad ID";
+    if (o.archive.empty()) return "--fetch needs --archive FILE";
+    return {};
+}
+
+std::string LiveConflict(const CliOptions& o) {
+    if (!o.Live()) {
+        if (!o.capture.empty()) return "--capture needs --kiss-tcp or --kiss-serial";
+        if (o.exitOnClose) return "--exit-on-close needs --kiss-tcp or --kiss-serial";
+        return {};
+    }
+    if (!o.kissTcp.empty() && !o.kissSerial.empty()) return "--kiss-tcp and --kiss-serial cannot be used together";
+    if (!o.files.empty()) return "a live source is read instead of files; drop " + o.files.front();
+    if (o.satnogs) return "--satnogs reads files, not a live source";
+    return {};
+}
+
+std::string SubmitConflict(const CliOptions& o, const GivenOptions& given) {
+    // --callsign alone names the station of an archive run; with the others it forwards.
+    const bool forwarding = given.Has("--submit") ||
+        AnyOf(given, {"--norad", "--latitude", "--longitude", "--queue", "--submit-wait"});
+    if (!forwarding) return {};
+    if (!given.Has("--submit")) return "the forwarding options need --submit URL";
+    if (o.satnogs) return "--submit forwards KISS captures only: the frames of Satnogs logs came from that database";
+    return {};
+}
+
+std::string ArchiveConflict(const CliOptions& o, const GivenOptions& given) {
+    if (AnyOf(given, {"--since", "--until", "--station"}) && o.fromArchive.empty())
+        return "--since, --until and --station need --from-archive";
+    if (!o.forget.empty() && o.archive.empty()) return "--forget needs --archive FILE";
+    if (o.info && o.archive.empty()) return "--info needs --archive FILE";
+    if (o.info && (!o.files.empty() || o.Live() || !o.fromArchive.empty() || !o.forget.empty()))
+        return "--info lists what the archive holds and decodes nothing; drop the inputs";
+    if (!o.forget.empty() && (!o.files.empty() || o.Live() || !o.fromArchive.empty()))
+        return "--forget takes a file out of the archive and decodes nothing; drop the inputs";
+    if (given.Has("--callsign") && o.archive.empty() && !given.Has("--submit"))
+        return "--callsign needs --archive or --submit";
+    return {};
+}
+
+std::string FromArchiveConflict(const CliOptions& o, const GivenOptions& given) {
+    if (o.fromArchive.empty()) return {};
+    if (!o.files.empty()) return "--from-archive decodes the archive instead of files; drop " + o.files.front();
+    if (o.Live()) return "--from-archive cannot be used with a live source";
+    if (o.satnogs) return "--satnogs reads files, not the archive";
+    if (given.Has("--submit")) return "--submit forwards this station's captures, not what the archive holds";
+    if (!o.archive.empty()) return "a load from the archive adds nothing back to it; drop --archive";
+    return {};
+}
+
+std::string OutputConflict(const CliOptions& o) {
+    const bool otherInput = o.Live() || !o.fromArchive.empty() || !o.forget.empty() || o.info;
+    if (o.files.empty() && o.continuum.empty() && !otherInput) return "no input file";
+    if (!o.images.empty() && o.downloads.empty()) return "--images needs --downloads";
+    return {};
+}
+
+}  // namespace
+
+CliMode ModeOf(const CliOptions& o) {
+    if (o.fetch) return CliMode::Fetch;
+    if (!o.forget.empty()) return CliMode::Forget;
+    if (o.info) return CliMode::Info;
+    if (!o.fromArchive.empty()) return CliMode::FromArchive;
+    if (o.Live()) return CliMode::Live;
+    return CliMode::DecodeFiles;
+}
+
+std::string OptionsConflict(const CliOptions& o, const GivenOptions& given) {
+    if (o.fetch) return FetchConflict(o, given);
+    for (const char* name : {"--url", "--token-file", "--rate"})
+        if (given.Has(name)) return std::string(name) + " needs --fetch";
+    for (const std::string& problem : {LiveConflict(o), SubmitConflict(o, given), ArchiveConflict(o, given),
+                                       FromArchiveConflict(o, given), OutputConflict(o)})
+        if (!problem.empty()) return problem;
+    return {};
+}
+
+}  // namespace tarvik
