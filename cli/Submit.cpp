@@ -56,7 +56,7 @@ CliSubmitter::CliSubmitter() = default;
 CliSubmitter::~CliSubmitter() = default;
 
 std::string CliSubmitter::Start(const SubmitOptions& options, DecoderState& state, std::ostream& err) {
-    forward::RetryPolicy policy;
+    network::RetryPolicy policy = forward::ForwardingPolicy();
     policy.retry = options.wait.count() > 0;  // no time to wait: one attempt each, then the queue keeps them
     auto forwarder = std::make_unique<forward::Forwarder>(options.station, policy);
     const forward::QueueOpenResult opened = forwarder->Open(options.queueFile);
@@ -87,7 +87,7 @@ void CliSubmitter::SendUntilSettled() {
     using Clock = std::chrono::steady_clock;
     // The wait bounds the whole sending, time-outs included. Without one (no retries) each frame
     // gets at most its one attempt, all of them within one request's time-out.
-    const auto limit = wait_.count() > 0 ? wait_ : forward::RetryPolicy{}.timeout;
+    const auto limit = wait_.count() > 0 ? wait_ : forward::ForwardingPolicy().timeout;
     const auto start = Clock::now();
     auto deadline = start + limit;
     bool stopSeen = false;

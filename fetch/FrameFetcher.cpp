@@ -58,11 +58,15 @@ QString WhatToCheck(int status, int noradId, const QString& tokenSource) {
 
 }  // namespace
 
-std::chrono::milliseconds RetryPause(const FetchPolicy& policy, int failures) {
-    return network::DoublingPause(policy.firstRetry, policy.longestRetry, failures);
+network::RetryPolicy FetchingPolicy() {
+    network::RetryPolicy policy;
+    policy.timeout = std::chrono::seconds(30);
+    policy.longestAnswer = 16 * 1024 * 1024;
+    policy.attempts = 10;
+    return policy;
 }
 
-FrameFetcher::FrameFetcher(FetchStore& store, FetchPolicy policy, QObject* parent)
+FrameFetcher::FrameFetcher(FetchStore& store, network::RetryPolicy policy, QObject* parent)
     : QObject(parent), store_(store), policy_(policy) {
     // A redirect is the settings' fault: following it would also carry the token elsewhere.
     network_.setRedirectPolicy(QNetworkRequest::ManualRedirectPolicy);
@@ -258,10 +262,10 @@ void FrameFetcher::RememberFetched(std::int64_t startMs) {
 
 void FrameFetcher::RetryLater(const network::RequestFailure& failure) {
     const QString why = network::ExplainFailure(failure);
-    if (++failuresInRow_ >= policy_.attempts)
+    if (++failuresInRow_ >= policy_.attempts && policy_.attempts > 0)
         return Fail(why + QStringLiteral(" (gave up after %1 attempts in a row)").arg(failuresInRow_));
     Say(why);
-    resumeAt_ = Clock::now() + RetryPause(policy_, failuresInRow_);
+    resumeAt_ = Clock::now() + network::RetryPause(policy_, failuresInRow_);
     Request(url_);
 }
 

@@ -18,6 +18,8 @@
 #include <string>
 #include <vector>
 
+#include "network/RetryPolicy.h"
+
 #include "fetch/FetchPlan.h"
 #include "network/RequestFailure.h"
 #include "fetch/TelemetryPage.h"
@@ -56,18 +58,9 @@ struct FetchRequest {
     QString tokenSource = QStringLiteral("--token-file or SATNOGS_TOKEN in conf.ini");
 };
 
-struct FetchPolicy {
-    std::chrono::milliseconds firstRetry{1000};     // after the first failure in a row
-    std::chrono::milliseconds longestRetry{60000};  // the pause stops doubling here
-    std::chrono::milliseconds timeout{30000};       // a request open this long has failed
-    int attempts = 10;                              // failures in a row before giving up
-    qint64 longestAnswer = 16 * 1024 * 1024;        // a page of 25 frames takes a few KiB
-    std::chrono::milliseconds longestRetryAfter{3600000};  // a 429's Retry-After is taken up to this
-};
-
-// The pause after `failures` failures in a row (1 or more): firstRetry doubled each time, capped.
-std::chrono::milliseconds RetryPause(const FetchPolicy& policy, int failures);
-
+// Fetching's pacing: 30 s for a request, up to 16 MiB of a page (25 frames take a few KiB), and
+// ten failures in a row before it gives up.
+network::RetryPolicy FetchingPolicy();
 
 struct FetchProgress {
     std::int64_t frames = 0;     // results listed by the server, skipped ones included
@@ -84,7 +77,7 @@ enum class FetchEnd { Running, Done, Cancelled, Failed };
 class FrameFetcher : public QObject {
     Q_OBJECT
 public:
-    explicit FrameFetcher(FetchStore& store, FetchPolicy policy = {}, QObject* parent = nullptr);
+    explicit FrameFetcher(FetchStore& store, network::RetryPolicy policy = FetchingPolicy(), QObject* parent = nullptr);
     ~FrameFetcher() override;
 
     // Plans the spans to ask for and sends the first request; returns at once. finished() follows.
@@ -123,7 +116,7 @@ private:
     std::int64_t Now() const;
 
     FetchStore& store_;
-    FetchPolicy policy_;
+    network::RetryPolicy policy_;
     FetchRequest request_;
     QNetworkAccessManager network_;
     QTimer wake_;

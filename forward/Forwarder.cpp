@@ -73,11 +73,15 @@ std::optional<std::string> TakeOverNamelessLock(const QString& lockPath, const s
 
 }  // namespace
 
-std::chrono::milliseconds RetryDelay(const RetryPolicy& policy, int failures) {
-    return network::DoublingPause(policy.firstDelay, policy.longestDelay, failures);
+network::RetryPolicy ForwardingPolicy() {
+    network::RetryPolicy policy;
+    policy.timeout = std::chrono::seconds(20);
+    policy.longestAnswer = 64 * 1024;
+    policy.requestsInFlight = 4;
+    return policy;
 }
 
-Forwarder::Forwarder(StationSettings station, RetryPolicy policy, QObject* parent)
+Forwarder::Forwarder(StationSettings station, network::RetryPolicy policy, QObject* parent)
     : QObject(parent), station_(std::move(station)), policy_(policy) {
     network_.setRedirectPolicy(QNetworkRequest::ManualRedirectPolicy);
     wake_.setSingleShot(true);
@@ -260,7 +264,7 @@ void Forwarder::Drain(QNetworkReply* reply) {
         if (request.head.size() < kHeadKept) request.head += chunk.left(kHeadKept - request.head.size());
         request.received += chunk.size();
     }
-    if (request.received > policy_.longestReply && !request.tooLong) {
+    if (request.received > policy_.longestAnswer && !request.tooLong) {
         request.tooLong = true;
         reply->abort();
     }
@@ -291,7 +295,7 @@ void Forwarder::Finished(QNetworkReply* reply) {
                                        .arg(StatusText(reply, status)));
             break;
         case Verdict::Retry: {
-            auto pause = RetryDelay(policy_, failuresInRow_ + 1);
+            auto pause = network::RetryPause(policy_, failuresInRow_ + 1);
             if (status == 429) pause = std::min(network::RetryAfterPause(reply->rawHeader("Retry-After")).value_or(pause), policy_.longestRetryAfter);
             TellFailure(FailureReason(reply, request, status, pause));
             Failed(request.sequence, pause);

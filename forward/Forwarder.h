@@ -20,23 +20,15 @@
 
 #include "forward/Sids.h"
 #include "forward/SubmitQueue.h"
+#include "network/RetryPolicy.h"
 
 class QNetworkReply;
 
 namespace tarvik::forward {
 
-struct RetryPolicy {
-    std::chrono::milliseconds firstDelay{1000};    // pause after the first failure
-    std::chrono::milliseconds longestDelay{60000};  // the pause stops doubling here
-    std::chrono::milliseconds timeout{20000};      // a request still open after this has failed
-    std::chrono::milliseconds longestRetryAfter{3600000};  // a 429's Retry-After is taken up to this
-    int requestsInFlight = 4;
-    qint64 longestReply = 64 * 1024;  // read no more of a reply; a 2xx counts whatever follows
-    bool retry = true;  // false: one attempt per frame, a frame that fails stays queued untried
-};
-
-// The pause after `failures` failures in a row (1 or more): firstDelay doubled each time, capped.
-std::chrono::milliseconds RetryDelay(const RetryPolicy& policy, int failures);
+// Forwarding's pacing: four requests open at once, 20 s for each, at most 64 KiB of an answer read
+// (a 2xx counts whatever follows); frames are retried without end, since the queue keeps them.
+network::RetryPolicy ForwardingPolicy();
 
 struct ForwardCounts {
     std::int64_t accepted = 0;     // this run
@@ -52,7 +44,7 @@ enum class SubmitOutcome { Queued, Repeated, WithoutTime };
 class Forwarder : public QObject {
     Q_OBJECT
 public:
-    explicit Forwarder(StationSettings station, RetryPolicy policy = {}, QObject* parent = nullptr);
+    explicit Forwarder(StationSettings station, network::RetryPolicy policy = ForwardingPolicy(), QObject* parent = nullptr);
     ~Forwarder() override;
 
     // Opens the queue file (its pending frames are sent first); nothing is sent before. One
@@ -116,7 +108,7 @@ private:
     void Report(const WriteResult& result);
 
     StationSettings station_;
-    RetryPolicy policy_;
+    network::RetryPolicy policy_;
     QNetworkAccessManager network_;
     QTimer wake_;
     QTimer save_;  // new frames reach the queue file within moments, whatever the sending does

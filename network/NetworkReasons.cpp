@@ -1,4 +1,5 @@
 #include "network/NetworkReasons.h"
+#include "network/RetryPolicy.h"
 
 #include <QDateTime>
 #include <QRegularExpression>
@@ -60,10 +61,10 @@ std::optional<std::chrono::milliseconds> RetryAfterPause(const QByteArray& heade
     return std::chrono::milliseconds(std::max<qint64>(0, QDateTime::currentDateTimeUtc().msecsTo(*at)));
 }
 
-std::chrono::milliseconds DoublingPause(std::chrono::milliseconds first, std::chrono::milliseconds longest, int failures) {
-    auto pause = first;
-    for (int i = 1; i < failures && pause < longest; ++i) pause *= 2;
-    return std::min(pause, longest);
+std::chrono::milliseconds RetryPause(const RetryPolicy& policy, int failures) {
+    auto pause = policy.firstRetry;
+    for (int i = 1; i < failures && pause < policy.longestRetry; ++i) pause *= 2;
+    return std::min(pause, policy.longestRetry);
 }
 
 QString CertificateProblem(const QList<QSslError>& errors, const QDateTime& now) {

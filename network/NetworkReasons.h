@@ -33,6 +33,5 @@ std::optional<QDateTime> HttpDate(const QString& text);
 std::optional<std::chrono::milliseconds> RetryAfterPause(const QByteArray& header);
 
 // first, doubled after each further failure in a row, at most longest.
-std::chrono::milliseconds DoublingPause(std::chrono::milliseconds first, std::chrono::milliseconds longest, int failures);
 
 }  // namespace tarvik::network

@@ -205,7 +205,7 @@ void ArchiveMenu::FetchCommand() {
     fetch_->activateWindow();
 }
 
-void ArchiveMenu::SetFetchPolicy(const fetch::FetchPolicy& policy, int requestsPerMinute) {
+void ArchiveMenu::SetFetchPolicy(const network::RetryPolicy& policy, int requestsPerMinute) {
     fetchPolicy_ = std::pair(policy, requestsPerMinute);
     if (fetch_) fetch_->SetPolicy(policy, requestsPerMinute);
 }

@@ -61,7 +61,7 @@ public:
     void ContentsCommand();
     FetchDialog* fetchDialog() const;
     // Shorter pauses and more requests a minute for the fetches (tests).
-    void SetFetchPolicy(const fetch::FetchPolicy& policy, int requestsPerMinute);
+    void SetFetchPolicy(const network::RetryPolicy& policy, int requestsPerMinute);
 
     // The span of the last load when it came from the archive.
     const std::optional<ArchiveSpan>& loadedSpan() const { return loadedSpan_; }
@@ -90,7 +90,7 @@ private:
     QAction* fetchAction_ = nullptr;
     QAction* contentsAction_ = nullptr;
     QPointer<FetchDialog> fetch_;
-    std::optional<std::pair<fetch::FetchPolicy, int>> fetchPolicy_;
+    std::optional<std::pair<network::RetryPolicy, int>> fetchPolicy_;
     bool closing_ = false;
     QString lastProblem_;
     qint64 receptionsAdded_ = 0;  // by the insertions since the last ShowAdded

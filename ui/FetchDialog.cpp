@@ -91,7 +91,7 @@ FetchDialog::~FetchDialog() {
 
 bool FetchDialog::Running() const { return fetcher_ && fetcher_->End() == fetch::FetchEnd::Running; }
 
-void FetchDialog::SetPolicy(const fetch::FetchPolicy& policy, int requestsPerMinute) {
+void FetchDialog::SetPolicy(const network::RetryPolicy& policy, int requestsPerMinute) {
     policy_ = policy;
     requestsPerMinute_ = requestsPerMinute;
 }

@@ -43,7 +43,7 @@ public:
     bool Running() const;
 
     // Shorter pauses and more requests a minute (tests).
-    void SetPolicy(const fetch::FetchPolicy& policy, int requestsPerMinute);
+    void SetPolicy(const network::RetryPolicy& policy, int requestsPerMinute);
 
     QLineEdit* urlEdit() const { return url_; }
     QLineEdit* noradEdit() const { return norad_; }
@@ -71,7 +71,7 @@ private:
     QByteArray Token();
 
     ArchiveSettings settings_;
-    fetch::FetchPolicy policy_;
+    network::RetryPolicy policy_ = fetch::FetchingPolicy();
     int requestsPerMinute_ = 6;
     Archive archive_;
     std::unique_ptr<fetch::ArchiveStore> store_;

@@ -54,7 +54,7 @@ std::vector<SubmittableFrame> CollectFrames(const QStringList& kissFiles, QStrin
 }  // namespace
 
 FrameForwarding::FrameForwarding(QWidget* window, Dialogs& dialogs)
-    : window_(window), dialogs_(dialogs), policy_(std::make_unique<forward::RetryPolicy>()) {
+    : window_(window), dialogs_(dialogs), policy_(std::make_unique<network::RetryPolicy>(forward::ForwardingPolicy())) {
     counts_ = new QLabel(window);
     counts_->setObjectName(QStringLiteral("SubmitCounts"));
     counts_->hide();
@@ -73,7 +73,7 @@ void FrameForwarding::Configure(const forward::SubmitConfig& config, const QStri
     if (config_.enabled) Sender(false);
 }
 
-void FrameForwarding::SetRetryPolicy(const forward::RetryPolicy& policy) {
+void FrameForwarding::SetRetryPolicy(const network::RetryPolicy& policy) {
     *policy_ = policy;
     sender_.reset();
 }

@@ -48,7 +48,7 @@ public:
     // rewrites conf.ini (not at all when empty).
     void Configure(const forward::SubmitConfig& config, const QString& workFolder, ConfigWriter writeConfig);
     // Shorter pauses and time-outs (tests).
-    void SetRetryPolicy(const forward::RetryPolicy& policy);
+    void SetRetryPolicy(const network::RetryPolicy& policy);
 
     // The "Forwarding" menu and the counts beside the menus; loadedKissFiles tells the KISS
     // captures of the last open command (none after a Satnogs open).
@@ -96,7 +96,7 @@ private:
     ConfigWriter writeConfig_;
     QString queuePath_;
     forward::SubmitConfig config_;
-    std::unique_ptr<forward::RetryPolicy> policy_;
+    std::unique_ptr<network::RetryPolicy> policy_;
     std::unique_ptr<forward::Forwarder> sender_;
     forward::ForwardCounts earlier_;  // accepted and rejected by the senders of this run before sender_
     QStringList problems_;

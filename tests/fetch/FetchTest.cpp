@@ -50,7 +50,7 @@ protected:
     }
 
     // Fetches into the archive file, created when the first page comes; onStart may cancel.
-    FetchRun Fetch(const fetch::FetchRequest& request, fetch::FetchPolicy policy = {},
+    FetchRun Fetch(const fetch::FetchRequest& request, network::RetryPolicy policy = fetch::FetchingPolicy(),
                    const std::function<void(fetch::FrameFetcher&)>& onStart = {}) {
         Archive archive;
         if (std::filesystem::exists(archivePath)) OpenArchive(archive, archivePath.string(), ArchiveAccess::ReadWrite);
@@ -287,7 +287,7 @@ TEST_F(NetworkFetch, AServerThatStaysAwayIsGivenUpWithTheReason) {
         closed.listen(QHostAddress::LocalHost, 0);
         request.url = QUrl(QStringLiteral("http://127.0.0.1:%1/api/telemetry/").arg(closed.serverPort()));
     }
-    fetch::FetchPolicy quick;
+    network::RetryPolicy quick = fetch::FetchingPolicy();
     quick.firstRetry = std::chrono::milliseconds(20);
     quick.attempts = 3;
     const FetchRun run = Fetch(request, quick);

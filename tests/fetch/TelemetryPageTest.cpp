@@ -139,9 +139,9 @@ TEST(FetchPlan, AsksOnlyForWhatEarlierFetchesLeftOpenNewestFirst) {
 }
 
 TEST(FetchPacing, RetriesDoubleUpToAMinuteAndRetryAfterIsSecondsOrADate) {
-    const fetch::FetchPolicy policy;
+    const network::RetryPolicy policy = fetch::FetchingPolicy();
     std::vector<long long> pauses;
-    for (int failures = 1; failures <= 8; ++failures) pauses.push_back(fetch::RetryPause(policy, failures).count() / 1000);
+    for (int failures = 1; failures <= 8; ++failures) pauses.push_back(network::RetryPause(policy, failures).count() / 1000);
     EXPECT_EQ(pauses, (std::vector<long long>{1, 2, 4, 8, 16, 32, 60, 60}));
     EXPECT_EQ(network::RetryAfterPause("1"), std::chrono::milliseconds(1000));
     EXPECT_EQ(network::RetryAfterPause(" 2.5 "), std::chrono::milliseconds(2500));

@@ -32,12 +32,12 @@ using tarvik::testing::WaitFor;
 constexpr const char* kRxTime = "2019-01-02 03:04:05.678 UTC";
 
 // Pauses of milliseconds instead of seconds: the doubling is the same.
-RetryPolicy QuickPolicy() {
-    RetryPolicy policy;
-    policy.firstDelay = 10ms;
-    policy.longestDelay = 80ms;
+network::RetryPolicy QuickPolicy() {
+    network::RetryPolicy policy = ForwardingPolicy();
+    policy.firstRetry = 10ms;
+    policy.longestRetry = 80ms;
     policy.timeout = 2s;
-    policy.longestReply = 16 * 1024;
+    policy.longestAnswer = 16 * 1024;
     return policy;
 }
 
@@ -49,7 +49,7 @@ protected:
     std::filesystem::path queueFile = folder / "queue.txt";
     LoopbackServer server;
 
-    std::unique_ptr<Forwarder> Start(RetryPolicy policy = QuickPolicy()) {
+    std::unique_ptr<Forwarder> Start(network::RetryPolicy policy = QuickPolicy()) {
         StationSettings station{server.Url(), "DL1ABC/P", 50.77, -2.02, 12345};
         auto forwarder = std::make_unique<Forwarder>(station, policy);
         const QueueOpenResult opened = forwarder->Open(queueFile);
@@ -90,7 +90,7 @@ TEST_F(ForwarderTest, ServerErrorsAreRetriedUntilTheFrameIsAccepted) {
 
 TEST_F(ForwarderTest, ASilentServerTimesOutAndTheFrameIsSentAgain) {
     server.Script({{ServerReply::Silent}});
-    RetryPolicy policy = QuickPolicy();
+    network::RetryPolicy policy = QuickPolicy();
     policy.timeout = 300ms;
     auto forwarder = Start(policy);
     forwarder->Submit(Frame(1), kRxTime);
@@ -163,7 +163,7 @@ TEST_F(ForwarderTest, FramesWithoutReceiveTimeAreCountedNotSent) {
 }
 
 TEST_F(ForwarderTest, OnlyAFewRequestsAreOpenAtOnce) {
-    RetryPolicy policy = QuickPolicy();
+    network::RetryPolicy policy = QuickPolicy();
     policy.timeout = 500ms;
     server.Script(std::vector<ServerReply>(8, {ServerReply::Silent}));
     auto forwarder = Start(policy);
@@ -294,9 +294,9 @@ TEST_F(ForwarderTest, ABusyServerIsGivenTheTimeItAsksFor) {
 }
 
 TEST_F(ForwarderTest, FramesReachTheQueueFileDuringAPauseBetweenRetries) {
-    RetryPolicy policy = QuickPolicy();
-    policy.firstDelay = 60s;
-    policy.longestDelay = 60s;
+    network::RetryPolicy policy = QuickPolicy();
+    policy.firstRetry = 60s;
+    policy.longestRetry = 60s;
     server.Script(std::vector<ServerReply>(10, {ServerReply::Answer, 503}));
     auto forwarder = Start(policy);
     forwarder->Submit(Frame(1), kRxTime);
@@ -316,7 +316,7 @@ TEST_F(ForwarderTest, FramesReachTheQueueFileWhileTheEventLoopIsKeptBusy) {
 }
 
 TEST_F(ForwarderTest, WithoutRetriesEachFrameGetsOneAttempt) {
-    RetryPolicy policy = QuickPolicy();
+    network::RetryPolicy policy = QuickPolicy();
     policy.retry = false;
     server.Script({{ServerReply::Answer, 503}, {ServerReply::Answer, 201}, {ServerReply::Answer, 503}});
     auto forwarder = Start(policy);

@@ -108,12 +108,12 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(RetryDelayTest, PauseDoublesFromOneSecondUpToAMinute) {
-    const RetryPolicy policy;
+    const network::RetryPolicy policy = ForwardingPolicy();
     std::vector<long long> seconds;
     for (int failures = 1; failures <= 9; ++failures)
-        seconds.push_back(std::chrono::duration_cast<std::chrono::seconds>(RetryDelay(policy, failures)).count());
+        seconds.push_back(std::chrono::duration_cast<std::chrono::seconds>(network::RetryPause(policy, failures)).count());
     EXPECT_EQ(seconds, (std::vector<long long>{1, 2, 4, 8, 16, 32, 60, 60, 60}));
-    EXPECT_EQ(RetryDelay(policy, 10000), std::chrono::seconds(60));
+    EXPECT_EQ(network::RetryPause(policy, 10000), std::chrono::seconds(60));
 }
 
 }  // namespace

@@ -348,7 +348,7 @@ std::vector<testing::ListedFrame> NetworkFrames(int count, QDate day = QDate(202
 
 struct FetchWindow : ArchiveWindow {
     FetchWindow() : server("s3cret") {
-        fetch::FetchPolicy fast;
+        network::RetryPolicy fast = fetch::FetchingPolicy();
         fast.firstRetry = std::chrono::milliseconds(50);
         menu()->SetFetchPolicy(fast, 600);
         w.Trigger("MnuFetchFrames");
@@ -422,7 +422,7 @@ TEST(FetchWindow, AWrongTokenIsSaidInTheDialogsOwnWordsWithoutMovingItsFields) {
 
 TEST(FetchWindow, CancelStopsAFetchThatWaitsForItsNextRequestAndKeepsThePagesStored) {
     FetchWindow f;
-    f.menu()->SetFetchPolicy(fetch::FetchPolicy{}, 1);
+    f.menu()->SetFetchPolicy(fetch::FetchingPolicy(), 1);
     f.dialog->tokenEdit()->setText(QStringLiteral("s3cret"));
     f.server.SetFrames(NetworkFrames(30));
     f.dialog->Start();

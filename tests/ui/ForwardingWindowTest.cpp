@@ -87,9 +87,9 @@ protected:
 
     void Configure(const QByteArray& confText) {
         WriteConf(confPath, confText);
-        forward::RetryPolicy quick;
-        quick.firstDelay = 10ms;
-        quick.longestDelay = 50ms;
+        network::RetryPolicy quick = forward::ForwardingPolicy();
+        quick.firstRetry = 10ms;
+        quick.longestRetry = 50ms;
         forwarding().SetRetryPolicy(quick);
         forwarding().Configure(forward::ReadSubmitConfig(QString::fromUtf8(confText)), folder.path(),
                                [this](const ConfigValues& values) { return WriteConfigValues(confPath, values); });
