@@ -1,6 +1,8 @@
 #include "archive/ArchiveRead.h"
 
+#include <algorithm>
 #include <chrono>
+#include <limits>
 #include <unordered_map>
 
 namespace tarvik {
@@ -76,6 +78,24 @@ void Deliver(const ArchiveSpan& span, const Names& names, const GroupedTransmiss
     if (InSpan(span, all, t.timeRow, t.timeMs)) sink(t);
 }
 
+// The receive times the read runs over, to say how far it is: the rows are read in this order.
+struct TimeRange {
+    std::int64_t first = 0, last = 0;
+};
+
+std::optional<TimeRange> RowTimes(ArchiveConnection& c, const ArchiveSpan& span) {
+    Statement bounds;
+    if (!bounds.Prepare(c, "SELECT MIN(sort_ms), MAX(sort_ms) FROM receptions WHERE sort_ms >= ?1 AND sort_ms < ?2",
+                        false))
+        return std::nullopt;
+    bounds.Bind(1, span.sinceMs ? *span.sinceMs - kReadMarginMs : std::numeric_limits<std::int64_t>::min());
+    bounds.Bind(2, span.untilMs.value_or(std::numeric_limits<std::int64_t>::max()));
+    if (!bounds.Next() || bounds.IsNull(0)) return std::nullopt;
+    TimeRange range{bounds.Int(0), bounds.Int(1)};
+    if (range.last <= range.first) return std::nullopt;
+    return range;
+}
+
 }  // namespace
 
 bool ReadTransmissions(ArchiveConnection& c, const ArchiveSpan& span, const LoadHooks& hooks,
@@ -89,6 +109,7 @@ bool ReadTransmissions(ArchiveConnection& c, const ArchiveSpan& span, const Load
                             (span.sinceMs ? " WHERE sort_ms >= ?1" : "") + " ORDER BY sort_ms, id";
     if (!s.Prepare(c, sql.c_str(), false)) return false;
     if (span.sinceMs) s.Bind(1, *span.sinceMs - kReadMarginMs);
+    const std::optional<TimeRange> range = hooks.progress ? RowTimes(c, span) : std::nullopt;
     Grouping g;
     g.sink = [&](const GroupedTransmission& t) { Deliver(span, names, t, sink); };
     auto lastPump = std::chrono::steady_clock::now();
@@ -98,10 +119,13 @@ bool ReadTransmissions(ArchiveConnection& c, const ArchiveSpan& span, const Load
         const auto emitted = EmittedBefore(g);
         if (span.untilMs && emitted && *emitted >= *span.untilMs) break;
         if (!s.Next()) break;
-        ReadRow(s, names, NextRow(g));
+        StoredReception& row = NextRow(g);
+        ReadRow(s, names, row);
+        const std::int64_t sortMs = row.sortMs;
         PushRow(g);
         if (hooks.letEventsRun && (++rows & 1023) == 0 &&
             std::chrono::steady_clock::now() - lastPump >= hooks.pumpInterval) {
+            if (range) hooks.progress(std::clamp(sortMs, range->first, range->last) - range->first, range->last - range->first);
             hooks.letEventsRun();
             lastPump = std::chrono::steady_clock::now();
         }

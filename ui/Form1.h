@@ -68,6 +68,7 @@ enum class CaptureKind { Kiss, Satnogs };
 
 class Form1 : public QMainWindow {
     Q_OBJECT
+    friend class LoadSession;
 
 public:
     // dialogs: where file dialogs and message boxes go; Qt's own when null.
@@ -189,7 +190,6 @@ private:
     void ReportNothingFound();
     // The status line names the files the panes show.
     void ShowLoadedFiles();
-    void PumpEvents();
     void ShowWaitCursor();
     // The empty charts' texts: "Reading..." while a load runs, else what to open.
     void ShowEmptyPaneHints(bool loading);

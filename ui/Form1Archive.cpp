@@ -2,6 +2,7 @@
 #include <QAction>
 #include <QCoreApplication>
 #include <QDir>
+#include <QFileInfo>
 #include <QLineEdit>
 
 #include "archive/Archive.h"
@@ -9,15 +10,14 @@
 #include "ui/Dialogs.h"
 #include "ui/Form1.h"
 #include "ui/ProgramTitle.h"
+#include "ui/LoadSession.h"
 #include "ui/ProgressFeed.h"
+#include "ui/StatusTexts.h"
 #include "ui/RecordView.h"
 
 namespace tarvik {
 
 namespace {
-// Thrown out of the archive reader's event pump when the program is to end in the middle of a load.
-struct ArchiveLoadAborted {};
-
 // "20261201T1030Z": a file-name part that every system takes.
 QString CompactTime(std::int64_t ms) {
     return QDateTime::fromMSecsSinceEpoch(ms, Qt::UTC).toString(QStringLiteral("yyyyMMdd'T'HHmm'Z'"));
@@ -38,35 +38,22 @@ void Form1::LoadArchive(Archive& archive, const ArchiveSpan& span) {
     archive_->SetLoadedSpan(span);
     // The exports and the snapshot are named after the span.
     state_.currentInputPath = ArchiveInputPath(state_.workFolder, span);
-    state_.loading = true;
-    loadingKind_ = CaptureKind::Kiss;
-    SetOpenCommandsEnabled(false);
-
-    LoadHooks hooks;
-    hooks.letEventsRun = [this] {
-        SyncPanes();
-        QCoreApplication::processEvents();
-        if (exitRequested_) throw ArchiveLoadAborted{};
+    const QString archiveName = QFileInfo(FromNativeText(archive.path)).fileName();
+    LoadSession load(*this, CaptureKind::Kiss);
+    QString spanText;
+    LoadHooks hooks = load.Hooks([&](std::int64_t, std::int64_t) {
+        statusLine_->setText(spanText + QStringLiteral(": %1%").arg(load.percent()));
+    });
+    hooks.status = [this, &spanText](const std::string& text) {
+        spanText = FromNativeText(text);
+        statusLine_->setText(spanText);
     };
-    QString status;
-    hooks.status = [this, &status](const std::string& text) {
-        status = FromNativeText(text);
-        statusLine_->setText(status);
-    };
-    hooks.refreshAfterLoad = [this] {
-        SyncPanes();
-        recordView_->RefreshAfterLoad();
-    };
-    hooks.error = [this](const std::string& text) {
-        dialogs_->message(this, ProgramTitle(), FromNativeText(text));
-    };
-    ShowWaitCursor();
-    try {
-        DecodeArchive(state_.decoder, archive, span, hooks);
-        if (FoundNothing()) statusLine_->setText(QStringLiteral("no Tarvik frames in ") + status);
-    } catch (const ArchiveLoadAborted&) {
+    const LoadEnd end = load.Run([&] { DecodeArchive(state_.decoder, archive, span, hooks); });
+    if (end == LoadEnd::Whole) {
+        statusLine_->setText(FoundNothing() ? QStringLiteral("no Tarvik frames in ") + spanText : spanText);
+    } else if (end == LoadEnd::Cancelled) {
+        statusLine_->setText(LoadCancelledText(state_.decoder.records.RecordCount(), archiveName, 1, 1, load.percent()));
     }
-    FinishLoad();
 }
 
 }  // namespace tarvik

@@ -17,21 +17,13 @@
 #include "ui/Dialogs.h"
 #include "ui/Form1.h"
 #include "ui/HexdumpPanel.h"
-#include "ui/LoadProgress.h"
+#include "ui/LoadSession.h"
 #include "ui/ProgramTitle.h"
 #include "ui/ProgressFeed.h"
 #include "ui/RecordView.h"
 #include "ui/TelemetryPanel.h"
 
 namespace tarvik {
-
-namespace {
-// Thrown out of the readers' event pump when the program is to end in the middle of a load.
-struct LoadAborted {};
-// Thrown out of the readers' event pump when the user cancels the load.
-struct LoadCancelled {};
-
-}  // namespace
 
 QString Form1::DialogFilter(CaptureKind kind) {
     const QString first = kind == CaptureKind::Kiss ? QStringLiteral("Log Files (*.kss)") : QStringLiteral("Log Files (*.csv)");
@@ -129,13 +121,6 @@ void Form1::FinishLoad() {
     if (exitRequested_) Exit();
 }
 
-void Form1::PumpEvents() {
-    SyncPanes();
-    QCoreApplication::processEvents();
-    if (exitRequested_) throw LoadAborted{};
-    if (loadProgress_->cancelRequested()) throw LoadCancelled{};
-}
-
 void Form1::ShowLoadedFiles() { statusLine_->setText(LoadedFilesText(loaded_)); }
 
 namespace {
@@ -153,42 +138,21 @@ void SayWhatWasNotRead(QLineEdit* statusLine, int failed, qsizetype files, const
 
 void Form1::ReadQueue(CaptureKind kind) {
     if (state_.fileQueue.isEmpty()) return;
-    state_.loading = true;
-    loadingKind_ = kind;
-    SetOpenCommandsEnabled(false);
     loaded_.captures.clear();
-
     const QStringList queue = state_.fileQueue;
+    const int files = static_cast<int>(queue.size());
     int fileNumber = 0;
-    int percent = 0;
-    LoadHooks hooks;
-    hooks.letEventsRun = [this] { PumpEvents(); };
-    hooks.progress = [&](std::int64_t done, std::int64_t size) {
-        percent = PercentOf(done, size);
-        loadProgress_->Report(percent);
-        statusLine_->setText(LoadProgressText(queue[fileNumber - 1], fileNumber, static_cast<int>(queue.size()), done, size));
-    };
-    hooks.refreshAfterLoad = [this] {
-        SyncPanes();
-        recordView_->RefreshAfterLoad();
-    };
-    int failed = 0;
-    QStringList warnings;
-    hooks.error = [this, &failed](const std::string& text) {
-        ++failed;
-        dialogs_->message(this, ProgramTitle(), FromNativeText(text));
-    };
-    hooks.warning = [&warnings](const std::string& text) { warnings.push_back(FromNativeText(text)); };
-
-    loadProgress_->Start();
-    try {
+    LoadSession load(*this, kind);
+    const LoadHooks hooks = load.Hooks([&](std::int64_t done, std::int64_t size) {
+        statusLine_->setText(LoadProgressText(queue[fileNumber - 1], fileNumber, files, done, size));
+    });
+    const LoadEnd end = load.Run([&] {
         for (const QString& path : queue) {
             ++fileNumber;
-            percent = 0;
+            load.StartFile();
             state_.currentInputPath = path;
             loaded_.captures.push_back(path);
-            statusLine_->setText(LoadProgressText(path, fileNumber, static_cast<int>(queue.size()), 0, 0));
-            ShowWaitCursor();
+            statusLine_->setText(LoadProgressText(path, fileNumber, files, 0, 0));
             const std::string file = ToFsPath(path).string();
             if (kind == CaptureKind::Kiss)
                 DecodeKissFile(state_.decoder, file, hooks);
@@ -196,21 +160,16 @@ void Form1::ReadQueue(CaptureKind kind) {
                 DecodeLogFile(state_.decoder, file, hooks);
             if (exitRequested_) break;
         }
+    });
+    if (end == LoadEnd::Whole) {
         ShowLoadedFiles();
-        SayWhatWasNotRead(statusLine_, failed, queue.size(), warnings);
+        SayWhatWasNotRead(statusLine_, load.failed(), queue.size(), load.warnings());
         // Into the archive only what was read whole, and off this thread.
-        if (failed == 0 && !exitRequested_) archive_->AddLoadedFiles(kind == CaptureKind::Satnogs, queue);
-    } catch (const LoadAborted&) {
-    } catch (const LoadCancelled&) {
-        // What was read stays, brought into the panes as the end of a file would.
-        UpdateReception(state_.decoder);
-        hooks.refreshAfterLoad();
+        if (load.failed() == 0) archive_->AddLoadedFiles(kind == CaptureKind::Satnogs, queue);
+    } else if (end == LoadEnd::Cancelled) {
         statusLine_->setText(LoadCancelledText(state_.decoder.records.RecordCount(), queue[fileNumber - 1], fileNumber,
-                                               static_cast<int>(queue.size()), percent));
+                                               files, load.percent()));
     }
-    loadProgress_->Finish();
-
-    FinishLoad();
 }
 
 void Form1::Exit() {

@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include "WindowFixtures.h"
+#include "archive/Archive.h"
 #include "ui/BottomRow.h"
 #include "ui/ChartWidget.h"
 #include "ui/ControlHints.h"
@@ -77,13 +78,59 @@ TEST(LoadProgress, ALongLoadShowsItsProgressAndStopsOnCancelOrEscape) {
     }
 }
 
+// An archive of many timed receptions, one a second: long enough a read to let events run.
+std::string LongArchive(CaptureFolder& folder) {
+    std::string capture;
+    const QDateTime start(QDate(2026, 11, 3), QTime(0, 0), Qt::UTC);
+    for (int i = 0; i < 120000; ++i) {
+        const std::string time =
+            start.addSecs(i).toString(QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz")).toStdString();
+        const std::string metadata = "rx; asy: " + time + " UTC;1;2;3";
+        capture += KissFrame(std::vector<std::uint8_t>(metadata.begin(), metadata.end()), 9) + KissTelemetry({i % 60000});
+    }
+    const std::string path = folder.Path(QStringLiteral("long.sqlite")).toStdString();
+    Archive archive;
+    EXPECT_TRUE(OpenArchive(archive, path, ArchiveAccess::ReadWrite).ok);
+    EXPECT_TRUE(AddKissFile(archive, folder.Write(QStringLiteral("long.kss"), capture).toStdString(), "N0CALL").status.ok);
+    return path;
+}
+
+TEST(LoadProgress, AnArchiveLoadShowsHowFarItIsAndStopsOnCancel) {
+    CaptureFolder folder;
+    const std::string path = LongArchive(folder);
+    Archive archive;
+    ASSERT_TRUE(OpenArchive(archive, path, ArchiveAccess::ReadOnly).ok);
+    TestWindow w;
+    QString statusWhileReading;
+    bool buttonShown = false;
+    QTimer::singleShot(0, [&] {
+        statusWhileReading = w.Text("Text4");
+        QPushButton* cancel = w.form->loadProgress()->cancelButton();
+        buttonShown = cancel->isVisibleTo(w.form.get());
+        cancel->click();
+    });
+    w.form->LoadArchive(archive, {});
+
+    EXPECT_TRUE(buttonShown);
+    EXPECT_TRUE(statusWhileReading.endsWith(QLatin1Char('%'))) << statusWhileReading.toStdString();
+    const std::int64_t records = w.form->state().decoder.records.RecordCount();
+    EXPECT_GT(records, 0);
+    EXPECT_LT(records, 120000);
+    const QString status = w.Text("Text4");
+    EXPECT_TRUE(status.startsWith(QStringLiteral("cancelled after %1 records, at ").arg(records))) << status.toStdString();
+    EXPECT_TRUE(status.endsWith(QStringLiteral("% of long.sqlite (file 1 of 1)"))) << status.toStdString();
+    EXPECT_EQ(w.Text("Text2"), QStringLiteral("#1 / %1").arg(records));
+    EXPECT_FALSE(w.form->state().loading);
+    EXPECT_TRUE(w.form->findChild<QAction*>(QStringLiteral("MenuFileOpen"))->isEnabled());
+}
+
 TEST(LoadProgress, WhileALoadRunsTheRouteHeadingNamesAnAddressNotAMetadataFramesText) {
     // Each telemetry frame followed by two metadata frames: the reader lets events run after
-    // either kind.
+    // either kind. Long enough that the reader lets events run at least once on a fast machine.
     std::string capture;
     const std::string text = "rx; asy: 2026-11-03 10:15:05.222 UTC;1;2;3";
-    for (int i = 0; i < 60000; ++i)
-        capture += KissTelemetry({i}) + KissFrame(std::vector<std::uint8_t>(text.begin(), text.end()), 9) +
+    for (int i = 0; i < 240000; ++i)
+        capture += KissTelemetry({i % 60000}) + KissFrame(std::vector<std::uint8_t>(text.begin(), text.end()), 9) +
                    KissFrame(std::vector<std::uint8_t>(text.begin(), text.end()), 9);
     CaptureFolder folder;
     const QString path = folder.Write(QStringLiteral("mixed.kss"), capture);
@@ -91,7 +138,7 @@ TEST(LoadProgress, WhileALoadRunsTheRouteHeadingNamesAnAddressNotAMetadataFrames
     QString heading;
     QTimer::singleShot(0, [&] { heading = w.Find<QLabel>(QStringLiteral("Label3"))->text(); });
     w.OpenKiss({path});
-    EXPECT_TRUE(heading.startsWith(QStringLiteral("from IVQZX"))) << heading.toStdString();
+    EXPECT_TRUE(heading.startsWith(QStringLiteral("from IVQZX"))) << "[" << heading.toStdString() << "]";
 }
 
 TEST(LoadProgress, EscapeAfterTheLoadIsNoCancel) {
