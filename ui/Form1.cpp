@@ -27,6 +27,7 @@
 #include "ui/HexdumpPanel.h"
 #include "ui/ImagesPanel.h"
 #include "ui/InfoDialog.h"
+#include "ui/LiveController.h"
 #include "ui/LoadProgress.h"
 #include "ui/Layout.h"
 #include "ui/PaneFeeds.h"
@@ -71,7 +72,7 @@ Form1::Form1(std::unique_ptr<Dialogs> dialogs, QWidget* parent)
 Form1::~Form1() {
     // The live run must not hand a last frame to a forwarder that is already gone.
     state_.decoder.onSatelliteFrame = nullptr;
-    liveRun_.reset();
+    live_.reset();
     if (info_) delete info_.data();
     if (state_.waitCursor) QGuiApplication::restoreOverrideCursor();
 }
@@ -185,7 +186,6 @@ void Form1::BuildMenus() {
     clearContinuumAction_ = addAction(file, "Clear field strength", "MnuClearContinuum");
     BuildRecentMenu(file);
     QAction* exit = addAction(file, "Exit", "MenuFileExit");
-    BuildLiveMenu(file, exit);
 
     QMenu* tlm = menuBar()->addMenu(QStringLiteral("TLM File"));
     tlm->setObjectName(QStringLiteral("MnuSettings"));
@@ -219,7 +219,31 @@ void Form1::BuildMenus() {
     });
     forwarding_->SetArchiveLoadFrames({[this] { return archive_->loadedSpan().has_value(); },
                                        [this](QStringList& errors) { return archive_->OwnFrames(errors); }});
+
+    LiveController::Window window;
+    window.widget = this;
+    window.state = &state_;
+    window.dialogs = dialogs_.get();
+    window.statusLine = statusLine_;
+    window.recordView = recordView_;
+    window.archive = archive_.get();
+    window.forwarding = forwarding_.get();
+    window.syncPanes = [this] { SyncPanes(); };
+    window.resetForPass = [this] { ResetForOpenCommand(CaptureKind::Kiss); };
+    window.setOpenCommandsEnabled = [this](bool enabled) { SetOpenCommandsEnabled(enabled); };
+    live_ = std::make_unique<LiveController>(std::move(window));
+    live_->BuildMenu(file, exit);
 }
+
+void Form1::ConnectKissServer() { live_->ConnectKissServer(); }
+
+void Form1::ConnectSerialTnc() { live_->ConnectSerialTnc(); }
+
+void Form1::ConnectLive(const KissEndpoint& endpoint) { live_->Connect(endpoint); }
+
+void Form1::Disconnect() { live_->Disconnect(); }
+
+LiveRun* Form1::liveRun() const { return live_->run(); }
 
 void Form1::ResetChannelCaptions() { telemetry_->ResetChannelCaptions(); }
 

@@ -17,6 +17,8 @@
 //   ImagesPanel.cpp     ExtractJpegs (Command3), ShowImagePage (HScroll3)
 //   FieldStrengthPanel.cpp  DrawFieldStrengthChart (Check2, Check3, HScroll2)
 //   ArchiveMenu.cpp     the Archive menu, the archive's insertions; Form1Archive.cpp loads a span
+//   LiveController.cpp  the live commands (MnuConnectKissServer, MnuConnectSerialTnc, MnuDisconnect)
+//   LoadSession.cpp     what every load does around its reader (Form1Open.cpp reads files)
 #include <QMainWindow>
 #include <QPointer>
 #include <QTimer>
@@ -58,6 +60,7 @@ class InfoDialog;
 class LoadProgress;
 class RecordView;
 class TelemetryPanel;
+class LiveController;
 class LiveRun;
 struct KissEndpoint;
 struct Archive;
@@ -149,7 +152,7 @@ public:
     void ConnectLive(const KissEndpoint& endpoint);
     // "Disconnect": ends the live run; what has arrived stays.
     void Disconnect();
-    LiveRun* liveRun() const { return liveRun_.get(); }
+    LiveRun* liveRun() const;
     // Files dropped on the window: .kss files as "Open Kiss File", other files told apart by their
     // lines as "Open CSV (Satnogs)" or "Open Continuum File", each kind as one selection; a file
     // that is neither gets a message. Ignored while a load runs.
@@ -196,21 +199,6 @@ private:
     void FinishLoad();
     void SetOpenCommandsEnabled(bool enabled);
     void ReportExport(const WriteResult& written);
-    void BuildLiveMenu(QMenu* file, QAction* before);
-    struct LiveSourcePrompt {
-        QString title, label, refusal;
-        std::optional<KissEndpoint> (*parse)(const std::string& text);
-    };
-    // The source typed into the prompt, or nothing when cancelled; typed holds what was offered and
-    // becomes the accepted text.
-    std::optional<KissEndpoint> AskForSource(const LiveSourcePrompt& prompt, QString& typed);
-    void RememberLiveSource(const QString& key, const QString& text);
-    void StartLivePass();
-    // The source and how its link stands, or why it failed and when it is tried again.
-    QString LiveStateText() const;
-    void ShowLiveFrames();
-    void ShowLiveStatus();
-    void ReportCaptureFailure(const QString& message);
     void BuildRecentMenu(QMenu* file);
     void RefreshRecentMenu();
     // The folder the command's dialog starts in, and the memory of a selection it made.
@@ -245,16 +233,9 @@ private:
     QAction* openSatnogsAction_ = nullptr;
     QAction* openContinuumAction_ = nullptr;
     QAction* clearContinuumAction_ = nullptr;
-    QAction* connectServerAction_ = nullptr;
-    QAction* connectSerialAction_ = nullptr;
-    QAction* disconnectAction_ = nullptr;
 
-    // The live source while one is connected; declared after state_, whose decoder it fills.
-    std::unique_ptr<LiveRun> liveRun_;
-    QString liveSource_;    // "KISS server HOST:PORT", "serial TNC DEVICE:SPEED"
-    QTimer livePaneTimer_;  // gathers the frames of a burst into one pane update
-    bool livePassStarted_ = false;  // the source connected once: the window shows its pass
-    std::int64_t framesBeforeLive_ = 0;  // the decoder's frame count when the live pass began
+    // The live run (ui/LiveController.h); declared after state_, whose decoder it fills.
+    std::unique_ptr<LiveController> live_;
     QMenu* recentMenu_ = nullptr;
     std::vector<QAction*> recentActions_;  // kRecentSelectionCount entries, hidden when unused
 

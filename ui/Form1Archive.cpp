@@ -32,7 +32,7 @@ QString Form1::ArchiveInputPath(const QString& workFolder, const ArchiveSpan& sp
 }
 
 void Form1::LoadArchive(Archive& archive, const ArchiveSpan& span) {
-    if (state_.loading || liveRun_) return;
+    if (state_.loading || liveRun()) return;
     ResetForOpenCommand(CaptureKind::Kiss);
     state_.fileQueue.clear();
     archive_->SetLoadedSpan(span);

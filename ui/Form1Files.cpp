@@ -79,7 +79,7 @@ void Form1::OpenRecent(int index) {
 }
 
 void Form1::OpenSelection(const RecentSelection& selection) {
-    if (state_.loading || liveRun_ || selection.paths.isEmpty()) return;
+    if (state_.loading || liveRun() || selection.paths.isEmpty()) return;
     Remember(selection);
     switch (selection.command) {
         case OpenCommand::Kiss: OpenCaptureFiles(CaptureKind::Kiss, selection.paths); break;
@@ -91,7 +91,7 @@ void Form1::OpenSelection(const RecentSelection& selection) {
 }
 
 void Form1::OpenDroppedFiles(const QStringList& paths) {
-    if (state_.loading || liveRun_) return;
+    if (state_.loading || liveRun()) return;
     RecentSelection kiss{OpenCommand::Kiss, {}}, satnogs{OpenCommand::Satnogs, {}}, continuum{OpenCommand::Continuum, {}};
     for (const QString& path : paths) {
         const InputFileKind kind = DetectInputFileKind(ToFsPath(path));

@@ -17,6 +17,7 @@
 #include "ui/Dialogs.h"
 #include "ui/Form1.h"
 #include "ui/HexdumpPanel.h"
+#include "ui/LiveController.h"
 #include "ui/LoadSession.h"
 #include "ui/ProgramTitle.h"
 #include "ui/ProgressFeed.h"
@@ -42,8 +43,7 @@ void Form1::SetOpenCommandsEnabled(bool enabled) {
     openKissAction_->setEnabled(enabled);
     openSatnogsAction_->setEnabled(enabled);
     openContinuumAction_->setEnabled(enabled);
-    connectServerAction_->setEnabled(enabled);
-    connectSerialAction_->setEnabled(enabled);
+    if (live_) live_->SetConnectEnabled(enabled);
     clearContinuumAction_->setEnabled(enabled);
     archive_->SetOpenEnabled(enabled);
     openCommandsEnabled_ = enabled;
@@ -64,7 +64,7 @@ void Form1::ResetForOpenCommand(CaptureKind kind) {
 }
 
 void Form1::OpenCaptureCommand(CaptureKind kind) {
-    if (state_.loading || liveRun_) return;
+    if (state_.loading || liveRun()) return;
     const QString caption = kind == CaptureKind::Kiss ? QStringLiteral("Open Kiss File") : QStringLiteral("Open CSV (Satnogs)");
     const OpenCommand command = kind == CaptureKind::Kiss ? OpenCommand::Kiss : OpenCommand::Satnogs;
     const QStringList chosen = dialogs_->getOpenFileNames(this, caption, StartFolder(command), DialogFilter(kind));
@@ -74,7 +74,7 @@ void Form1::OpenCaptureCommand(CaptureKind kind) {
 
 void Form1::OpenCaptureFiles(CaptureKind kind, const QStringList& paths) {
     // A cancelled dialog must not cost the user the pass on show.
-    if (state_.loading || liveRun_ || paths.isEmpty()) return;
+    if (state_.loading || liveRun() || paths.isEmpty()) return;
     ResetForOpenCommand(kind);
     state_.fileQueue = SortedFileQueue(paths);
     ReadQueue(kind);
