@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "decode/Decoder.h"
+#include "downloads/Missing.h"
 #include "input/Readers.h"
 
 namespace tarvik {
@@ -161,6 +162,9 @@ struct ArchiveDescription {
     std::vector<std::string> lines;
 };
 ArchiveDescription DescribeArchive(Archive& archive, const std::string& name);
+// The downloads of everything the archive holds, with what each misses: one decoding of the
+// whole archive. An archive not open holds none; nothing (error set) when it cannot be read.
+std::optional<MissingList> ArchiveMissingList(Archive& archive, std::string* error = nullptr);
 // The station a source's frames are held under when it is not station: a file added under one call
 // sign and added again under another. Nothing when the source is new or held under station only.
 std::optional<std::string> SourceHeldUnderOtherStation(Archive& archive, SourceKind kind, const std::string& sourceName,

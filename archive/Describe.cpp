@@ -30,16 +30,25 @@ std::string Call(const std::string& station) { return station.empty() ? "(no cal
 
 }  // namespace
 
+std::optional<MissingList> ArchiveMissingList(Archive& archive, std::string* error) {
+    if (!archive.IsOpen()) return MissingList{};
+    DecoderState state;
+    ResetForOpen(state, true);
+    LoadHooks hooks;
+    hooks.error = [error](const std::string& text) {
+        if (error) *error = text;
+    };
+    if (!DecodeArchive(state, archive, {}, hooks)) return std::nullopt;
+    return ComputeMissingList(state.packetStore);
+}
+
 ArchiveDescription DescribeArchive(Archive& archive, const std::string& name) {
     ArchiveDescription d;
     const ArchiveContents contents = ListArchiveContents(archive);
     const ArchiveSummary summary = SummarizeArchive(archive, {});
-    DecoderState state;
-    ResetForOpen(state, true);
-    LoadHooks hooks;
     std::string readError;
-    hooks.error = [&](const std::string& text) { readError = text; };
-    DecodeArchive(state, archive, {}, hooks);
+    const std::optional<MissingList> missing = ArchiveMissingList(archive, &readError);
+    if (!missing && readError.empty()) readError = archive.path + ": cannot be read";
     for (const std::string& problem : {contents.status.error, summary.status.error, readError})
         if (!problem.empty()) {
             d.status = {false, problem};
@@ -54,7 +63,7 @@ ArchiveDescription DescribeArchive(Archive& archive, const std::string& name) {
     for (const ArchiveShare& s : contents.sources)
         d.lines.push_back("  " + SourceWords(s) + ": " + Call(s.station) + ", " + Plural(s.frames, "frame", "frames") + ", " +
                           Span(s.firstMs, s.lastMs));
-    const auto downloads = MissingListLines(ComputeMissingList(state.packetStore));
+    const auto downloads = MissingListLines(*missing);
     d.lines.push_back(downloads.empty() ? "downloads: none" : "downloads:");
     for (const std::string& line : downloads) d.lines.push_back("  " + line);
     return d;

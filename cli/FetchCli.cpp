@@ -135,13 +135,12 @@ bool CarriesToken(const std::string& argument) {
 }
 
 std::string ReadFetchOptions(const GivenOptions& given, FetchOptions& options) {
-    const auto norad = PositiveNumber(given.submit.station.noradId, 999999999);
+    const auto norad = fetch::ReadNoradId(QString::fromStdString(given.submit.station.noradId));
     if (!norad) return "--norad needs the satellite's catalogue number, not " + given.submit.station.noradId;
     options.noradId = *norad;
     options.url = given.Has("--url") ? given.url : fetch::kDefaultTelemetryListUrl;
     const QUrl url(QString::fromStdString(options.url), QUrl::StrictMode);
-    if (!url.isValid() || url.host().isEmpty() ||
-        (url.scheme() != QLatin1String("https") && url.scheme() != QLatin1String("http")))
+    if (!fetch::IsTelemetryListUrl(url))
         return "--url needs an http or https address, not " + options.url;
     options.tokenFile = given.tokenFile;
     if (!given.rate.empty()) {

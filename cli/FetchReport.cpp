@@ -57,14 +57,6 @@ void EndProgress(FetchReport& report) {
     report.lineWidth = 0;
 }
 
-std::optional<MissingList> ArchiveMissingList(Archive& archive) {
-    if (!archive.IsOpen()) return MissingList{};
-    DecoderState state;
-    ResetForOpen(state, true);
-    if (!DecodeArchive(state, archive, {})) return std::nullopt;
-    return ComputeMissingList(state.packetStore);
-}
-
 std::vector<std::string> DownloadChanges(const MissingList& before, const MissingList& after) {
     std::map<int, const DownloadCoverage*> earlier;
     for (const DownloadCoverage& d : before.downloads) earlier[d.groundIndex] = &d;

@@ -31,8 +31,6 @@ void ReportProgress(FetchReport& report, const fetch::FetchProgress& progress);
 // Ends the line on show (terminal).
 void EndProgress(FetchReport& report);
 
-// The missing list of everything the archive holds; nothing when it cannot be read.
-std::optional<MissingList> ArchiveMissingList(Archive& archive);
 // "01204 complete", "01207: 3 packets still missing" for each download that changed.
 std::vector<std::string> DownloadChanges(const MissingList& before, const MissingList& after);
 

@@ -58,6 +58,19 @@ QString WhatToCheck(int status, int noradId, const QString& tokenSource) {
 
 }  // namespace
 
+std::optional<int> ReadNoradId(const QString& text) {
+    bool ok = false;
+    const qlonglong number = text.toLongLong(&ok);
+    if (!ok || number < 1 || number > 999999999 || text.trimmed() != text || text.startsWith(QLatin1Char('+')))
+        return std::nullopt;
+    return static_cast<int>(number);
+}
+
+bool IsTelemetryListUrl(const QUrl& url) {
+    return url.isValid() && !url.host().isEmpty() &&
+           (url.scheme() == QLatin1String("https") || url.scheme() == QLatin1String("http"));
+}
+
 network::RetryPolicy FetchingPolicy() {
     network::RetryPolicy policy;
     policy.timeout = std::chrono::seconds(30);

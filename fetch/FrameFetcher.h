@@ -58,6 +58,11 @@ struct FetchRequest {
     QString tokenSource = QStringLiteral("--token-file or SATNOGS_TOKEN in conf.ini");
 };
 
+// What both front ends check of a request before it is sent, each in its own words: the
+// satellite's catalogue number (1 to 999999999) and a server address (http or https, with a host).
+std::optional<int> ReadNoradId(const QString& text);
+bool IsTelemetryListUrl(const QUrl& url);
+
 // Fetching's pacing: 30 s for a request, up to 16 MiB of a page (25 frames take a few KiB), and
 // ten failures in a row before it gives up.
 network::RetryPolicy FetchingPolicy();

@@ -116,17 +116,16 @@ void FetchDialog::Start() {
     if (Running()) return;
     problem_.clear();
     fetch::FetchRequest request;
-    bool numberOk = false;
-    request.noradId = norad_->text().trimmed().toInt(&numberOk);
+    const std::optional<int> norad = fetch::ReadNoradId(norad_->text().trimmed());
+    request.noradId = norad.value_or(0);
     request.url = QUrl(url_->text().trimmed(), QUrl::StrictMode);
     request.sinceMs = since_->dateTime().toMSecsSinceEpoch();
     request.untilMs = until_->dateTime().toMSecsSinceEpoch();
     request.requestsPerMinute = requestsPerMinute_;
     request.tokenSource = QStringLiteral("the Token field");
     QString wrong;
-    if (!numberOk || request.noradId <= 0) wrong = QStringLiteral("The NORAD id is the satellite's catalogue number, a whole number.");
-    else if (!request.url.isValid() || request.url.host().isEmpty() ||
-             (request.url.scheme() != QLatin1String("https") && request.url.scheme() != QLatin1String("http")))
+    if (!norad) wrong = QStringLiteral("The NORAD id is the satellite's catalogue number, a whole number.");
+    else if (!fetch::IsTelemetryListUrl(request.url))
         wrong = QStringLiteral("The server needs an http or https address.");
     else if (*request.untilMs < *request.sinceMs) wrong = QStringLiteral("The span ends before it starts.");
     else if ((request.token = Token()).isEmpty())
