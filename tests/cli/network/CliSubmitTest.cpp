@@ -6,6 +6,7 @@
 
 #include "forward/Forwarder.h"
 #include "tests/TestFiles.h"
+#include "tests/cli/network/DecodeProcess.h"
 #include "tests/core/FrameBuilder.h"
 #include "tests/core/ScratchFolder.h"
 #include "tests/forward/LoopbackServer.h"
@@ -16,11 +17,6 @@ static void PrintTo(const QString& text, std::ostream* os) { *os << '"' << text.
 namespace tarvik::testing {
 namespace {
 
-struct DecodeRun {
-    int status = -1;
-    std::string out, err;
-};
-
 class CliSubmitTest : public ::testing::Test {
 protected:
     ScratchFolder folder;
@@ -28,21 +24,7 @@ protected:
     std::string queue = (folder / "queue.txt").string();
     const std::string capture = std::string(TARVIK_SOURCE_DIR) + "/tests/data/cli/mini.kss";
 
-    // The server answers in this process, so the run is awaited in the event loop.
-    DecodeRun Decode(QStringList args) {
-        QProcess process;
-        process.start(TARVIK_DECODE_EXE, args);
-        DecodeRun run;
-        if (!WaitFor([&] { return process.state() == QProcess::NotRunning; }, std::chrono::seconds(120))) {
-            process.kill();
-            process.waitForFinished();
-            return run;
-        }
-        run.status = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
-        run.out = process.readAllStandardOutput().toStdString();
-        run.err = ChildErrorText(process.readAllStandardError().toStdString());
-        return run;
-    }
+    DecodeRun Decode(const QStringList& args) { return RunDecodeProcess(args); }
     QStringList Station(const std::string& wait = "30") {
         return {"--submit", QString::fromStdString(server.Url()), "--norad", "12345", "--callsign", "DL1ABC",
                 "--latitude", "50.77", "--longitude", "-2.02", "--queue", QString::fromStdString(queue),

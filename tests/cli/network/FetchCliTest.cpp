@@ -4,8 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include "tests/TestFiles.h"
-#include "tests/WaitFor.h"
+#include "tests/cli/network/DecodeProcess.h"
 #include "tests/core/ScratchFolder.h"
 #include "tests/fetch/ArchiveCheck.h"
 #include "tests/fetch/NetworkPass.h"
@@ -14,11 +13,6 @@ namespace tarvik::testing {
 namespace {
 
 const QByteArray kToken = "9f8e7d6c5b4a39281706f5e4d3c2b1a098765432";
-
-struct DecodeRun {
-    int status = -1;  // -1: killed or crashed
-    std::string out, err;
-};
 
 class FetchCli : public ::testing::Test {
 protected:
@@ -40,29 +34,19 @@ protected:
                 "--rate", "6000"};
     }
 
-    // The server answers in this process, so the run is awaited in the event loop; stopAfterPages
-    // ends it (SIGKILL, or SIGTERM when asked) as soon as the server has sent that many pages.
+    // stopAfterPages ends the run (SIGKILL, or SIGTERM when asked) as soon as the server has sent
+    // that many pages.
     DecodeRun Decode(const QStringList& args, int stopAfterPages = 0, bool terminate = false) {
-        QProcess process;
         const int pagesBefore = server.Pages();
-        if (stopAfterPages > 0)
-            server.onPage = [&](int pages) {
-                if (pages - pagesBefore != stopAfterPages) return;
-                if (terminate) process.terminate();
-                else process.kill();
-            };
-        process.start(TARVIK_DECODE_EXE, args);
-        DecodeRun run;
-        const bool ended = WaitFor([&] { return process.state() == QProcess::NotRunning; }, std::chrono::seconds(120));
+        const DecodeRun run = RunDecodeProcess(args, [&](QProcess& process) {
+            if (stopAfterPages > 0)
+                server.onPage = [&, pagesBefore](int pages) {
+                    if (pages - pagesBefore != stopAfterPages) return;
+                    if (terminate) process.terminate();
+                    else process.kill();
+                };
+        });
         server.onPage = {};
-        if (!ended) {
-            process.kill();
-            process.waitForFinished();
-            return run;
-        }
-        run.status = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
-        run.out = process.readAllStandardOutput().toStdString();
-        run.err = ChildErrorText(process.readAllStandardError().toStdString());
         return run;
     }
 };
