@@ -37,7 +37,13 @@ std::string Quote(const fs::path& p) { return "'" + p.string() + "'"; }
 using Outcome = tarvik::testing::CliRun;
 
 Outcome Decode(const std::string& args, const fs::path& scratch) {
-    return tarvik::testing::RunDecode("--locale C " + args, scratch.parent_path() / (scratch.filename().string() + ".stderr"));
+#ifndef _WIN32
+    // A descriptor beyond the three standard ones is the shell's to open.
+    if (args.find("3>>") != std::string::npos)
+        return tarvik::testing::RunDecodeInShell("--locale C " + args,
+                                                 scratch.parent_path() / (scratch.filename().string() + ".stderr"));
+#endif
+    return tarvik::testing::RunDecode("--locale C " + args);
 }
 
 // Every regular file under the folder with its bytes, folders as "<dir>".

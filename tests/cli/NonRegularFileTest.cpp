@@ -34,7 +34,7 @@ TEST(NonRegularFile, AFifoAsArchiveQueueOrCaptureIsRefusedAtOnce) {
         std::string args = c.args;
         args.replace(args.find("FIFO"), 4, Quote(fifo));
         const auto start = std::chrono::steady_clock::now();
-        const CliRun run = RunDecode(args + " </dev/null", dir / "err");
+        const CliRun run = RunDecode(args);
         const auto took = std::chrono::steady_clock::now() - start;
         EXPECT_EQ(run.status, 1) << c.what << "\n" << run.err;
         EXPECT_NE(run.err.find(fifo.string() + " is not a regular file"), std::string::npos) << c.what << "\n" << run.err;

@@ -38,7 +38,7 @@ TEST_P(PathBytesTest, IsUsedAsItIsWithoutACrash) {
         WriteBytes(file, ReadBytes(kMini));
         input.clear();
     }
-    const CliRun r = RunDecode(options + " " + input, dir / "err");
+    const CliRun r = RunDecodeInShell(options + " " + input, dir / "err");
     ASSERT_TRUE(r.exited) << r.err;
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_FALSE(ReadBytes(file).empty());
@@ -60,7 +60,7 @@ TEST(PathBytes, AQueueInAFolderWhoseNameIsNotUtf8IsLockedAndWrittenThere) {
     ScratchFolder dir;
     const fs::path folder = dir / "station\xff";
     fs::create_directory(folder);
-    const CliRun r = RunDecode("--submit http://127.0.0.1:1/api/telemetry/ --norad 12345 --callsign DL1ABC --latitude 50.77 "
+    const CliRun r = RunDecodeInShell("--submit http://127.0.0.1:1/api/telemetry/ --norad 12345 --callsign DL1ABC --latitude 50.77 "
                                "--longitude -2.02 --submit-wait 0 --queue " + Quote(folder / "q.txt") + " " + Quote(kMini),
                                dir / "err");
     EXPECT_EQ(r.status, 0) << r.err;
