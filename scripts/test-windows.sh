@@ -33,18 +33,18 @@ done
 if ls "$cache"/qt-*/.complete >/dev/null 2>&1 && [ -x build/tarvik-decode ] && [ -x build/tarvik-make-pass ]; then
   scripts/build-windows.sh
   scripts/windows/compare-outputs.sh build build-windows/tarvik-decoder-*-win64.zip || failed=1
-  # The Qt suites, against the Qt for Windows in the cache, on the offscreen platform. The CLI's
-  # forwarding and fetching run there too. Not yet among them: the rest of the CLI suite (its
-  # utilities need POSIX processes and a pseudo-terminal; the comparison above covers the
-  # program's outputs) and the window suite (its expectations measure
-  # text with the Linux fonts and spell paths with "/"; under wine 33 of its 240 tests differ so).
+  # The Qt suites, against the Qt for Windows in the cache, on the offscreen platform: live sources,
+  # forwarding, fetching and the CLI (tarvik-decode.exe started through QProcess; what Windows
+  # cannot have is left out or skipped with its reason). Not yet among them: the window suite (its
+  # expectations measure text with the Linux fonts and spell paths with "/"; under wine 33 of its
+  # 240 tests differ so).
   qt=$(scripts/windows/build-qt.sh "$cache" | tail -1)
   export TARVIK_WIN_PREFIXES="$qt:$sqlite"
   cmake -S . -B build-windows-qt-tests -G Ninja -DCMAKE_BUILD_TYPE=Release \
     -DCMAKE_TOOLCHAIN_FILE="$root/scripts/windows/toolchain-mingw64.cmake" \
     -DQT_HOST_PATH=/usr -DQT_HOST_PATH_CMAKE_DIR=/usr/lib/x86_64-linux-gnu/cmake -DQt6_DIR="$qt/lib/cmake/Qt6" \
     -DSQLite3_INCLUDE_DIR="$sqlite/include" -DSQLite3_LIBRARY="$sqlite/lib/libsqlite3.a" >/dev/null
-  qtSuites=(tarvik_live_tests tarvik_forward_tests tarvik_fetch_tests tarvik_cli_network_tests)
+  qtSuites=(tarvik_live_tests tarvik_forward_tests tarvik_fetch_tests tarvik_cli_tests tarvik_cli_network_tests)
   cmake --build build-windows-qt-tests -j"$(nproc)" --target "${qtSuites[@]}"
   for suite in "${qtSuites[@]}"; do
     echo "== $suite under wine"

@@ -41,9 +41,13 @@ protected:
     }
     // Writes a pass of the generator with `stations` more stations into dir/pass.
     void MakePass(int seed, int stations) {
-        const std::string cmd = std::string("'") + TARVIK_MAKE_PASS_EXE + "' --seed " + std::to_string(seed) +
-                                " --out-dir " + Q(dir / "pass") + " --stations " + std::to_string(stations) + " >/dev/null";
-        ASSERT_EQ(std::system(cmd.c_str()), 0);
+        QProcess make;
+        make.setStandardOutputFile(QProcess::nullDevice());
+        make.start(QString::fromLocal8Bit(TARVIK_MAKE_PASS_EXE),
+                   {"--seed", QString::number(seed), "--out-dir", QString::fromStdString((dir / "pass").string()),
+                    "--stations", QString::number(stations)});
+        ASSERT_TRUE(make.waitForFinished(-1));
+        ASSERT_EQ(make.exitCode(), 0);
     }
     fs::path dir, archive;
 };
@@ -130,7 +134,9 @@ TEST_F(ArchiveCliTest, AnArchiveOfOneCaptureDecodesToThatCapturesOutputsByteForB
     ExpectSameOutputs(dir, "capture", "archive");
     // The summary, "frames:" included; the files it says it wrote are in each run's own folder.
     std::string summary = fromArchive.out;
-    for (std::size_t at; (at = summary.find("/archive-dl/")) != std::string::npos;) summary.replace(at, 12, "/capture-dl/");
+    const std::string sep(1, static_cast<char>(fs::path::preferred_separator));
+    for (std::size_t at; (at = summary.find(sep + "archive-dl" + sep)) != std::string::npos;)
+        summary.replace(at, 12, sep + "capture-dl" + sep);
     EXPECT_EQ(summary, direct.out);
 }
 

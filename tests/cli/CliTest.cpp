@@ -105,6 +105,8 @@ TEST_F(CliTest, DashWritesToStandardOutputAndFailuresKeepOldFiles) {
     ASSERT_EQ(r.status, 0);
     EXPECT_EQ(r.out.substr(0, ReadBytes(kData / "kss.beacons").size()), ReadBytes(kData / "kss.beacons"));
     // A read-only folder cannot take the export: the old file stays as it was.
+#ifndef _WIN32
+    // Windows has no folder permission a user cannot override this way (and root writes anywhere).
     if (::geteuid() != 0) {
         std::ofstream(Out("old.csv")) << "keep me";
         fs::permissions(dir, fs::perms::owner_read | fs::perms::owner_exec);
@@ -113,6 +115,7 @@ TEST_F(CliTest, DashWritesToStandardOutputAndFailuresKeepOldFiles) {
         EXPECT_EQ(f.status, 1);
         EXPECT_EQ(ReadBytes(Out("old.csv")), "keep me");
     }
+#endif
 }
 
 TEST_F(CliTest, DownloadsPicturesFieldStrengthAndTlm) {
@@ -126,16 +129,16 @@ TEST_F(CliTest, DownloadsPicturesFieldStrengthAndTlm) {
     ASSERT_EQ(r.status, 0) << r.err;
     // "auto" wrote every download and listed each with its absolute path.
     const std::string index = ReadBytes(fs::path(work) / "files.txt");
-    EXPECT_NE(index.find(fs::absolute(work).string() + "/files/01203.bin  ("), std::string::npos) << index;
+    EXPECT_NE(index.find((fs::absolute(work) / "files" / "01203.bin").string() + "  ("), std::string::npos) << index;
     EXPECT_NE(index.find("- image data\r\n"), std::string::npos);
     // The complete download's picture is cut out byte for byte as the generator wrote it.
     EXPECT_EQ(ReadBytes(fs::path(work) / "images" / "tarvik_img_1.jpg"), ReadBytes(samples / "tarvik_pass_download_01203.jpg"));
     EXPECT_NE(r.out.find("\n001 | &H"), std::string::npos) << r.out;
     // The run says what it wrote: each download, whole or not, and each picture.
-    const std::string files = fs::absolute(work).string();
-    for (const std::string line : {"wrote " + files + "/files/01203.bin (4787 bytes): complete\n",
-                                   "wrote " + files + "/files/01204.bin (4649 bytes): 4 packets missing\n",
-                                   "wrote " + files + "/images/tarvik_img_1.jpg (picture 1 of 01203)\n"})
+    const fs::path files = fs::absolute(work);
+    for (const std::string line : {"wrote " + (files / "files" / "01203.bin").string() + " (4787 bytes): complete\n",
+                                   "wrote " + (files / "files" / "01204.bin").string() + " (4649 bytes): 4 packets missing\n",
+                                   "wrote " + (files / "images" / "tarvik_img_1.jpg").string() + " (picture 1 of 01203)\n"})
         EXPECT_NE(r.out.find(line), std::string::npos) << line << r.out;
     // A picture with packets missing is said to be so, as the window's image box says it.
     const ProcessResult broken = Decode("--downloads '" + work + "' --images 01204 '" + (samples / "tarvik_pass.kss").string() + "'");

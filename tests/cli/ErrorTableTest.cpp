@@ -156,8 +156,9 @@ const Row kRows[] = {
     // A damaged line costs at most that line: the log's other frames are decoded and exported whole.
     {"NulBytesInsideALogLine",
      [](const fs::path& d) {
-         WriteBytes(d / "nul.csv", LogWithNulBytes());
-         return "--satnogs --csv " + Quote(d / "nul_out.csv") + " " + Quote(d / "nul.csv");
+         // Not "nul.csv": Windows reads that name as its null device.
+         WriteBytes(d / "nul_bytes.csv", LogWithNulBytes());
+         return "--satnogs --csv " + Quote(d / "nul_out.csv") + " " + Quote(d / "nul_bytes.csv");
      },
      {}, 0, {"nul_out.csv"},
      [](const fs::path& d, const Outcome& run) {
@@ -348,7 +349,15 @@ protected:
 TEST_P(ErrorTable, NamesTheFileAndLosesNothing) {
     const Row& row = GetParam();
     if (!fs::exists(kSamplePass)) GTEST_SKIP() << "no sample pass";
+#ifdef _WIN32
+    if (std::string(row.name).find("Link") != std::string::npos)
+        GTEST_SKIP() << "symbolic links need an administrator or developer mode on Windows";
+#endif
     const std::string args = row.prepare(dir);
+#ifdef _WIN32
+    if (args.find("/dev/") != std::string::npos || args.find("/proc/") != std::string::npos)
+        GTEST_SKIP() << "/dev and /proc are Linux's: Windows has no such files to give as a path";
+#endif
     const auto before = Snapshot(dir);
 
     const Outcome run = Decode(args, dir);
@@ -358,7 +367,7 @@ TEST_P(ErrorTable, NamesTheFileAndLosesNothing) {
     else EXPECT_TRUE(run.status == 0 || run.status == 1) << run.status << "\n" << run.err;
     EXPECT_EQ(run.err.find("usage:"), std::string::npos) << run.err;
     for (const std::string& name : row.errNames)
-        EXPECT_NE(run.err.find(name), std::string::npos)
+        EXPECT_NE(run.err.find(fs::path(name).make_preferred().string()), std::string::npos)
             << "standard error does not name " << name << ":\n" << run.err;
 
     const auto after = Snapshot(dir);
