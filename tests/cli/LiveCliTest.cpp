@@ -1,17 +1,18 @@
 // tarvik-decode against a KISS server the test runs on the loopback interface.
-#include <arpa/inet.h>
-#include <fcntl.h>
-#include <netinet/in.h>
-#include <poll.h>
 #ifdef __linux__
+#include <fcntl.h>
 #include <pty.h>
-#endif
-#include <sys/socket.h>
 #include <unistd.h>
+#endif
+
+#include <QHostAddress>
+#include <QTcpServer>
+#include <QTcpSocket>
 
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <memory>
 #include <sstream>
 #include <thread>
 
@@ -27,54 +28,49 @@ namespace {
 
 using namespace tarvik::testing;
 
-// Serves one connection on 127.0.0.1 from its own thread: sends the bytes, then closes at once or
-// holds the connection until the server is destroyed. Every wait is bounded.
+// Serves one connection on 127.0.0.1 from its own thread with Qt's blocking socket calls: sends the
+// bytes, then closes at once or holds the connection until the server is destroyed. Every wait is
+// bounded.
 class OneShotServer {
 public:
     OneShotServer(std::string bytes, bool holdOpen) : bytes_(std::move(bytes)), holdOpen_(holdOpen) {
-        listener_ = ::socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in a{};
-        a.sin_family = AF_INET;
-        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        socklen_t len = sizeof a;
-        if (::bind(listener_, reinterpret_cast<sockaddr*>(&a), len) != 0 || ::listen(listener_, 1) != 0) return;
-        ::getsockname(listener_, reinterpret_cast<sockaddr*>(&a), &len);
-        port_ = ntohs(a.sin_port);
-        thread_ = std::thread([this] { Serve(); });
+        std::atomic<bool> ready{false};
+        thread_ = std::thread([this, &ready] {
+            QTcpServer listener;
+            if (listener.listen(QHostAddress::LocalHost, 0)) port_ = listener.serverPort();
+            ready = true;
+            if (port_ != 0) Serve(listener);
+        });
+        while (!ready) std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
     ~OneShotServer() {
         stop_ = true;
         if (thread_.joinable()) thread_.join();
-        ::close(listener_);
     }
     std::string Address() const { return "127.0.0.1:" + std::to_string(port_); }
     bool Listening() const { return port_ != 0; }
 
 private:
-    static bool Wait(int fd, int ms) {
-        pollfd p{fd, POLLIN, 0};
-        return ::poll(&p, 1, ms) > 0;
-    }
-    void Serve() {
+    void Serve(QTcpServer& listener) {
         for (int waited = 0; !stop_ && waited < 60000; waited += 50) {
-            if (!Wait(listener_, 50)) continue;
-            const int c = ::accept(listener_, nullptr, nullptr);
-            if (c < 0) return;
-            for (std::size_t at = 0; at < bytes_.size();) {
-                const ssize_t n = ::send(c, bytes_.data() + at, std::min<std::size_t>(97, bytes_.size() - at), MSG_NOSIGNAL);
-                if (n <= 0) break;
-                at += static_cast<std::size_t>(n);
+            if (!listener.waitForNewConnection(50)) continue;
+            std::unique_ptr<QTcpSocket> c(listener.nextPendingConnection());
+            for (std::size_t at = 0; at < bytes_.size() && c->state() == QAbstractSocket::ConnectedState;) {
+                const std::size_t n = std::min<std::size_t>(97, bytes_.size() - at);
+                if (c->write(bytes_.data() + at, static_cast<qint64>(n)) <= 0) break;
+                c->waitForBytesWritten(5000);
+                at += n;
             }
-            for (int held = 0; holdOpen_ && !stop_ && held < 60000; held += 50) std::this_thread::sleep_for(std::chrono::milliseconds(50));
-            ::close(c);
+            for (int held = 0; holdOpen_ && !stop_ && held < 60000; held += 50) c->waitForReadyRead(50);
+            c->disconnectFromHost();
+            if (c->state() != QAbstractSocket::UnconnectedState) c->waitForDisconnected(1000);
             return;
         }
     }
 
     std::string bytes_;
     bool holdOpen_;
-    int listener_ = -1;
-    int port_ = 0;
+    std::atomic<int> port_{0};
     std::atomic<bool> stop_{false};
     std::thread thread_;
 };
@@ -140,6 +136,9 @@ TEST(LiveCli, AddsWhatItReceivesToTheArchiveAsItGoes) {
 }
 
 TEST(LiveCli, PrintsEachRecordAsItArrivesAndEndsCleanlyOnSigterm) {
+#ifdef _WIN32
+    GTEST_SKIP() << "a console program on Windows gets no SIGTERM from another process";
+#endif
     ScratchFolder dir;
     const std::string stream = PassStream(true);
     const std::string csv = CsvOf(stream, dir);
@@ -167,7 +166,7 @@ TEST(LiveCli, WritesItsOutputsAndEndsWithOneWhenTheCaptureCannotBeWritten) {
     const CliRun r = RunDecode("--kiss-tcp " + server.Address() + " --exit-on-close --capture " +
                                    Quote(dir / "missing" / "c.kss") + " --beacons " + Quote(dir / "b.txt"), dir / "err");
     EXPECT_EQ(r.status, 1);
-    EXPECT_NE(r.err.find("missing/c.kss"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find((std::filesystem::path("missing") / "c.kss").string()), std::string::npos) << r.err;
     EXPECT_NE(ReadBytes(dir / "b.txt").find("TAR beacon"), std::string::npos);
 }
 
@@ -207,6 +206,9 @@ CliRun RunAgainstAClosedPort(const ScratchFolder& dir, const std::string& extra,
 }
 
 TEST(LiveCli, SaysItCouldNotConnectAndLeavesNoEmptyCapture) {
+#ifdef _WIN32
+    GTEST_SKIP() << "the run is ended by SIGTERM, which a console program on Windows does not get";
+#endif
     ScratchFolder dir;
     const CliRun r = RunAgainstAClosedPort(dir, "--capture " + Quote(dir / "c.kss"));
     EXPECT_EQ(r.status, 0) << r.err;
@@ -218,6 +220,9 @@ TEST(LiveCli, SaysItCouldNotConnectAndLeavesNoEmptyCapture) {
 }
 
 TEST(LiveCli, NamesTheCapturesFolderThatCannotBeMadeAndWhy) {
+#ifdef _WIN32
+    GTEST_SKIP() << "the run is ended by SIGTERM, which a console program on Windows does not get";
+#endif
     ScratchFolder dir;
     WriteBytes(dir / "captures", "a file where the folder should be");
     const CliRun r = RunAgainstAClosedPort(dir, "--beacons b.txt", dir.path().string());
