@@ -1,5 +1,6 @@
 // Opening and closing an archive, and the statement layer every other archive file uses.
 #include "archive/Archive.h"
+#include "export/FilePlatform.h"
 
 #include <cctype>
 #include <filesystem>
@@ -106,13 +107,13 @@ namespace {
 // and *size tell what is there.
 std::string CheckPath(const std::string& path, bool* exists) {
     std::error_code ec;
-    const fs::file_status status = fs::status(path, ec);
+    const fs::file_status status = fs::status(platform::PathFromText(path), ec);
     if (ec && ec != std::errc::no_such_file_or_directory) return path + ": " + ec.message();
     *exists = fs::exists(status);
     if (!*exists) return {};
     if (fs::is_directory(status)) return path + ": a folder, not an archive";
     if (!fs::is_regular_file(status)) return path + " is not a regular file";
-    if (fs::file_size(path, ec) == 0) return path + ": an empty file, not an archive";
+    if (fs::file_size(platform::PathFromText(path), ec) == 0) return path + ": an empty file, not an archive";
     return {};
 }
 
@@ -123,17 +124,17 @@ bool LacksWriteBits(const fs::path& path) {
     return (perms & (fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write)) == fs::perms::none;
 }
 
-std::string FolderOf(const std::string& path) {
-    const fs::path parent = fs::path(path).parent_path();
-    return parent.empty() ? std::string(".") : parent.string();
+fs::path FolderOf(const std::string& path) {
+    const fs::path parent = platform::PathFromText(path).parent_path();
+    return parent.empty() ? fs::path(".") : parent;
 }
 
 // Whether SQLite could change the file and make its -wal and -shm files beside it.
 bool Writable(const std::string& path, bool exists) {
     if (LacksWriteBits(FolderOf(path))) return false;
     if (!exists) return true;
-    if (LacksWriteBits(path)) return false;
-    std::ofstream probe(path, std::ios::binary | std::ios::app);
+    if (LacksWriteBits(platform::PathFromText(path))) return false;
+    std::ofstream probe(platform::PathFromText(path), std::ios::binary | std::ios::app);
     return static_cast<bool>(probe);
 }
 
@@ -172,7 +173,7 @@ ArchiveStatus OpenArchive(Archive& archive, const std::string& path, ArchiveAcce
     auto c = std::make_unique<ArchiveConnection>();
     c->path = path;
     c->readOnly = access == ArchiveAccess::ReadOnly;
-    const bool hadWal = fs::exists(path + "-wal");
+    const bool hadWal = fs::exists(platform::PathFromText(path + "-wal"));
     if (!ConnectionFor(*c, access, writable, hadWal) || !SetUpSchema(*c, !exists, writable) || !PrepareStatements(*c))
         return {false, c->error};
     archive.path = path;

@@ -203,6 +203,9 @@ std::vector<Reception> TakeReceptions(ReceptionCollector& collector);
 // 8-byte milliseconds or the "YYYY-MM-DD HH:MM:SS[.fff] UTC" text; nullopt when it gives none.
 std::optional<std::int64_t> MetadataReceiveTime(std::span<const std::uint8_t> metadata);
 
+// The name a file's receptions are stored under: its absolute path, as --forget finds it again.
+std::string FileSourceName(const std::string& path);
+
 // Adds a whole KISS capture or Satnogs log file, in batches of batchSize receptions, each batch
 // committed on its own. A file that cannot be read adds nothing (status.ok false, naming it).
 AddResult AddKissFile(Archive& archive, const std::string& path, const std::string& station,

@@ -9,6 +9,7 @@
 #include <unordered_set>
 
 #include "archive/Archive.h"
+#include "export/FilePlatform.h"
 #include "archive/ArchiveRead.h"
 #include "archive/Connection.h"
 
@@ -71,7 +72,7 @@ std::int64_t DecodeTransmission(DecoderState& state, const SpanTransmission& t) 
 
 // "archive.sqlite from 2026-11-03 10:00:00 until ...": the file and the span on show.
 std::string SpanText(const Archive& archive, const ArchiveSpan& span) {
-    std::string text = archive.path.empty() ? "archive" : std::filesystem::path(archive.path).filename().string();
+    std::string text = archive.path.empty() ? "archive" : platform::PathFromText(archive.path).filename().string();
     if (span.sinceMs) text += " from " + UtcTimeText(*span.sinceMs).substr(0, 19);
     if (span.untilMs) text += " until " + UtcTimeText(*span.untilMs).substr(0, 19);
     if (!span.station.empty()) text += " station " + span.station;

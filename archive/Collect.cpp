@@ -5,6 +5,7 @@
 #include <fstream>
 
 #include "archive/Archive.h"
+#include "export/FilePlatform.h"
 #include "decode/CivilDate.h"
 #include "decode/Fields.h"
 #include "input/KissFraming.h"
@@ -75,12 +76,6 @@ bool HeldUnderOtherStation(Archive& archive, const std::string& source, const st
     result.note = path + ": its frames are in the archive under " + (other->empty() ? "no call sign" : *other) +
                   " already; not added under " + (station.empty() ? "no call sign" : station);
     return true;
-}
-
-std::string AbsolutePath(const std::string& path) {
-    std::error_code ec;
-    const auto absolute = std::filesystem::absolute(path, ec);
-    return ec ? path : absolute.lexically_normal().string();
 }
 
 // Adds the collector's receptions when batchSize are pending (or all of them when flush).
@@ -234,12 +229,12 @@ std::vector<Reception> TakeReceptions(ReceptionCollector& collector) {
 
 AddResult AddKissFile(Archive& archive, const std::string& path, const std::string& station, std::size_t batchSize) {
     FileBatch b;
-    std::ifstream in(path, std::ios::binary);
-    if (!in || std::filesystem::is_directory(path)) {
+    std::ifstream in(platform::PathFromText(path), std::ios::binary);
+    if (!in || std::filesystem::is_directory(platform::PathFromText(path))) {
         b.total.status = {false, "Cannot read " + path};
         return b.total;
     }
-    b.collector.sourceName = AbsolutePath(path);
+    b.collector.sourceName = FileSourceName(path);
     b.collector.station = station;
     if (HeldUnderOtherStation(archive, b.collector.sourceName, station, path, b.total)) return b.total;
     KissFraming framing;
@@ -265,13 +260,13 @@ AddResult AddKissFile(Archive& archive, const std::string& path, const std::stri
 
 AddResult AddLogFile(Archive& archive, const std::string& path, const std::string& station, std::size_t batchSize) {
     AddResult total;
-    std::ifstream in(path, std::ios::binary);
-    if (!in || std::filesystem::is_directory(path)) {
+    std::ifstream in(platform::PathFromText(path), std::ios::binary);
+    if (!in || std::filesystem::is_directory(platform::PathFromText(path))) {
         total.status = {false, "Cannot read " + path};
         return total;
     }
     ReceptionCollector collector;
-    collector.sourceName = AbsolutePath(path);
+    collector.sourceName = FileSourceName(path);
     collector.station = station;
     if (HeldUnderOtherStation(archive, collector.sourceName, station, path, total)) return total;
     std::vector<std::uint8_t> bytes;
@@ -297,6 +292,12 @@ AddResult AddLogFile(Archive& archive, const std::string& path, const std::strin
     }
     if (ok) AddPending(archive, collector, batchSize, true, total);
     return total;
+}
+
+std::string FileSourceName(const std::string& path) {
+    std::error_code ec;
+    const auto absolute = std::filesystem::absolute(platform::PathFromText(path), ec);
+    return ec ? path : platform::TextFromPath(absolute.lexically_normal());
 }
 
 }  // namespace tarvik

@@ -1,4 +1,5 @@
 #include "archive/Schema.h"
+#include "export/FilePlatform.h"
 
 #include <array>
 #include <filesystem>
@@ -69,17 +70,17 @@ std::uint32_t BigEndian(const unsigned char* p, int n) {
 // The header's own account of the file's length against the file: a file cut short is damaged.
 // Skipped while a -wal file is there (its pages may still be on their way into the file).
 std::string CheckHeader(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
+    std::ifstream in(platform::PathFromText(path), std::ios::binary);
     std::array<unsigned char, 100> h{};
     in.read(reinterpret_cast<char*>(h.data()), h.size());
     if (in.gcount() < 100 || std::string(reinterpret_cast<const char*>(h.data()), 16) != std::string("SQLite format 3\0", 16))
         return path + ": not a Tarvik archive (file is not a database)";
     std::error_code ec;
-    if (fs::exists(path + "-wal", ec)) return {};
+    if (fs::exists(platform::PathFromText(path + "-wal"), ec)) return {};
     const std::uint32_t pageSize = BigEndian(&h[16], 2) == 1 ? 65536 : BigEndian(&h[16], 2);
     const std::uint32_t pages = BigEndian(&h[28], 4);
     const bool countValid = BigEndian(&h[92], 4) == BigEndian(&h[24], 4);
-    const auto size = fs::file_size(path, ec);
+    const auto size = fs::file_size(platform::PathFromText(path), ec);
     const std::uint64_t expected = static_cast<std::uint64_t>(pageSize) * pages;
     if (countValid && !ec && size < expected)
         return DamagedArchiveText(path, path + ": the file ends after " + std::to_string(size) + " bytes, its header counts " +
@@ -151,7 +152,8 @@ void RemoveWalFilesMadeByReading(const std::string& path) {
 std::string CheckExistingArchive(const std::string& path, bool writable) {
     if (std::string error = CheckHeader(path); !error.empty()) return error;
     std::error_code ec;
-    const bool hadWal = fs::exists(path + "-wal", ec), hadShm = fs::exists(path + "-shm", ec);
+    const bool hadWal = fs::exists(platform::PathFromText(path + "-wal"), ec),
+               hadShm = fs::exists(platform::PathFromText(path + "-shm"), ec);
     sqlite3* db = nullptr;
     // Where nothing can be writing (a read-only file or folder, no -wal), the file is read as it
     // stands, which makes no -wal or -shm beside it.
@@ -191,8 +193,8 @@ std::string CheckExistingArchive(const std::string& path, bool writable) {
     if (!hadWal && writable) {
         RemoveWalFilesMadeByReading(path);
     } else if (!writable) {
-        if (!hadWal) fs::remove(path + "-wal", ec);
-        if (!hadShm) fs::remove(path + "-shm", ec);
+        if (!hadWal) fs::remove(platform::PathFromText(path + "-wal"), ec);
+        if (!hadShm) fs::remove(platform::PathFromText(path + "-shm"), ec);
     }
     return error;
 }

@@ -1,4 +1,5 @@
 #include "cli/ArchiveCli.h"
+#include "export/FilePlatform.h"
 
 #include <algorithm>
 #include <cctype>
@@ -13,12 +14,6 @@
 namespace tarvik {
 
 namespace {
-
-std::string AbsolutePath(const std::string& path) {
-    std::error_code ec;
-    const auto absolute = std::filesystem::absolute(path, ec);
-    return ec ? path : absolute.lexically_normal().string();
-}
 
 std::int64_t NowMs() {
     using namespace std::chrono;
@@ -57,7 +52,7 @@ std::string NotRegularFile(const CliOptions& options) {
     for (const std::string* path : {&options.archive, &options.fromArchive, &options.capture,
                                     options.submit.enabled ? &options.submit.queueFile : &none}) {
         std::error_code ec;
-        const auto status = std::filesystem::status(*path, ec);
+        const auto status = std::filesystem::status(platform::PathFromText(*path), ec);
         if (!path->empty() && !ec && std::filesystem::exists(status) && !std::filesystem::is_regular_file(status) &&
             !std::filesystem::is_directory(status))
             return *path + " is not a regular file";
@@ -86,7 +81,7 @@ int RunForget(const CliOptions& options, std::ostream& out, std::ostream& err) {
         err << "tarvik-decode: " << opened.error << "\n";
         return 1;
     }
-    const std::string source = AbsolutePath(options.forget);
+    const std::string source = FileSourceName(options.forget);
     const ForgetResult forgot = ForgetSource(archive, SourceKind::File, source);
     if (!forgot.status.ok) {
         err << "tarvik-decode: " << forgot.status.error << "\n";

@@ -1,4 +1,5 @@
 #include "cli/Cli.h"
+#include "export/FilePlatform.h"
 
 #include <QLocale>
 #include <algorithm>
@@ -34,8 +35,8 @@ std::vector<std::string> SortedQueue(const std::vector<std::string>& files) {
     std::vector<std::pair<std::string, std::string>> keyed;
     for (const auto& f : files) {
         std::error_code ec;
-        const auto abs = std::filesystem::absolute(f, ec);
-        keyed.emplace_back(Lower(ec ? f : abs.string()), f);
+        const auto abs = std::filesystem::absolute(platform::PathFromText(f), ec);
+        keyed.emplace_back(Lower(ec ? f : platform::TextFromPath(abs)), f);
     }
     std::stable_sort(keyed.begin(), keyed.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
     std::vector<std::string> queue;

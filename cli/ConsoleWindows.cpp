@@ -2,6 +2,9 @@
 #include <io.h>
 #include <windows.h>
 
+#include <QCoreApplication>
+#include <QStringList>
+
 #include <cstdio>
 
 #include "cli/Console.h"
@@ -14,5 +17,12 @@ void PrepareConsole() {
 }
 
 bool ErrorIsTerminal() { return _isatty(_fileno(stderr)) != 0; }
+
+std::vector<std::string> ProgramArguments(int, char**) {
+    std::vector<std::string> arguments;
+    const QStringList wide = QCoreApplication::arguments();
+    for (qsizetype i = 1; i < wide.size(); ++i) arguments.push_back(wide[i].toStdString());
+    return arguments;
+}
 
 }  // namespace tarvik

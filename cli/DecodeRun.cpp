@@ -1,4 +1,5 @@
 #include "cli/DecodeRun.h"
+#include "export/FilePlatform.h"
 
 #include <algorithm>
 #include <cctype>
@@ -46,7 +47,7 @@ bool StartsWithDateTime(const std::string& e) {
 
 void MergeFieldStrengthFile(CliRun& run, const std::string& path) {
     const std::size_t entriesBefore = run.samples.entries.size();
-    auto result = ReadFieldStrengthFile(run.samples, path);
+    auto result = ReadFieldStrengthFile(run.samples, platform::PathFromText(path));
     const auto& entries = run.samples.entries;
     const bool anyDateTime = result.replaced > 0 ||
         std::any_of(entries.begin() + static_cast<std::ptrdiff_t>(entriesBefore), entries.end(), StartsWithDateTime);
@@ -65,10 +66,12 @@ void MergeFieldStrengthFile(CliRun& run, const std::string& path) {
 const std::string* InputAt(const CliRun& run, const std::string& path) {
     namespace fs = std::filesystem;
     std::error_code ec;
-    const fs::path target = fs::weakly_canonical(path, ec);
-    auto same = [&](const std::string& in) {
+    const fs::path output = platform::PathFromText(path);
+    const fs::path target = fs::weakly_canonical(output, ec);
+    auto same = [&](const std::string& text) {
         std::error_code ec2;
-        if (fs::exists(path, ec2) && fs::exists(in, ec2) && fs::equivalent(path, in, ec2)) return true;
+        const fs::path in = platform::PathFromText(text);
+        if (fs::exists(output, ec2) && fs::exists(in, ec2) && fs::equivalent(output, in, ec2)) return true;
         return !ec && target == fs::weakly_canonical(in, ec2) && !ec2;
     };
     for (const auto& in : run.queue)
@@ -100,7 +103,7 @@ void WriteOutput(CliRun& run, const std::string& path, const std::function<void(
         Fail(run, "not writing " + path + ": it is the input file " + *input);
         return;
     }
-    const WriteResult result = WriteFileSafely(path, write);
+    const WriteResult result = WriteFileSafely(platform::PathFromText(path), write);
     if (!result.ok) Fail(run, "cannot write " + result.Message());
 }
 
@@ -158,7 +161,7 @@ void CutPictures(CliRun& run, const std::filesystem::path& work) {
 }
 
 void AssembleDownloads(CliRun& run) {
-    const std::filesystem::path work = run.opt.downloads;
+    const std::filesystem::path work = platform::PathFromText(run.opt.downloads);
     const AssembleAllResult all = AssembleAllDownloads(run.state, work);
     for (const auto& d : all.downloads)
         if (!d.written) Fail(run, d.resultLine);

@@ -1,4 +1,5 @@
 #include "cli/FetchCli.h"
+#include "export/FilePlatform.h"
 
 #include <cctype>
 
@@ -92,7 +93,7 @@ fetch::FetchEnd RunFetcher(fetch::FrameFetcher& fetcher, const fetch::FetchReque
 int Fetch(const std::string& archivePath, const fetch::FetchRequest& request, std::ostream& out, std::ostream& err) {
     Archive archive;
     std::error_code ec;
-    if (std::filesystem::exists(archivePath, ec)) {
+    if (std::filesystem::exists(platform::PathFromText(archivePath), ec)) {
         const ArchiveStatus opened = OpenArchive(archive, archivePath, ArchiveAccess::ReadWrite);
         if (!opened.ok) {
             err << "tarvik-decode: " << opened.error << "\n";

@@ -1,4 +1,5 @@
 #include "cli/LiveCli.h"
+#include "export/FilePlatform.h"
 
 #include <QDir>
 #include <QFile>
@@ -98,7 +99,7 @@ LiveCliResult DecodeLiveSource(const CliOptions& options, DecoderState& state, c
     LiveCliResult result;
     NewCapture capture;
     if (options.capture.empty()) capture = MakeNewCapturePath(CurrentFolder());
-    result.capturePath = options.capture.empty() ? QFile::encodeName(capture.path).toStdString() : options.capture;
+    result.capturePath = options.capture.empty() ? CapturePathText(capture.path) : options.capture;
     ResetForOpen(state, true);
     LiveRun run(state, EndpointOf(options));
     ReportEvents(run, err);
@@ -120,7 +121,7 @@ LiveCliResult DecodeLiveSource(const CliOptions& options, DecoderState& state, c
     if (result.csvStreamed) csv.Catch(state.records);
     result.ok = run.captureError().empty();
     std::error_code ec;
-    if (result.ok && !result.capturePath.empty() && !std::filesystem::exists(std::filesystem::path(result.capturePath), ec))
+    if (result.ok && !result.capturePath.empty() && !std::filesystem::exists(platform::PathFromText(result.capturePath), ec))
         err << "tarvik-decode: nothing was received; no capture was written" << std::endl;
     result.framesDropped = run.session().framesDropped;
     result.framesCut = run.session().framesCut;

@@ -7,6 +7,5 @@
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     tarvik::PrepareConsole();
-    std::vector<std::string> args(argv + 1, argv + argc);
-    return tarvik::RunCli(args, std::cout, std::cerr);
+    return tarvik::RunCli(tarvik::ProgramArguments(argc, argv), std::cout, std::cerr);
 }

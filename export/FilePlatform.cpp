@@ -17,6 +17,15 @@ namespace tarvik::platform {
 
 #ifdef _WIN32
 
+fs::path PathFromText(const std::string& text) {
+    return fs::path(std::u8string(reinterpret_cast<const char8_t*>(text.data()), text.size()));
+}
+
+std::string TextFromPath(const fs::path& path) {
+    const std::u8string text = path.u8string();
+    return std::string(text.begin(), text.end());
+}
+
 std::optional<int> StandardStreamNamedBy(const fs::path&) { return std::nullopt; }
 
 std::FILE* OpenStreamForWriting(int fd) {
@@ -32,6 +41,10 @@ std::FILE* OpenUnnamedFile(const fs::path&) {
 int NameUnnamedFile(std::FILE*, const fs::path&) { return ENOTSUP; }
 
 #else
+
+fs::path PathFromText(const std::string& text) { return fs::path(text); }
+
+std::string TextFromPath(const fs::path& path) { return path.string(); }
 
 namespace {
 // "/dev/fd/N", "/proc/self/fd/N", "/dev/stdout": the number N of a name that stands for one of

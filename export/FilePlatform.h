@@ -4,8 +4,16 @@
 #include <cstdio>
 #include <filesystem>
 #include <optional>
+#include <string>
 
 namespace tarvik::platform {
+
+// Paths travel through the program as text: on Linux a name's bytes as they are, on Windows UTF-8
+// (the system's wide names, converted). A path made from such a text on Windows must read it as
+// UTF-8: std::filesystem::path and the narrow file calls would take the ANSI code page and lose
+// every letter outside it.
+std::filesystem::path PathFromText(const std::string& text);
+std::string TextFromPath(const std::filesystem::path& path);
 
 // The open stream that target names: /dev/stdout, /dev/fd/N, /proc/self/fd/N of any open N, or
 // any other name of the very file a standard stream (0, 1, 2) is open on. Such a target must be

@@ -1,5 +1,6 @@
 #include <filesystem>
 #include "input/LiveStream.h"
+#include "export/FilePlatform.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -70,7 +71,7 @@ constexpr int kNoFile = -2, kEmptyFile = -1;
 
 // The last byte of the file at path, kEmptyFile or kNoFile.
 int LastByteOf(const std::string& path) {
-    std::ifstream in(path, std::ios::binary | std::ios::ate);
+    std::ifstream in(platform::PathFromText(path), std::ios::binary | std::ios::ate);
     if (!in.is_open()) return kNoFile;
     const auto size = static_cast<std::streamoff>(in.tellg());
     if (size <= 0) return kEmptyFile;
@@ -93,7 +94,7 @@ bool OpenCapture(LiveSession& session, const std::string& path) {
     c.error.clear();
     c.anyWritten = false;
     std::error_code ec;
-    const auto status = std::filesystem::status(path, ec);
+    const auto status = std::filesystem::status(platform::PathFromText(path), ec);
     if (!ec && (std::filesystem::is_fifo(status) || std::filesystem::is_socket(status))) {
         // A FIFO would block the open below for good.
         c.createdByRun = false;
@@ -103,7 +104,7 @@ bool OpenCapture(LiveSession& session, const std::string& path) {
     const int lastByte = LastByteOf(path);
     c.createdByRun = lastByte == kNoFile;
     errno = 0;
-    c.out.open(path, std::ios::binary | std::ios::app);
+    c.out.open(platform::PathFromText(path), std::ios::binary | std::ios::app);
     if (!c.out.is_open()) {
         c.createdByRun = false;
         c.error = "Cannot write the capture " + path + ": " + (errno ? std::strerror(errno) : "cannot open the file");

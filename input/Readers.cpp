@@ -1,4 +1,5 @@
 #include "input/Readers.h"
+#include "export/FilePlatform.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -53,12 +54,12 @@ std::string OpenError(const std::string& path, const char* what) {
 // Opens path for reading; on failure reports through hooks.error and returns false.
 bool OpenInput(const std::string& path, std::ifstream& in, const LoadHooks& hooks) {
     std::error_code ec;
-    if (std::filesystem::is_directory(path, ec)) {
+    if (std::filesystem::is_directory(platform::PathFromText(path), ec)) {
         if (hooks.error) hooks.error(OpenError(path, "it is a folder, not a file"));
         return false;
     }
     errno = 0;
-    in.open(path, std::ios::binary);
+    in.open(platform::PathFromText(path), std::ios::binary);
     if (!in) {
         if (hooks.error) hooks.error(OpenError(path, errno ? std::strerror(errno) : "cannot open the file"));
         return false;
@@ -139,7 +140,8 @@ bool DecodeKissFile(DecoderState& state, const std::string& path, const LoadHook
         KissDeframer deframer;
         std::vector<unsigned char> buffer(64 * 1024);
         std::error_code sizeError;
-        const std::uint64_t size = std::filesystem::is_regular_file(path, sizeError) ? std::filesystem::file_size(path, sizeError) : 0;
+        const std::filesystem::path file = platform::PathFromText(path);
+        const std::uint64_t size = std::filesystem::is_regular_file(file, sizeError) ? std::filesystem::file_size(file, sizeError) : 0;
         std::uint64_t done = 0;
         while (in) {
             in.read(reinterpret_cast<char*>(buffer.data()), static_cast<std::streamsize>(buffer.size()));
@@ -205,8 +207,9 @@ LineScan DecodeLogStream(DecoderState& state, std::istream& in) {
 // The log is decoded last line first; a regular file is read from its end, a block at a time.
 LineScan DecodeLogLines(DecoderState& state, std::istream& in, const std::string& path, Pump& pump) {
     std::error_code ec;
-    const std::uint64_t size = std::filesystem::file_size(path, ec);
-    if (ec || !std::filesystem::is_regular_file(path, ec)) return DecodeLogStream(state, in);
+    const std::filesystem::path file = platform::PathFromText(path);
+    const std::uint64_t size = std::filesystem::file_size(file, ec);
+    if (ec || !std::filesystem::is_regular_file(file, ec)) return DecodeLogStream(state, in);
     return ForEachLineBackwards(
         in, size, [&](std::string_view line) { DecodeLogLine(state, line); },
         [&](std::uint64_t bytesRead) { pump.MaybeRun(bytesRead, size); });

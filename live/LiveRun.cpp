@@ -113,6 +113,14 @@ void LiveRun::setState(const QString& text) {
 
 QString NewCapturePath(const QString& folder) { return MakeNewCapturePath(folder).path; }
 
+std::string CapturePathText(const QString& path) {
+#ifdef _WIN32
+    return path.toStdString();
+#else
+    return QFile::encodeName(path).toStdString();
+#endif
+}
+
 NewCapture MakeNewCapturePath(const QString& folder) {
     QDir dir(folder);
     const QString captures = dir.filePath(QStringLiteral("captures"));

@@ -92,5 +92,7 @@ struct NewCapture {
 };
 // NewCapturePath, with the folder's path and the system's reason when it cannot be made.
 NewCapture MakeNewCapturePath(const QString& folder);
+// A capture's path as the core's text: the name's bytes on Linux, UTF-8 on Windows.
+std::string CapturePathText(const QString& path);
 
 }  // namespace tarvik

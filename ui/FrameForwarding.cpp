@@ -45,7 +45,7 @@ std::vector<SubmittableFrame> CollectFrames(const QStringList& kissFiles, QStrin
             frames.push_back({std::vector<std::uint8_t>(ax25.begin(), ax25.end()), rxTime});
         };
         LoadHooks hooks;
-        hooks.error = [&errors](const std::string& text) { errors.push_back(QString::fromLocal8Bit(text)); };
+        hooks.error = [&errors](const std::string& text) { errors.push_back(FromNativeText(text)); };
         DecodeKissFile(state, ToFsPath(path).string(), hooks);
     }
     return frames;

@@ -1,4 +1,5 @@
 #include "ui/LiveController.h"
+#include "ui/ProgressFeed.h"
 
 #include <QAction>
 #include <QDir>
@@ -137,9 +138,9 @@ void LiveController::StartPass() {
     };
     const NewCapture capture = MakeNewCapturePath(window_.state->workFolder);
     window_.state->currentInputPath = QDir::toNativeSeparators(capture.path);
-    if (capture.path.isEmpty()) run_->setCaptureError(capture.error.toLocal8Bit().toStdString());
-    if (capture.path.isEmpty() || !run_->openCapture(QFile::encodeName(capture.path).toStdString()))
-        ReportCaptureFailure(QString::fromLocal8Bit(run_->captureError()));
+    if (capture.path.isEmpty()) run_->setCaptureError(capture.error.toStdString());
+    if (capture.path.isEmpty() || !run_->openCapture(CapturePathText(capture.path)))
+        ReportCaptureFailure(FromNativeText(run_->captureError()));
 }
 
 void LiveController::Disconnect() {
@@ -190,7 +191,7 @@ void LiveController::ShowStatus() {
     if (session.framesDropped > 0) text += QStringLiteral(", %1 dropped as too long").arg(session.framesDropped);
     if (session.framesCut > 0) text += QStringLiteral(", %1 cut off by a lost link").arg(session.framesCut);
     if (!run_->captureError().empty())
-        text += QStringLiteral(" (capture not written: ") + QString::fromLocal8Bit(run_->captureError()) + QLatin1Char(')');
+        text += QStringLiteral(" (capture not written: ") + FromNativeText(run_->captureError()) + QLatin1Char(')');
     window_.statusLine->setText(text);
     window_.statusLine->setToolTip(text);
 }

@@ -80,7 +80,15 @@ std::filesystem::path ToFsPath(const QString& path) { return std::filesystem::pa
 QString FromFsPath(const std::filesystem::path& path) { return QString::fromStdWString(path.native()); }
 #endif
 
-QString FromNativeText(const std::string& text) { return QString::fromLocal8Bit(text.data(), static_cast<qsizetype>(text.size())); }
+// The core's texts name paths as they travel in the program: UTF-8 on Windows, the locale's
+// encoding (the names' bytes) on Linux.
+QString FromNativeText(const std::string& text) {
+#ifdef _WIN32
+    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+#else
+    return QString::fromLocal8Bit(text.data(), static_cast<qsizetype>(text.size()));
+#endif
+}
 
 ProgressFeed::ProgressFeed(QProgressBar* bar) : bar_(bar) {}
 

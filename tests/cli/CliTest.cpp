@@ -158,3 +158,27 @@ TEST_F(CliTest, DownloadsPicturesFieldStrengthAndTlm) {
     EXPECT_EQ(noFs.status, 1);
     EXPECT_NE(noFs.err.find("nope.csv"), std::string::npos);
 }
+
+// Names outside any one code page: on Windows such a path reaches the program only as wide text,
+// and every file it opens, writes and names must keep it.
+TEST_F(CliTest, PathsOutsideAnyOneCodePageAreReadWrittenAndNamed) {
+    const fs::path folder = dir / fs::path(u8"Łódź Пасс");
+    fs::create_directories(folder);
+    const fs::path capture = folder / fs::path(u8"pass ž.kss");
+    const fs::path csv = folder / fs::path(u8"out ž.csv");
+    const fs::path work = folder / fs::path(u8"работа");
+    fs::copy_file(kData / "mini.kss", capture);
+    const auto text = [](const fs::path& p) {
+        const std::u8string u = p.u8string();
+        return std::string(u.begin(), u.end());
+    };
+    ProcessResult r = Decode("--locale C --csv '" + text(csv) + "' --downloads '" + text(work) + "' '" + text(capture) + "'");
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(ReadBytes(csv), ReadBytes(kData / "kss.csv"));
+    EXPECT_TRUE(fs::exists(work / "files.txt"));
+    EXPECT_NE(r.out.find("wrote " + text(work / "files")), std::string::npos) << r.out;
+    // A file it cannot read is named in the message as the user wrote it.
+    r = Decode("'" + text(folder / fs::path(u8"нет.kss")) + "'");
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find(text(folder / fs::path(u8"нет.kss"))), std::string::npos) << r.err;
+}
