@@ -2,8 +2,8 @@
 # Builds the test suites for Windows with mingw-w64 and runs them under wine. The Qt-free suites
 # (the core and the archive) always; with the Qt for Windows that scripts/build-windows.sh leaves in
 # the cache, the Windows programs are built too, the batch decoder is checked against the Linux
-# build's outputs on the sample pass and an unseen one, and the Qt suites of live sources,
-# forwarding and fetching run under wine as well.
+# build's outputs on the sample pass and an unseen one, and the Qt suites (live sources,
+# forwarding, fetching, the CLI and the window) run under wine as well.
 #   TARVIK_WINDOWS_CACHE  the cache folder (default ~/.cache/tarvik-windows)
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -34,17 +34,16 @@ if ls "$cache"/qt-*/.complete >/dev/null 2>&1 && [ -x build/tarvik-decode ] && [
   scripts/build-windows.sh
   scripts/windows/compare-outputs.sh build build-windows/tarvik-decoder-*-win64.zip || failed=1
   # The Qt suites, against the Qt for Windows in the cache, on the offscreen platform: live sources,
-  # forwarding, fetching and the CLI (tarvik-decode.exe started through QProcess; what Windows
-  # cannot have is left out or skipped with its reason). Not yet among them: the window suite (its
-  # expectations measure text with the Linux fonts and spell paths with "/"; under wine 33 of its
-  # 240 tests differ so).
+  # forwarding, fetching, the CLI (tarvik-decode.exe started through QProcess) and the window.
+  # What Windows cannot have is left out or skipped with its reason, and so is what measures text
+  # in pixels under wine, whose substitute fonts measure unlike Windows' own.
   qt=$(scripts/windows/build-qt.sh "$cache" | tail -1)
   export TARVIK_WIN_PREFIXES="$qt:$sqlite"
   cmake -S . -B build-windows-qt-tests -G Ninja -DCMAKE_BUILD_TYPE=Release \
     -DCMAKE_TOOLCHAIN_FILE="$root/scripts/windows/toolchain-mingw64.cmake" \
     -DQT_HOST_PATH=/usr -DQT_HOST_PATH_CMAKE_DIR=/usr/lib/x86_64-linux-gnu/cmake -DQt6_DIR="$qt/lib/cmake/Qt6" \
     -DSQLite3_INCLUDE_DIR="$sqlite/include" -DSQLite3_LIBRARY="$sqlite/lib/libsqlite3.a" >/dev/null
-  qtSuites=(tarvik_live_tests tarvik_forward_tests tarvik_fetch_tests tarvik_cli_tests tarvik_cli_network_tests)
+  qtSuites=(tarvik_live_tests tarvik_forward_tests tarvik_fetch_tests tarvik_cli_tests tarvik_cli_network_tests tarvik_ui_tests)
   cmake --build build-windows-qt-tests -j"$(nproc)" --target "${qtSuites[@]}"
   for suite in "${qtSuites[@]}"; do
     echo "== $suite under wine"

@@ -1,4 +1,5 @@
 #include "ui/ChartWidget.h"
+#include "tests/ui/WineFonts.h"
 
 #include <QAction>
 #include <QApplication>
@@ -309,6 +310,7 @@ void PrintTo(const LabelCase& c, std::ostream* os) { *os << LabelCaseName(c); }
 class ChartLabelTest : public ChartWidgetTest, public ::testing::WithParamInterface<LabelCase> {};
 
 TEST_P(ChartLabelTest, LabelsStandOnMultiplesOfTheSpacingAndNeverOverlap) {
+    TARVIK_SKIP_TEXT_MEASURES_UNDER_WINE();
   const LabelCase& c = GetParam();
   chart.resize(c.width, 300);
   chart.setAutoScaling(c.spacing == 0);
@@ -345,6 +347,7 @@ INSTANTIATE_TEST_SUITE_P(Spacings, ChartLabelTest,
                          [](const auto& info) { return LabelCaseName(info.param); });
 
 TEST_F(ChartWidgetTest, EveryKthLabelIsDrawnWhenThereIsRoom) {
+    TARVIK_SKIP_TEXT_MEASURES_UNDER_WINE();
   chart.resize(1000, 300);
   chart.setAutoScaling(false);
   for (int k : {1, 2, 3}) {

@@ -34,7 +34,7 @@ struct SampleWindow {
         w.form->state().workFolder = work.path();
         w.OpenKiss({QString::fromStdString(SamplePath("tarvik_pass.kss"))});
     }
-    QString WorkFile(const QString& name) const { return QDir(work.path()).filePath(name); }
+    QString WorkFile(const QString& name) const { return QDir::toNativeSeparators(QDir(work.path()).filePath(name)); }
     QListWidgetItem* Download(const char* id) const {
         const auto found = w.Find<QListWidget>(QStringLiteral("List5"))->findItems(QString::fromLatin1(id), Qt::MatchExactly);
         return found.isEmpty() ? nullptr : found.first();

@@ -6,6 +6,8 @@
 #include <QProgressBar>
 #include <QScrollBar>
 
+#include <QFileInfo>
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -255,7 +257,8 @@ TEST(FieldStrength, FilesAfterContinuumOnTheCommandLineAreRead) {
     const QString fs1 = Sample("tarvik_pass_fs1.csv");
     OpenCommandLineFiles(*w.form, ParseCommandLine({QStringLiteral("--continuum"), fs1}));
     EXPECT_EQ(w.form->state().continuumSamples.entries.size(), 721u);
-    EXPECT_EQ(w.Text("Text4"), fs1);
+    // Files named on the command line are opened under their full paths.
+    EXPECT_EQ(w.Text("Text4"), QDir::toNativeSeparators(QFileInfo(fs1).absoluteFilePath()));
     EXPECT_EQ(w.Find<ChartWidget>(QStringLiteral("MSChart3"))->rowCount(), 721);
 }
 

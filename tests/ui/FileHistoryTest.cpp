@@ -1,5 +1,6 @@
 // The folder each open command remembers and the "Open recent" list, over a settings file in a
 // temporary folder.
+#include <QDir>
 #include <QSettings>
 #include <QTemporaryDir>
 
@@ -24,15 +25,16 @@ protected:
 
 TEST_F(FileHistory, EachCommandStartsInTheFolderItLastTookFilesFrom) {
     EXPECT_EQ(LastFolder(*settings_, OpenCommand::Kiss), QString());
-    RememberSelection(*settings_, {OpenCommand::Kiss, {QStringLiteral("/passes/2026/a.kss"), QStringLiteral("/other/b.kss")}});
-    RememberSelection(*settings_, {OpenCommand::Continuum, {QStringLiteral("/fs/x.csv")}});
+    const QString root = QDir::rootPath();  // "/", "C:/"
+    RememberSelection(*settings_, {OpenCommand::Kiss, {root + QStringLiteral("passes/2026/a.kss"), root + QStringLiteral("other/b.kss")}});
+    RememberSelection(*settings_, {OpenCommand::Continuum, {root + QStringLiteral("fs/x.csv")}});
     RememberSelection(*settings_, {OpenCommand::Kiss, {}});  // a cancelled dialog
 
     settings_.reset();
     const auto reopened = Reopened();
-    EXPECT_EQ(LastFolder(*reopened, OpenCommand::Kiss), QStringLiteral("/passes/2026"));
+    EXPECT_EQ(LastFolder(*reopened, OpenCommand::Kiss), root + QStringLiteral("passes/2026"));
     EXPECT_EQ(LastFolder(*reopened, OpenCommand::Satnogs), QString());
-    EXPECT_EQ(LastFolder(*reopened, OpenCommand::Continuum), QStringLiteral("/fs"));
+    EXPECT_EQ(LastFolder(*reopened, OpenCommand::Continuum), root + QStringLiteral("fs"));
 }
 
 TEST_F(FileHistory, KeepsTheLastEightSelectionsNewestFirstWithoutRepeats) {

@@ -113,8 +113,8 @@ TEST_F(FileOpening, EachDialogStartsInTheFolderItsCommandLastUsedAlsoInTheNextSe
     next.dialogs->queueCancel();
     next.Trigger("MnuOpenServerlog");
     ASSERT_EQ(next.dialogs->requests().size(), 3u);
-    EXPECT_EQ(next.dialogs->requests()[0].folder, folder.path());
-    EXPECT_EQ(next.dialogs->requests()[1].folder, levels.path());
+    EXPECT_EQ(next.dialogs->requests()[0].folder, QDir::fromNativeSeparators(folder.path()));
+    EXPECT_EQ(next.dialogs->requests()[1].folder, QDir::fromNativeSeparators(levels.path()));
     EXPECT_EQ(next.dialogs->requests()[2].folder, QString());
 }
 

@@ -20,6 +20,7 @@
 #include "ui/LoadProgress.h"
 #include "ui/RecordView.h"
 #include "ui/StatusTexts.h"
+#include "tests/ui/WineFonts.h"
 
 namespace tarvik::test {
 namespace {
@@ -187,7 +188,7 @@ TEST(StatusLine, NamesWhatIsLoadedAndTheExportsKeepTheCapturesName) {
 TEST(StatusLine, TextsOfLoadedFilesProgressAndCancel) {
     EXPECT_EQ(LoadedFilesText({}), QString());
     EXPECT_EQ(LoadedFilesText({{QStringLiteral("/d/a.kss"), QStringLiteral("/d/b.kss"), QStringLiteral("/d/c.kss")}, {}}),
-              QStringLiteral("/d/c.kss and 2 more files"));
+              QDir::toNativeSeparators(QStringLiteral("/d/c.kss")) + QStringLiteral(" and 2 more files"));
     EXPECT_EQ(LoadedFilesText({{}, {QStringLiteral("/d/fs1.csv"), QStringLiteral("/d/fs2.csv")}}),
               QStringLiteral("field strength: fs1.csv, fs2.csv"));
     EXPECT_EQ(LoadProgressText(QStringLiteral("/d/big.kss"), 2, 3, 450, 1000), QStringLiteral("reading big.kss (file 2 of 3): 45%"));
@@ -198,6 +199,7 @@ TEST(StatusLine, TextsOfLoadedFilesProgressAndCancel) {
 }
 
 TEST(RecordCounter, ShowsWholeAtEveryCount) {
+    TARVIK_SKIP_TEXT_MEASURES_UNDER_WINE();
     TestWindow w;
     auto* counter = w.Find<QLineEdit>(QStringLiteral("Text2"));
     auto* status = w.Find<QLineEdit>(QStringLiteral("Text4"));

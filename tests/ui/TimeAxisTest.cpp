@@ -1,5 +1,6 @@
 // Time labels of the charts: round steps that suit the span on show, at every zoom.
 #include <QApplication>
+#include <QDir>
 #include <QLocale>
 #include <QWheelEvent>
 
@@ -11,6 +12,7 @@
 
 #include "ui/ChartWidget.h"
 #include "ui/TimeAxis.h"
+#include "tests/ui/WineFonts.h"
 
 namespace tarvik {
 namespace {
@@ -95,6 +97,7 @@ protected:
 };
 
 TEST_F(TimeLabelsOnAChart, EveryZoomFromTheWholeSeasonToSingleBarsShowsAtLeastFourLabels) {
+    TARVIK_SKIP_TEXT_MEASURES_UNDER_WINE();
     // 600,000 records every 10 s: about 70 days.
     Fill(600000, 10);
     for (int step = 0; step <= 60; ++step) {
@@ -123,6 +126,7 @@ TEST_F(TimeLabelsOnAChart, ZoomedFieldStrengthGoesDownToSeconds) {
 }
 
 TEST_F(TimeLabelsOnAChart, RowsWithoutTimesKeepTheirNumbersAtEveryZoom) {
+    TARVIK_SKIP_TEXT_MEASURES_UNDER_WINE();
     // A capture without receive times: the chart's label spacing is set for all 600,000 rows.
     chart.setData(std::vector<double>(600000, 1.0), [](int row) { return QString::number(row + 1); });
     chart.setRowTimes([](std::int64_t) { return std::nullopt; });
@@ -138,6 +142,7 @@ TEST_F(TimeLabelsOnAChart, RowsWithoutTimesKeepTheirNumbersAtEveryZoom) {
 }
 
 TEST_F(TimeLabelsOnAChart, TwoPassesDaysApartStillGetFourLabels) {
+    TARVIK_SKIP_TEXT_MEASURES_UNDER_WINE();
     // 70 records of one pass, then 70 of a pass three days later.
     chart.setData(std::vector<double>(140, 1.0), [](int row) { return QString::number(row + 1); });
     chart.setRowTimes([](std::int64_t row) -> std::optional<std::int64_t> {
@@ -154,8 +159,9 @@ TEST_F(TimeLabelsOnAChart, ASavedPictureNamesTheChannelAndTheSpan) {
     const QImage picture = chart.toPicture();
     EXPECT_EQ(picture.width(), chart.width());
     EXPECT_GT(picture.height(), chart.height());
-    EXPECT_EQ(ChartPictureFileName(QStringLiteral("/data/tarvik_pass.kss"), QStringLiteral("EPS Temp Bat")),
-              QStringLiteral("/data/tarvik_pass_EPS_Temp_Bat.png"));
+    const QDir data(QDir::rootPath() + QStringLiteral("data"));  // "/data", "C:/data"
+    EXPECT_EQ(ChartPictureFileName(data.filePath(QStringLiteral("tarvik_pass.kss")), QStringLiteral("EPS Temp Bat")),
+              data.filePath(QStringLiteral("tarvik_pass_EPS_Temp_Bat.png")));
     EXPECT_EQ(ChartPictureFileName(QString(), QStringLiteral("Mag F (calc)")), QStringLiteral("Mag_F_calc.png"));
 }
 

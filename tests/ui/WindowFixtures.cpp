@@ -67,7 +67,9 @@ std::string SatnogsLine(const std::string& time, const std::vector<std::uint8_t>
     return line + "\r\n";
 }
 
-std::string SamplePath(const char* name) { return std::string(TARVIK_SOURCE_DIR) + "/samples/" + name; }
+std::string SamplePath(const char* name) {
+    return QDir::toNativeSeparators(QString::fromStdString(std::string(TARVIK_SOURCE_DIR) + "/samples/" + name)).toStdString();
+}
 
 QByteArray ReadAll(const QString& path) {
     QFile file(path);

@@ -31,6 +31,8 @@ std::string KissTelemetry(const std::vector<int>& packetIndices);
 // A Satnogs log line (with CR LF) for a frame received at time "YYYY-MM-DD HH:MM:SS".
 std::string SatnogsLine(const std::string& time, const std::vector<std::uint8_t>& frame);
 
+// Paths in the tests are spelt as the system spells them (backslashes on Windows), as the window
+// shows every path it names.
 std::string SamplePath(const char* name);
 // The file's bytes, or nothing when it cannot be opened.
 QByteArray ReadAll(const QString& path);
@@ -39,8 +41,8 @@ QByteArray ReadAll(const QString& path);
 class CaptureFolder {
 public:
     QString Write(const QString& name, const std::string& bytes);
-    QString Path(const QString& name) const { return QDir(dir_.path()).filePath(name); }
-    QString path() const { return dir_.path(); }
+    QString Path(const QString& name) const { return QDir::toNativeSeparators(QDir(dir_.path()).filePath(name)); }
+    QString path() const { return QDir::toNativeSeparators(dir_.path()); }
 
 private:
     QTemporaryDir dir_;

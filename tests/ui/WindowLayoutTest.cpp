@@ -23,6 +23,7 @@
 #include "ui/ControlHints.h"
 #include "ui/DownloadPanel.h"
 #include "ui/InfoDialog.h"
+#include "tests/ui/WineFonts.h"
 
 namespace tarvik::test {
 namespace {
@@ -121,6 +122,7 @@ void ExpectShownWhole(const QWidget* control, const QString& text) {
 }
 
 TEST(WindowLayout, TextsThatDoNotFitAreShownWholeOrInATooltip) {
+    TARVIK_SKIP_TEXT_MEASURES_UNDER_WINE();
     QTemporaryDir work;
     TestWindow w;
     w.form->state().workFolder = work.path();
@@ -175,6 +177,7 @@ TEST(WindowLayout, TheRecordSelectorTakesTheKeyboard) {
 }
 
 TEST(WindowLayout, EveryCaptionAndValueShowsWholeAfterALoad) {
+    TARVIK_SKIP_TEXT_MEASURES_UNDER_WINE();
     TestWindow w;
     w.OpenKiss({QString::fromStdString(SamplePath("tarvik_pass.kss"))});
     for (int tab = 0; tab < w.form->tabs()->count(); ++tab) {
