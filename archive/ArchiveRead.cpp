@@ -84,16 +84,19 @@ struct TimeRange {
 };
 
 std::optional<TimeRange> RowTimes(ArchiveConnection& c, const ArchiveSpan& span) {
-    Statement bounds;
-    if (!bounds.Prepare(c, "SELECT MIN(sort_ms), MAX(sort_ms) FROM receptions WHERE sort_ms >= ?1 AND sort_ms < ?2",
-                        false))
-        return std::nullopt;
-    bounds.Bind(1, span.sinceMs ? *span.sinceMs - kReadMarginMs : std::numeric_limits<std::int64_t>::min());
-    bounds.Bind(2, span.untilMs.value_or(std::numeric_limits<std::int64_t>::max()));
-    if (!bounds.Next() || bounds.IsNull(0)) return std::nullopt;
-    TimeRange range{bounds.Int(0), bounds.Int(1)};
-    if (range.last <= range.first) return std::nullopt;
-    return range;
+    // One aggregate a statement: alone, each is a single look-up in the key; together they would
+    // read every row of the span before the first is decoded.
+    const auto bound = [&](const char* sql) -> std::optional<std::int64_t> {
+        Statement s;
+        if (!s.Prepare(c, sql, false)) return std::nullopt;
+        s.Bind(1, span.sinceMs ? *span.sinceMs - kReadMarginMs : std::numeric_limits<std::int64_t>::min());
+        s.Bind(2, span.untilMs.value_or(std::numeric_limits<std::int64_t>::max()));
+        return s.Integer();
+    };
+    const auto first = bound("SELECT MIN(sort_ms) FROM receptions WHERE sort_ms >= ?1 AND sort_ms < ?2");
+    const auto last = bound("SELECT MAX(sort_ms) FROM receptions WHERE sort_ms >= ?1 AND sort_ms < ?2");
+    if (!first || !last || *last <= *first) return std::nullopt;
+    return TimeRange{*first, *last};
 }
 
 }  // namespace

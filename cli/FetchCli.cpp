@@ -158,7 +158,8 @@ int RunFetch(const CliOptions& options, std::ostream& out, std::ostream& err) {
     request.url = QUrl(QString::fromStdString(options.fetchRequest.url), QUrl::StrictMode);
     request.requestsPerMinute = options.fetchRequest.requestsPerMinute;
     request.sinceMs = options.span.sinceMs;
-    request.untilMs = options.span.untilMs;
+    // The span ends before --until; the server's end is the last moment inside it.
+    if (options.span.untilMs) request.untilMs = *options.span.untilMs - 1;
     if (const std::string problem = FindToken(options.fetchRequest, request, err); !problem.empty()) {
         err << "tarvik-decode: " << problem << "\n";
         return 1;

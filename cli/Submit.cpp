@@ -12,6 +12,7 @@
 #include "forward/Forwarder.h"
 #include "forward/SubmitConfig.h"
 #include "settings/ConfFile.h"
+#include "export/FilePlatform.h"
 
 namespace tarvik {
 
@@ -59,7 +60,7 @@ std::string CliSubmitter::Start(const SubmitOptions& options, DecoderState& stat
     network::RetryPolicy policy = forward::ForwardingPolicy();
     policy.retry = options.wait.count() > 0;  // no time to wait: one attempt each, then the queue keeps them
     auto forwarder = std::make_unique<forward::Forwarder>(options.station, policy);
-    const forward::QueueOpenResult opened = forwarder->Open(options.queueFile);
+    const forward::QueueOpenResult opened = forwarder->Open(platform::PathFromText(options.queueFile));
     for (const auto& warning : opened.warnings) err << "tarvik-decode: warning: " << warning << "\n";
     if (!opened.ok) return opened.error;
     QObject::connect(forwarder.get(), &forward::Forwarder::problem, forwarder.get(),

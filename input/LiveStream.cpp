@@ -1,10 +1,11 @@
-#include <filesystem>
 #include "input/LiveStream.h"
-#include "export/FilePlatform.h"
 
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
+
+#include "export/FilePlatform.h"
 
 namespace tarvik {
 
@@ -143,7 +144,8 @@ void FinishLiveRun(LiveSession& session, DecoderState& state) {
     CaptureFile& c = session.capture;
     if (c.out.is_open()) c.out.close();
     if (c.createdByRun && !c.anyWritten) {
-        std::remove(c.path.c_str());  // the bytes as opened, with no conversion that could throw
+        std::error_code ec;  // the name as opened; a failure leaves an empty capture, nothing worse
+        std::filesystem::remove(platform::PathFromText(c.path), ec);
         c.createdByRun = false;
     }
 }

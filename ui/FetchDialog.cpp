@@ -1,4 +1,5 @@
 #include "ui/FetchDialog.h"
+#include "export/FilePlatform.h"
 
 #include <QCheckBox>
 #include <QDateTimeEdit>
@@ -137,7 +138,7 @@ void FetchDialog::Start() {
     fetcher_.reset();
     store_.reset();
     CloseArchive(archive_);
-    const std::string path = ToFsPath(settings_.path).string();
+    const std::string path = platform::TextFromPath(ToFsPath(settings_.path));
     // A fetch the server refuses leaves no archive file behind: the store creates it at the first page.
     if (QFileInfo::exists(settings_.path)) {
         if (const ArchiveStatus opened = OpenArchive(archive_, path, ArchiveAccess::ReadWrite); !opened.ok) {

@@ -52,6 +52,8 @@ void Form1::LoadArchive(Archive& archive, const ArchiveSpan& span) {
     if (end == LoadEnd::Whole) {
         statusLine_->setText(FoundNothing() ? QStringLiteral("no Tarvik frames in ") + spanText : spanText);
     } else if (end == LoadEnd::Cancelled) {
+        // The panes hold part of the span: neither a fetch's reload nor forwarding may take it whole.
+        archive_->ForgetLoadedSpan();
         statusLine_->setText(LoadCancelledText(state_.decoder.records.RecordCount(), archiveName, 1, 1, load.percent()));
     }
 }

@@ -11,6 +11,7 @@
 #include <utility>
 
 #include "input/Readers.h"
+#include "export/FilePlatform.h"
 #include "ui/ArchiveMenu.h"
 #include "ui/ChartWidget.h"
 #include "ui/ControlHints.h"
@@ -153,7 +154,7 @@ void Form1::ReadQueue(CaptureKind kind) {
             state_.currentInputPath = path;
             loaded_.captures.push_back(path);
             statusLine_->setText(LoadProgressText(path, fileNumber, files, 0, 0));
-            const std::string file = ToFsPath(path).string();
+            const std::string file = platform::TextFromPath(ToFsPath(path));
             if (kind == CaptureKind::Kiss)
                 DecodeKissFile(state_.decoder, file, hooks);
             else

@@ -1,4 +1,5 @@
 #include "ui/FrameForwarding.h"
+#include "export/FilePlatform.h"
 
 #include <QAction>
 #include <QDir>
@@ -46,7 +47,7 @@ std::vector<SubmittableFrame> CollectFrames(const QStringList& kissFiles, QStrin
         };
         LoadHooks hooks;
         hooks.error = [&errors](const std::string& text) { errors.push_back(FromNativeText(text)); };
-        DecodeKissFile(state, ToFsPath(path).string(), hooks);
+        DecodeKissFile(state, platform::TextFromPath(ToFsPath(path)), hooks);
     }
     return frames;
 }

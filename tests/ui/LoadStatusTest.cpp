@@ -13,6 +13,7 @@
 
 #include "WindowFixtures.h"
 #include "archive/Archive.h"
+#include "ui/ArchiveMenu.h"
 #include "ui/BottomRow.h"
 #include "ui/ChartWidget.h"
 #include "ui/ControlHints.h"
@@ -123,6 +124,8 @@ TEST(LoadProgress, AnArchiveLoadShowsHowFarItIsAndStopsOnCancel) {
     EXPECT_EQ(w.Text("Text2"), QStringLiteral("#1 / %1").arg(records));
     EXPECT_FALSE(w.form->state().loading);
     EXPECT_TRUE(w.form->findChild<QAction*>(QStringLiteral("MenuFileOpen"))->isEnabled());
+    // Part of a span is not the span: a fetch would reload it whole, forwarding would send it all.
+    EXPECT_FALSE(w.form->archiveMenu()->loadedSpan().has_value());
 }
 
 TEST(LoadProgress, WhileALoadRunsTheRouteHeadingNamesAnAddressNotAMetadataFramesText) {

@@ -103,6 +103,25 @@ TEST_F(FetchCli, SigtermStopsTheFetchKeepingThePagesStoredAndSaysSo) {
 }
 #endif
 
+// --since and --until mean what they mean for a load from the archive: from the first moment,
+// before the second; a date alone as --until takes in that day.
+TEST_F(FetchCli, TheSpanAskedForEndsJustBeforeUntil) {
+    const struct {
+        const char* until;
+        const char* end;
+    } cases[] = {{"2026-11-03", "end=2026-11-03T23:59:59.999Z"},
+                 {"2026-11-03T10:30:00Z", "end=2026-11-03T10:29:59.999Z"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.until);
+        ScratchFolder other;
+        const DecodeRun run = Decode(Fetch((other / "a.sqlite").string()) << "--since" << "2026-11-01" << "--until" << c.until);
+        EXPECT_EQ(run.status, 0) << run.err;
+        ASSERT_FALSE(server.Requests().empty());
+        const std::string target = server.Requests().back().target.toStdString();
+        EXPECT_NE(target.find(c.end), std::string::npos) << target;
+    }
+}
+
 TEST_F(FetchCli, AWrongTokenStopsWithTheMessageAndChangesNothing) {
     ASSERT_EQ(Decode(Fetch(archive)).status, 0);
     const std::string before = FileBytes(archive);
