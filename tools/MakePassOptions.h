@@ -1,0 +1,23 @@
+#pragma once
+// tarvik-make-pass's command line.
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+
+namespace passgen {
+
+struct Options {
+    std::uint64_t seed = 1;
+    std::filesystem::path outDir = ".";
+    std::string name = "tarvik_pass";
+    std::optional<std::int64_t> frames, satnogsLines, fsLines, fsDistinct, stations;
+    std::optional<std::filesystem::path> out;
+};
+
+extern const char* const kUsage;
+
+// Returns an error text, or empty when the command line is good.
+std::string ParseOptions(int argc, char** argv, Options& o, bool& help);
+
+}  // namespace passgen
