@@ -54,14 +54,14 @@ Telemetry TypicalTelemetry(double t) {
 }
 
 // Writes what is left in buf, puts the file in place and says what it holds; the exit status.
-int FinishLargeFile(AtomicFile& file, std::string& buf, const fs::path& path, const char* summary) {
+int FinishLargeFile(AtomicFile& file, std::string& buf, const fs::path& path, const std::string& summary) {
     file.Spill(buf, true);
     const std::string err = file.Commit();
     if (!err.empty()) {
         std::fprintf(stderr, "tarvik-make-pass: %s\n", err.c_str());
         return 1;
     }
-    std::printf("%s: %s\n", path.string().c_str(), summary);
+    std::printf("%s: %s\n", path.string().c_str(), summary.c_str());
     return 0;
 }
 
@@ -111,9 +111,7 @@ int WriteLargeKiss(const Options& o) {
         t += 0.5 + rng.Uniform();
         if (!file.Spill(buf)) break;
     }
-    char summary[160];
-    std::snprintf(summary, sizeof summary, "%lld KISS frames", static_cast<long long>(written));
-    return FinishLargeFile(file, buf, *o.out, summary);
+    return FinishLargeFile(file, buf, *o.out, std::to_string(written) + " KISS frames");
 }
 
 int WriteLargeSatnogs(const Options& o) {
@@ -149,9 +147,7 @@ int WriteLargeSatnogs(const Options& o) {
         buf += "\r\n";
         if (!file.Spill(buf)) break;
     }
-    char summary[160];
-    std::snprintf(summary, sizeof summary, "%lld Satnogs lines", static_cast<long long>(n));
-    return FinishLargeFile(file, buf, *o.out, summary);
+    return FinishLargeFile(file, buf, *o.out, std::to_string(n) + " Satnogs lines");
 }
 
 int WriteLargeFieldStrength(const Options& o) {
@@ -170,10 +166,9 @@ int WriteLargeFieldStrength(const Options& o) {
         buf.append(line, 19 + static_cast<std::size_t>(len));
         if (!file.Spill(buf)) break;
     }
-    char summary[160];
-    std::snprintf(summary, sizeof summary, "%lld field-strength lines over %lld timestamps",
-                static_cast<long long>(n), static_cast<long long>(std::min(n, distinct)));
-    return FinishLargeFile(file, buf, *o.out, summary);
+    return FinishLargeFile(file, buf, *o.out,
+                           std::to_string(n) + " field-strength lines over " + std::to_string(std::min(n, distinct)) +
+                               " timestamps");
 }
 
 }  // namespace passgen
