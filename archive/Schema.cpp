@@ -1,10 +1,11 @@
 #include "archive/Schema.h"
-#include "export/FilePlatform.h"
 
 #include <array>
 #include <filesystem>
 #include <fstream>
 #include <system_error>
+
+#include "export/FilePlatform.h"
 
 namespace tarvik {
 

@@ -1,5 +1,4 @@
 #include "cli/ArchiveCli.h"
-#include "export/FilePlatform.h"
 
 #include <algorithm>
 #include <cctype>
@@ -9,6 +8,7 @@
 
 #include "cli/Options.h"
 #include "downloads/Missing.h"
+#include "export/FilePlatform.h"
 #include "settings/ConfFile.h"
 
 namespace tarvik {

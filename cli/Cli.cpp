@@ -1,5 +1,4 @@
 #include "cli/Cli.h"
-#include "export/FilePlatform.h"
 
 #include <QLocale>
 #include <algorithm>
@@ -17,6 +16,7 @@
 #include "cli/Parse.h"
 #include "cli/StopSignals.h"
 #include "cli/Submit.h"
+#include "export/FilePlatform.h"
 #include "input/Readers.h"
 #include "live/Endpoint.h"
 
@@ -138,16 +138,20 @@ int RunFromArchive(const CliOptions& options, std::ostream& out, std::ostream& e
     return RunDecode(options, out, err, [](CliRun& run) { return DecodeFromArchive(run.opt, run.state, run.err); });
 }
 
-constexpr CliCommand kCommands[] = {
-    {CliMode::DecodeFiles, RunDecodeFiles}, {CliMode::Live, RunLiveDecode}, {CliMode::FromArchive, RunFromArchive},
-    {CliMode::Forget, RunForget},           {CliMode::Info, RunInfo},       {CliMode::Fetch, RunFetch},
-};
+// The command of the run's mode.
+int RunCommand(const CliOptions& options, std::ostream& out, std::ostream& err) {
+    switch (options.mode) {
+    case CliMode::DecodeFiles: return RunDecodeFiles(options, out, err);
+    case CliMode::Live: return RunLiveDecode(options, out, err);
+    case CliMode::FromArchive: return RunFromArchive(options, out, err);
+    case CliMode::Forget: return RunForget(options, out, err);
+    case CliMode::Info: return RunInfo(options, out, err);
+    case CliMode::Fetch: return RunFetch(options, out, err);
+    }
+    return 2;
+}
 
 }  // namespace
-
-const CliCommand& CommandFor(CliMode mode) {
-    return *std::find_if(std::begin(kCommands), std::end(kCommands), [mode](const CliCommand& c) { return c.mode == mode; });
-}
 
 int RunCli(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
     const CliParse parse = ParseCliArgs(args, out, err);
@@ -157,7 +161,7 @@ int RunCli(const std::vector<std::string>& args, std::ostream& out, std::ostream
         err << "tarvik-decode: " << problem << "\n";
         return 1;
     }
-    return CommandFor(parse.options.mode).run(parse.options, out, err);
+    return RunCommand(parse.options, out, err);
 }
 
 }  // namespace tarvik

@@ -1,5 +1,4 @@
 #include "cli/DecodeRun.h"
-#include "export/FilePlatform.h"
 
 #include <algorithm>
 #include <cctype>
@@ -15,6 +14,7 @@
 #include "cli/Submit.h"
 #include "downloads/Downloads.h"
 #include "export/CsvExport.h"
+#include "export/FilePlatform.h"
 #include "export/SafeWrite.h"
 #include "export/TlmExport.h"
 
@@ -140,7 +140,7 @@ void WriteExports(CliRun& run) {
     if (!opt.tlm.empty()) WriteTlmExport(run);
 }
 
-void CutPictures(CliRun& run, const std::filesystem::path& work) {
+void CutPictures(CliRun& run, const std::filesystem::path& work, const MissingList& missing) {
     const std::string& id = run.opt.images;
     if (!std::binary_search(run.state.downloadList.begin(), run.state.downloadList.end(), id)) {
         // Assembling it would replace a file of an earlier run with an empty one.
@@ -154,8 +154,7 @@ void CutPictures(CliRun& run, const std::filesystem::path& work) {
     }
     const ExtractResult pictures = ExtractJpegs(id, work);
     run.imageLines = pictures.lines;
-    const std::vector<std::string> written = WrittenPictureLines(id, pictures, work, one.file,
-                                                                 ComputeMissingList(run.state.packetStore));
+    const std::vector<std::string> written = WrittenPictureLines(id, pictures, work, one.file, missing);
     run.writtenLines.insert(run.writtenLines.end(), written.begin(), written.end());
     for (const auto& e : pictures.errors) Fail(run, "cannot write " + e);
 }
@@ -165,9 +164,10 @@ void AssembleDownloads(CliRun& run) {
     const AssembleAllResult all = AssembleAllDownloads(run.state, work);
     for (const auto& d : all.downloads)
         if (!d.written) Fail(run, d.resultLine);
-    run.writtenLines = WrittenDownloadLines(all.downloads, ComputeMissingList(run.state.packetStore));
+    const MissingList missing = ComputeMissingList(run.state.packetStore);
+    run.writtenLines = WrittenDownloadLines(all.downloads, missing);
     if (!all.indexError.empty()) Fail(run, "cannot write " + all.indexError);
-    if (!run.opt.images.empty()) CutPictures(run, work);
+    if (!run.opt.images.empty()) CutPictures(run, work, missing);
 }
 
 void PrintSummary(CliRun& run, std::ostream& out) {

@@ -1,5 +1,4 @@
 #include "cli/FetchCli.h"
-#include "export/FilePlatform.h"
 
 #include <cctype>
 
@@ -17,6 +16,7 @@
 #include "cli/Console.h"
 #include "cli/FetchReport.h"
 #include "cli/StopSignals.h"
+#include "export/FilePlatform.h"
 #include "fetch/ArchiveStore.h"
 #include "fetch/FrameFetcher.h"
 #include "fetch/Token.h"

@@ -1,5 +1,4 @@
 #include "cli/LiveCli.h"
-#include "export/FilePlatform.h"
 
 #include <QDir>
 #include <QFile>
@@ -12,6 +11,7 @@
 #include "cli/Options.h"
 #include "cli/StopSignals.h"
 #include "export/CsvExport.h"
+#include "export/FilePlatform.h"
 #include "live/LiveRun.h"
 
 namespace tarvik {

@@ -36,11 +36,15 @@ std::string ReadLiveSource(const CliOptions& o) {
     return {};
 }
 
+std::string ReadSpan(const GivenOptions& given, ArchiveSpan& span) {
+    const SpanReading reading = ReadTimeSpan(given.since, given.until);
+    span.sinceMs = reading.sinceMs;
+    span.untilMs = reading.untilMs;
+    return reading.problem;
+}
+
 std::string ReadArchiveValues(const GivenOptions& given, CliOptions& o) {
-    const SpanReading span = ReadTimeSpan(given.since, given.until);
-    if (!span.problem.empty()) return span.problem;
-    o.span.sinceMs = span.sinceMs;
-    o.span.untilMs = span.untilMs;
+    if (const std::string problem = ReadSpan(given, o.span); !problem.empty()) return problem;
     o.span.station = StationCallsign(given.station);
     const std::string& callsign = given.submit.station.callsign;
     if (!callsign.empty() && !o.archive.empty()) {
@@ -66,17 +70,16 @@ std::string ReadOutputValues(const GivenOptions& given, CliOptions& o) {
 std::string ReadValues(GivenOptions& given, CliOptions& o) {
     if (o.fetch) {
         if (const std::string problem = ReadFetchOptions(given, o.fetchRequest); !problem.empty()) return problem;
-        const SpanReading span = ReadTimeSpan(given.since, given.until);
-        o.span.sinceMs = span.sinceMs;
-        o.span.untilMs = span.untilMs;
-        return span.problem;
+        return ReadSpan(given, o.span);
     }
     // --submit takes the station's keys of conf.ini where the options leave them out, as --archive
     // and --fetch do.
-    if (given.Has("--submit")) FillStationFromConf(given.submit.station);
-    given.submit.any = given.Has("--submit");
-    for (const std::string& problem : {ReadLiveSource(o), CompleteSubmitOptions(given.submit, o.submit),
-                                       ReadArchiveValues(given, o), ReadOutputValues(given, o)})
+    std::string submitProblem;
+    if (given.Has("--submit")) {
+        FillStationFromConf(given.submit.station);
+        submitProblem = CompleteSubmitOptions(given.submit, o.submit);
+    }
+    for (const std::string& problem : {ReadLiveSource(o), submitProblem, ReadArchiveValues(given, o), ReadOutputValues(given, o)})
         if (!problem.empty()) return problem;
     return {};
 }

@@ -35,7 +35,6 @@ void FillStationFromConf(forward::StationTexts& station) {
 }
 
 std::string CompleteSubmitOptions(const SubmitTexts& texts, SubmitOptions& options) {
-    if (!texts.any) return {};
     if (texts.station.url.empty()) return "the forwarding options need --submit URL";
     const forward::StationCheck check = forward::CheckStation(texts.station);
     if (!check.settings) return check.problem;

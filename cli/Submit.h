@@ -17,7 +17,6 @@ class Forwarder;
 struct SubmitTexts {
     forward::StationTexts station;
     std::string queue, wait;
-    bool any = false;  // --submit was given
 };
 
 struct SubmitOptions {
@@ -30,7 +29,7 @@ struct SubmitOptions {
 // The station keys of the conf.ini the window reads, for those the command line leaves empty.
 void FillStationFromConf(forward::StationTexts& station);
 
-// Reads the forwarding options' values; the problem for a usage error, or empty. Which options go
+// Reads the forwarding options' values (--submit was given); the problem for a usage error, or empty. Which options go
 // with forwarding is said in cli/OptionRules.cpp.
 std::string CompleteSubmitOptions(const SubmitTexts& texts, SubmitOptions& options);
 

@@ -182,8 +182,12 @@ void DecodeFrame(DecoderState& state, FrameMode mode) {
         return;
     }
 
+    if (fb.pos[1] == 9) {
+        HandleMetadata(state);
+        return;
+    }
     bool fromSatellite = false;
-    if (last >= 15 && fb.pos[1] != 9) {
+    if (last >= 15) {
         // "from <source> to <destination>", written over the label's text in place.
         std::string& route = state.routeLabel;
         route.assign("from ");
@@ -192,10 +196,6 @@ void DecodeFrame(DecoderState& state, FrameMode mode) {
         fromSatellite = route.size() > source && route[source] == 'I';
         route += " to ";
         AppendCallsign(route, fb, 2);
-    }
-    if (fb.pos[1] == 9) {
-        HandleMetadata(state);
-        return;
     }
     if (!fromSatellite) return;
     const bool beacon = last >= 20 && HasMarker(fb, "TAR");

@@ -1,5 +1,4 @@
 #include "input/Readers.h"
-#include "export/FilePlatform.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -9,6 +8,7 @@
 #include <fstream>
 #include <vector>
 
+#include "export/FilePlatform.h"
 #include "input/LineReader.h"
 
 namespace tarvik {

@@ -32,6 +32,4 @@ std::optional<QDateTime> HttpDate(const QString& text);
 // "Retry-After" as seconds or an HTTP date, as a pause from now; nothing when absent or unreadable.
 std::optional<std::chrono::milliseconds> RetryAfterPause(const QByteArray& header);
 
-// first, doubled after each further failure in a row, at most longest.
-
 }  // namespace tarvik::network

@@ -1,5 +1,4 @@
 #include "ui/ArchiveMenu.h"
-#include "export/FilePlatform.h"
 
 #include <QAction>
 #include <QFileInfo>
@@ -135,7 +134,7 @@ bool ArchiveMenu::OpenForReading(Archive& archive) {
                              .arg(settings_.path));
         return false;
     }
-    const ArchiveStatus opened = OpenArchive(archive, platform::TextFromPath(ToFsPath(settings_.path)), ArchiveAccess::ReadOnly);
+    const ArchiveStatus opened = OpenArchive(archive, PathText(settings_.path), ArchiveAccess::ReadOnly);
     if (!opened.ok) dialogs_.message(&window_, title, FromNativeText(opened.error));
     return opened.ok;
 }
@@ -172,7 +171,7 @@ std::vector<SubmittableFrame> ArchiveMenu::OwnFrames(QStringList& errors) const 
         return frames;
     }
     Archive archive;
-    if (const ArchiveStatus opened = OpenArchive(archive, platform::TextFromPath(ToFsPath(settings_.path)), ArchiveAccess::ReadOnly);
+    if (const ArchiveStatus opened = OpenArchive(archive, PathText(settings_.path), ArchiveAccess::ReadOnly);
         !opened.ok) {
         errors << FromNativeText(opened.error);
         return frames;
@@ -216,7 +215,7 @@ void ArchiveMenu::FetchEnded(fetch::FetchEnd, qint64 newFrames) {
     // The archive on show is loaded again with the new frames; anything else stays as it is.
     if (loadedSpan_ && !window_.state().loading && !window_.liveRun()) {
         Archive archive;
-        if (OpenArchive(archive, platform::TextFromPath(ToFsPath(settings_.path)), ArchiveAccess::ReadOnly).ok) {
+        if (OpenArchive(archive, PathText(settings_.path), ArchiveAccess::ReadOnly).ok) {
             window_.LoadArchive(archive, *loadedSpan_);
             return;
         }

@@ -1,5 +1,4 @@
 #include "ui/ArchiveWriter.h"
-#include "export/FilePlatform.h"
 
 #include <QDateTime>
 
@@ -32,7 +31,7 @@ void ArchiveWriter::Post(Job job) {
     ++pending_;
     QMetaObject::invokeMethod(worker_, [this, job = std::move(job)] {
         AddResult result;
-        if (!archive_.IsOpen()) result.status = OpenArchive(archive_, platform::TextFromPath(ToFsPath(path_)), ArchiveAccess::ReadWrite);
+        if (!archive_.IsOpen()) result.status = OpenArchive(archive_, PathText(path_), ArchiveAccess::ReadWrite);
         if (result.status.ok) result = job(archive_);
         QMetaObject::invokeMethod(this, [this, result] { JobDone(result); }, Qt::QueuedConnection);
     }, Qt::QueuedConnection);
@@ -49,7 +48,7 @@ void ArchiveWriter::JobDone(const AddResult& result) {
 void ArchiveWriter::AddFiles(bool satnogs, const QStringList& paths) {
     const std::string station = station_.toStdString();
     for (const QString& path : paths) {
-        const std::string file = platform::TextFromPath(ToFsPath(path));
+        const std::string file = PathText(path);
         Post([satnogs, file, station](Archive& archive) {
             return satnogs ? AddLogFile(archive, file, station) : AddKissFile(archive, file, station);
         });

@@ -11,7 +11,6 @@
 #include <utility>
 
 #include "input/Readers.h"
-#include "export/FilePlatform.h"
 #include "ui/ArchiveMenu.h"
 #include "ui/ChartWidget.h"
 #include "ui/ControlHints.h"
@@ -154,7 +153,7 @@ void Form1::ReadQueue(CaptureKind kind) {
             state_.currentInputPath = path;
             loaded_.captures.push_back(path);
             statusLine_->setText(LoadProgressText(path, fileNumber, files, 0, 0));
-            const std::string file = platform::TextFromPath(ToFsPath(path));
+            const std::string file = PathText(path);
             if (kind == CaptureKind::Kiss)
                 DecodeKissFile(state_.decoder, file, hooks);
             else

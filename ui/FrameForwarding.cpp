@@ -1,5 +1,4 @@
 #include "ui/FrameForwarding.h"
-#include "export/FilePlatform.h"
 
 #include <QAction>
 #include <QDir>
@@ -47,7 +46,7 @@ std::vector<SubmittableFrame> CollectFrames(const QStringList& kissFiles, QStrin
         };
         LoadHooks hooks;
         hooks.error = [&errors](const std::string& text) { errors.push_back(FromNativeText(text)); };
-        DecodeKissFile(state, platform::TextFromPath(ToFsPath(path)), hooks);
+        DecodeKissFile(state, PathText(path), hooks);
     }
     return frames;
 }

@@ -45,16 +45,18 @@ LoadHooks LoadSession::Hooks(std::function<void(std::int64_t done, std::int64_t 
         window_.loadProgress_->Report(percent_);
         if (onProgress) onProgress(done, size);
     };
-    hooks.refreshAfterLoad = [this] {
-        window_.SyncPanes();
-        window_.recordView_->RefreshAfterLoad();
-    };
+    hooks.refreshAfterLoad = [this] { RefreshPanes(); };
     hooks.error = [this](const std::string& text) {
         ++failed_;
         window_.dialogs_->message(&window_, ProgramTitle(), FromNativeText(text));
     };
     hooks.warning = [this](const std::string& text) { warnings_.push_back(FromNativeText(text)); };
     return hooks;
+}
+
+void LoadSession::RefreshPanes() {
+    window_.SyncPanes();
+    window_.recordView_->RefreshAfterLoad();
 }
 
 LoadEnd LoadSession::Run(const std::function<void()>& read) {
@@ -65,8 +67,7 @@ LoadEnd LoadSession::Run(const std::function<void()>& read) {
     } catch (const LoadCancelled&) {
         // What was read stays, brought into the panes as the end of a file would.
         UpdateReception(window_.state_.decoder);
-        window_.SyncPanes();
-        window_.recordView_->RefreshAfterLoad();
+        RefreshPanes();
         return LoadEnd::Cancelled;
     }
     return window_.exitRequested_ ? LoadEnd::Aborted : LoadEnd::Whole;

@@ -41,6 +41,9 @@ public:
     void StartFile() { percent_ = 0; }
 
 private:
+    // What the panes show at the end of a file, read whole or cut short.
+    void RefreshPanes();
+
     Form1& window_;
     int percent_ = 0;
     int failed_ = 0;

@@ -1,5 +1,7 @@
 #include "ui/ProgressFeed.h"
 
+#include "export/FilePlatform.h"
+
 #include <QFile>
 #include <QProgressBar>
 
@@ -79,6 +81,8 @@ std::filesystem::path ToFsPath(const QString& path) { return std::filesystem::pa
 
 QString FromFsPath(const std::filesystem::path& path) { return QString::fromStdWString(path.native()); }
 #endif
+
+std::string PathText(const QString& path) { return platform::TextFromPath(ToFsPath(path)); }
 
 // The core's texts name paths as they travel in the program: UTF-8 on Windows, the locale's
 // encoding (the names' bytes) on Linux.

@@ -17,6 +17,8 @@ namespace tarvik {
 // in the QString as the lone surrogate U+DC80..U+DCFF and goes back to the system as itself.
 std::filesystem::path ToFsPath(const QString& path);
 QString FromFsPath(const std::filesystem::path& path);
+// A path of the window as the core takes it: the name's bytes on Linux, UTF-8 on Windows.
+std::string PathText(const QString& path);
 // Texts of the core that may hold a path (result lines, error messages): native 8-bit.
 QString FromNativeText(const std::string& text);
 
