@@ -22,6 +22,7 @@ struct Batch {
     std::vector<bool> keep;            // to be stored
     std::unordered_set<std::int64_t> newSources;  // made in this batch: nothing of theirs is stored yet
     std::int64_t nextId = 1;
+    AddMode mode = AddMode::All;
 };
 
 std::optional<std::int64_t> NameId(ArchiveConnection& c, Statement& find, Statement& insert,
@@ -108,6 +109,8 @@ std::vector<StoredReception> StoredChain(ArchiveConnection& c, std::int64_t hash
             r.position = s.Int(5);
             r.hash = hash;
             r.frame = bytes;
+            const auto metadata = s.Blob(7);
+            r.preciseTime = ReceiveTimeIsToTheMillisecond(r.receivedMs, static_cast<SourceKind>(s.Int(8)), metadata);
             newLo = std::min(newLo, *r.receivedMs);
             newHi = std::max(newHi, *r.receivedMs);
         }
@@ -129,6 +132,7 @@ StoredReception AsStored(const Batch& b, std::size_t i) {
     s.source = s.sourceRank = b.source[i];
     s.position = r.position;
     s.frame = r.ax25;
+    s.preciseTime = ReceiveTimeIsToTheMillisecond(r.receivedMs, r.kind, r.metadata);
     return s;
 }
 
@@ -151,12 +155,13 @@ void DecideFrame(ArchiveConnection& c, Batch& b, std::span<const std::size_t> ro
         ++result.transmissionsAdded;
         return;
     }
-    const std::int64_t before = stored.empty() ? 0 : CountTransmissions(stored);
+    const GroupCount before = stored.empty() ? GroupCount{} : CountTransmissions(stored);
     // What is held, by (station, time): the sources of each reception, as often as recorded. A
     // source holds a frame at one time as often as it was recorded there.
     std::map<std::pair<std::int64_t, std::int64_t>, std::vector<std::int64_t>> held;
     for (const StoredReception& s : stored) held[{s.station, *s.receivedMs}].push_back(s.source);
     std::map<std::tuple<std::int64_t, std::int64_t, std::int64_t>, int> seen;
+    std::int64_t kept = 0;
     for (std::size_t i : rows) {
         const std::int64_t t = *b.receptions[i].receivedMs, station = b.station[i], source = b.source[i];
         const int occurrence = seen[{source, station, t}]++;
@@ -165,20 +170,25 @@ void DecideFrame(ArchiveConnection& c, Batch& b, std::span<const std::size_t> ro
         const auto same = held.find({station, t});
         const bool continues = b.receptions[i].kind == SourceKind::Live;
         const auto times = same == held.end() || continues ? 0 : std::count(same->second.begin(), same->second.end(), source);
-        if (occurrence < times) {
+        const bool heldByAny = b.mode == AddMode::OnlyMissing && same != held.end();
+        if (occurrence < times || heldByAny) {
             ++result.receptionsAlreadyThere;
             continue;
         }
-        bool otherSource = false;
-        for (auto it = held.lower_bound({station, t - kSameReceptionMs + 1});
-             it != held.end() && it->first.first == station && it->first.second < t + kSameReceptionMs && !otherSource; ++it)
-            otherSource = std::any_of(it->second.begin(), it->second.end(), [&](std::int64_t s) { return s != source; });
-        ++(otherSource ? result.receptionsAlreadyThere : result.receptionsAdded);
+        ++kept;
         b.keep[i] = true;
         stored.push_back(AsStored(b, i));
         held[{station, t}].push_back(source);
     }
-    result.transmissionsAdded += CountTransmissions(stored) - before;
+    // Counted as the archive is read: a row kept that the grouping takes for a reception recorded
+    // twice (a station's capture and its own log) adds a copy, not a reception; a reception heard
+    // between two runs of a frame makes them one transmission.
+    const GroupCount after = CountTransmissions(stored);
+    const std::int64_t newReceptions = std::clamp<std::int64_t>(after.receptions - before.receptions, 0, kept);
+    result.receptionsAdded += newReceptions;
+    result.receptionsAlreadyThere += kept - newReceptions;
+    result.transmissionsAdded += std::max<std::int64_t>(0, after.transmissions - before.transmissions);
+    result.transmissionsJoined += std::max<std::int64_t>(0, before.transmissions - after.transmissions);
 }
 
 void DecideUntimed(ArchiveConnection& c, Batch& b, std::size_t i, AddResult& result) {
@@ -230,14 +240,17 @@ bool Store(ArchiveConnection& c, Batch& b) {
         s.Bind(5, b.station[i]).Bind(6, r.receivedMs).Bind(7, b.hash[i]).Bind(8, r.command);
         if (r.metadata.empty()) s.BindNull(9);
         else s.Bind(9, r.metadata);
-        s.Bind(10, r.ax25).Run();
+        const std::int64_t sortMs = r.receivedMs.value_or(r.sortMs);
+        const ReceptionFields fields{sortMs, r.receivedMs, b.source[i], r.position, b.station[i], b.hash[i], r.command,
+                                     r.metadata, r.ax25};
+        s.Bind(10, r.ax25).Bind(11, ReceptionChecksum(fields)).Run();
     }
     return !c.failed() && c.statements.writeNextId.Bind(1, b.nextId).Run();
 }
 
 }  // namespace
 
-AddResult AddReceptions(Archive& archive, std::span<const Reception> batch) {
+AddResult AddReceptions(Archive& archive, std::span<const Reception> batch, AddMode mode) {
     AddResult result;
     ArchiveConnection* connection = Connected(archive, result.status);
     if (!connection) return result;
@@ -245,6 +258,7 @@ AddResult AddReceptions(Archive& archive, std::span<const Reception> batch) {
     Transaction t(c);
     Batch b;
     b.receptions = batch;
+    b.mode = mode;
     b.source.reserve(batch.size());
     b.station.reserve(batch.size());
     b.hash.reserve(batch.size());

@@ -5,6 +5,7 @@
 #include <cctype>
 #include <filesystem>
 #include <fstream>
+#include <random>
 #include <system_error>
 
 #include "archive/Connection.h"
@@ -96,6 +97,10 @@ ArchiveConnection::~ArchiveConnection() {
         s->Finalize();
     sqlite3_close_v2(db);
     if (madeWalFiles) RemoveWalFilesMadeByReading(path);
+    if (!snapshot.empty()) {
+        std::error_code ec;
+        fs::remove_all(platform::PathFromText(snapshot).parent_path(), ec);
+    }
 }
 
 void ArchiveConnectionDeleter::operator()(ArchiveConnection* connection) const { delete connection; }
@@ -140,7 +145,7 @@ bool Writable(const std::string& path, bool exists) {
 
 bool ConnectionFor(ArchiveConnection& c, ArchiveAccess access, bool writable, bool hadWal) {
     int flags = SQLITE_OPEN_NOMUTEX;
-    std::string name = c.path;
+    std::string name = c.snapshot.empty() ? c.path : c.snapshot;
     if (access == ArchiveAccess::ReadWrite) {
         flags |= SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE;
     } else {
@@ -158,6 +163,46 @@ bool ConnectionFor(ArchiveConnection& c, ArchiveAccess access, bool writable, bo
     return true;
 }
 
+// A read-only archive with a -wal beside it needs a -shm file beside it too, which SQLite cannot
+// make in a read-only folder and would leave behind in a writable one. It is read from a copy of
+// both in a folder of its own instead, taken away again when the archive is closed. Empty on
+// failure (error set).
+std::string SnapshotOf(const std::string& path, std::string& error) {
+    std::error_code ec;
+    const fs::path folder = fs::temp_directory_path(ec) / ("tarvik-archive-" + std::to_string(std::random_device{}()) +
+                                                          std::to_string(fs::file_time_type::clock::now().time_since_epoch().count()));
+    const fs::path copy = folder / "archive.sqlite";
+    const fs::path from = platform::PathFromText(path);
+    if (!ec) fs::create_directories(folder, ec);
+    if (!ec) fs::copy_file(from, copy, ec);
+    if (!ec) fs::copy_file(platform::PathFromText(path + "-wal"), platform::PathFromText(platform::TextFromPath(copy) + "-wal"), ec);
+    if (!ec) return platform::TextFromPath(copy);
+    error = path + ": cannot be read (it is read-only and has a -wal file; a copy to read could not be made: " +
+            ec.message() + ")";
+    fs::remove_all(folder, ec);
+    return {};
+}
+
+void RemoveUnfinishedArchive(const std::string& path) {
+    std::error_code ec;
+    if (fs::file_size(platform::PathFromText(path), ec) > 0 && !ec) {
+        // Only a file that holds no archive yet: one whose tables were committed stays.
+        sqlite3* db = nullptr;
+        const bool made = sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK &&
+                          sqlite3_exec(db, "SELECT 1 FROM receptions LIMIT 1", nullptr, nullptr, nullptr) == SQLITE_OK;
+        sqlite3_close_v2(db);
+        if (made) return;
+    }
+    for (const char* suffix : {"", "-wal", "-shm", "-journal"}) fs::remove(platform::PathFromText(path + suffix), ec);
+}
+
+// A message about the snapshot, as about the file the user named.
+std::string AsAbout(std::string text, const std::string& snapshot, const std::string& path) {
+    if (snapshot.empty()) return text;
+    for (std::size_t at; (at = text.find(snapshot)) != std::string::npos;) text.replace(at, snapshot.size(), path);
+    return text;
+}
+
 }  // namespace
 
 ArchiveStatus OpenArchive(Archive& archive, const std::string& path, ArchiveAccess access) {
@@ -167,15 +212,29 @@ ArchiveStatus OpenArchive(Archive& archive, const std::string& path, ArchiveAcce
     if (!exists && access == ArchiveAccess::ReadOnly) return {false, path + ": no such archive"};
     const bool writable = Writable(path, exists);
     if (access == ArchiveAccess::ReadWrite && !writable) return {false, path + " is read-only"};
-    if (exists) {
-        if (std::string error = CheckExistingArchive(path, writable); !error.empty()) return {false, error};
-    }
     auto c = std::make_unique<ArchiveConnection>();
     c->path = path;
     c->readOnly = access == ArchiveAccess::ReadOnly;
-    const bool hadWal = fs::exists(platform::PathFromText(path + "-wal"));
-    if (!ConnectionFor(*c, access, writable, hadWal) || !SetUpSchema(*c, !exists, writable) || !PrepareStatements(*c))
-        return {false, c->error};
+    std::error_code ec;
+    const bool hadWal = fs::exists(platform::PathFromText(path + "-wal"), ec);
+    if (exists && !writable && hadWal) {
+        std::string error;
+        c->snapshot = SnapshotOf(path, error);
+        if (c->snapshot.empty()) return {false, error};
+    }
+    const std::string& file = c->snapshot.empty() ? path : c->snapshot;
+    if (exists) {
+        if (std::string error = CheckExistingArchive(file, writable); !error.empty())
+            return {false, AsAbout(error, c->snapshot, path)};
+    }
+    if (!ConnectionFor(*c, access, writable, hadWal) || !SetUpSchema(*c, !exists, writable) || !PrepareStatements(*c)) {
+        const ArchiveStatus failed{false, AsAbout(c->error, c->snapshot, path)};
+        c.reset();
+        // A file this call made and could not make an archive of (a full disk) would be refused by
+        // every later run as "an empty file": it goes again.
+        if (!exists) RemoveUnfinishedArchive(path);
+        return failed;
+    }
     archive.path = path;
     archive.connection.reset(c.release());
     return {};

@@ -6,6 +6,7 @@
 // programs) may use the same file at once: the file runs in WAL mode with a busy timeout, so a
 // writer waits for the other instead of failing.
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <span>
@@ -20,7 +21,7 @@ namespace tarvik {
 
 // The schema this build writes. A file of a higher version is refused and left untouched; one of a
 // lower version is brought up to date once, when it is first opened where it can be written.
-inline constexpr int kArchiveSchemaVersion = 2;
+inline constexpr int kArchiveSchemaVersion = 3;
 
 struct ArchiveConnection;  // the SQLite connection and its prepared statements
 struct ArchiveConnectionDeleter {
@@ -93,10 +94,26 @@ struct AddResult {
     ArchiveStatus status;
     std::int64_t receptionsAdded = 0;         // receptions the archive did not have
     std::int64_t receptionsAlreadyThere = 0;  // held already, from this source or another
-    std::int64_t transmissionsAdded = 0;      // by how many the archive's transmissions grew
+    std::int64_t transmissionsAdded = 0;      // transmissions the archive did not have
+    // Transmissions held before that a new reception showed to be one (a frame heard between two
+    // runs of it joins them): by how many the archive's transmissions shrank.
+    std::int64_t transmissionsJoined = 0;
+    // Lines of a log that hold no frame of the satellite, skipped as its reader skips them.
+    std::int64_t linesSkipped = 0;
+    // A file's adding ended early when asked to (AddFileOptions::stop): the batches before are kept.
+    bool stopped = false;
     // Why a file added nothing although it could be read: its frames are in the archive under
     // another call sign already. Empty otherwise.
     std::string note;
+    // Counts another batch's result in; its failure, when it failed, becomes this one's.
+    void Add(const AddResult& batch) {
+        receptionsAdded += batch.receptionsAdded;
+        receptionsAlreadyThere += batch.receptionsAlreadyThere;
+        transmissionsAdded += batch.transmissionsAdded;
+        transmissionsJoined += batch.transmissionsJoined;
+        linesSkipped += batch.linesSkipped;
+        if (!batch.status.ok) status = batch.status;
+    }
 };
 
 // Adds a batch in one transaction: all of it or (on an error, e.g. a full disk) none of it, and
@@ -105,7 +122,10 @@ struct AddResult {
 // another source (a copy of the file, a frame fetched back) is kept for that source but counted as
 // already there. Transmissions are grouped when the archive is read (see Grouping.h).
 // Callable from any thread that owns its own Archive handle.
-AddResult AddReceptions(Archive& archive, std::span<const Reception> batch);
+// OnlyMissing adds only the receptions no source holds yet (the same station, time and bytes):
+// a live run's capture after the run was killed before it archived its last frames.
+enum class AddMode { All, OnlyMissing };
+AddResult AddReceptions(Archive& archive, std::span<const Reception> batch, AddMode mode = AddMode::All);
 
 // Takes out every reception of one source and the transmissions left with none.
 struct ForgetResult {
@@ -155,7 +175,7 @@ struct ArchiveContents {
 };
 ArchiveContents ListArchiveContents(Archive& archive);
 // The archive in words, a line each: name (the file as the user gave it), transmissions,
-// receptions and span; each station; each source (the paths --forget takes); each download with
+// receptions and span; each station; each source (as --forget takes them); each download with
 // what it misses.
 struct ArchiveDescription {
     ArchiveStatus status;
@@ -203,15 +223,27 @@ std::vector<Reception> TakeReceptions(ReceptionCollector& collector);
 // 8-byte milliseconds or the "YYYY-MM-DD HH:MM:SS[.fff] UTC" text; nullopt when it gives none.
 std::optional<std::int64_t> MetadataReceiveTime(std::span<const std::uint8_t> metadata);
 
+// Whether a reception's receive time is known to the millisecond: a metadata frame's milliseconds or
+// fraction, a live frame's arrival; a log or the network gives whole seconds (a fetched time with
+// a fraction excepted). A time at exactly .000 may be either: the source tells.
+bool ReceiveTimeIsToTheMillisecond(std::optional<std::int64_t> receivedMs, SourceKind kind,
+                                   std::span<const std::uint8_t> metadata);
+
 // The name a file's receptions are stored under: its absolute path, as --forget finds it again.
 std::string FileSourceName(const std::string& path);
 
 // Adds a whole KISS capture or Satnogs log file, in batches of batchSize receptions, each batch
 // committed on its own. A file that cannot be read adds nothing (status.ok false, naming it).
+struct AddFileOptions {
+    std::size_t batchSize = 50000;
+    AddMode mode = AddMode::All;
+    // Asked after every batch: true ends the adding there (AddResult::stopped), what was committed kept.
+    std::function<bool()> stop = {};
+};
 AddResult AddKissFile(Archive& archive, const std::string& path, const std::string& station,
-                      std::size_t batchSize = 50000);
+                      const AddFileOptions& options = {});
 AddResult AddLogFile(Archive& archive, const std::string& path, const std::string& station,
-                     std::size_t batchSize = 50000);
+                     const AddFileOptions& options = {});
 
 // The spans of time already fetched from a frame server for one satellite, so that a fetch asks
 // only for what it lacks. Spans are kept as recorded (overlaps are allowed), both ends inclusive,

@@ -1,5 +1,6 @@
 #include "archive/ArchiveRead.h"
 
+
 #include <algorithm>
 #include <chrono>
 #include <limits>
@@ -16,7 +17,8 @@ constexpr std::int64_t kReadMarginMs = 3600000;
 
 struct Names {
     std::unordered_map<std::int64_t, std::int64_t> stationRank, sourceRank;
-    std::unordered_map<std::int64_t, bool> fetched;
+    std::unordered_map<std::int64_t, std::string> call, source;  // to name a damaged reception
+    std::unordered_map<std::int64_t, SourceKind> kind;
     std::optional<std::int64_t> station;  // the span's station, when it names one
 };
 
@@ -27,19 +29,35 @@ bool LoadNames(ArchiveConnection& c, const ArchiveSpan& span, Names& names) {
     if (s.Prepare(c, "SELECT id, call FROM stations ORDER BY call", false)) {
         while (s.Next()) {
             names.stationRank[s.Int(0)] = static_cast<std::int64_t>(names.stationRank.size());
+            names.call[s.Int(0)] = s.Text(1);
             if (s.Text(1) == span.station) names.station = s.Int(0);
         }
     }
-    if (s.Prepare(c, "SELECT id, kind FROM sources ORDER BY kind, name", false)) {
+    if (s.Prepare(c, "SELECT id, kind, name FROM sources ORDER BY kind, name", false)) {
         while (s.Next()) {
+            names.source[s.Int(0)] = s.Text(2);
             names.sourceRank[s.Int(0)] = static_cast<std::int64_t>(names.sourceRank.size());
-            names.fetched[s.Int(0)] = s.Int(1) == static_cast<int>(SourceKind::Fetched);
+            names.kind[s.Int(0)] = static_cast<SourceKind>(s.Int(1));
         }
     }
     return !c.failed();
 }
 
-void ReadRow(const Statement& s, const Names& names, StoredReception& r) {
+template <typename Map>
+std::string NameOf(const Map& names, std::int64_t id) {
+    const auto found = names.find(id);
+    return found == names.end() || found->second.empty() ? "(none)" : found->second;
+}
+
+// "reception 17 (frame 4 of /data/pass.kss, station OH2ABC, received 2026-12-01 10:15:10.900)".
+std::string ReceptionText(const Names& names, const StoredReception& r) {
+    return "reception " + std::to_string(r.id) + " (frame " + std::to_string(r.position) + " of " +
+           NameOf(names.source, r.source) + ", station " + NameOf(names.call, r.station) + ", received " +
+           (r.receivedMs ? UtcTimeText(*r.receivedMs) : std::string("at no known time")) + ")";
+}
+
+// False when the row no longer matches its checksum (the failure recorded on c).
+bool ReadRow(ArchiveConnection& c, const Statement& s, const Names& names, bool check, StoredReception& r) {
     r.sortMs = s.Int(0);
     r.id = s.Int(1);
     r.receivedMs = s.OptionalInt(2);
@@ -54,8 +72,18 @@ void ReadRow(const Statement& s, const Names& names, StoredReception& r) {
     const auto station = names.stationRank.find(r.station), source = names.sourceRank.find(r.source);
     r.stationRank = station == names.stationRank.end() ? 0 : station->second;
     r.sourceRank = source == names.sourceRank.end() ? 0 : source->second;
-    const auto fetched = names.fetched.find(r.source);
-    r.fetched = fetched != names.fetched.end() && fetched->second;
+    const auto kind = names.kind.find(r.source);
+    const SourceKind sourceKind = kind == names.kind.end() ? SourceKind::File : kind->second;
+    r.fetched = sourceKind == SourceKind::Fetched;
+    r.preciseTime = ReceiveTimeIsToTheMillisecond(r.receivedMs, sourceKind, r.metadata);
+    const ReceptionFields fields{r.sortMs, r.receivedMs, r.source, r.position, r.station, r.hash, r.command,
+                                 r.metadata, r.frame};
+    if (!check || (!s.IsNull(10) && s.Int(10) == ReceptionChecksum(fields))) return true;
+    // Not SQLite's own damage, so its .recover would copy the row as it is: the source is the cure.
+    c.error = c.path + ": " + ReceptionText(names, r) + " is damaged: " +
+              (s.IsNull(10) ? "it has no checksum" : "what it holds no longer matches its checksum") +
+              ". Take its source out (--forget) and add it again, or restore the archive from a copy";
+    return false;
 }
 
 bool InSpan(const ArchiveSpan& span, const GroupedTransmission& t, std::optional<std::size_t> timeRow,
@@ -102,13 +130,13 @@ std::optional<TimeRange> RowTimes(ArchiveConnection& c, const ArchiveSpan& span)
 }  // namespace
 
 bool ReadTransmissions(ArchiveConnection& c, const ArchiveSpan& span, const LoadHooks& hooks,
-                       const std::function<void(const SpanTransmission&)>& sink) {
+                       const std::function<void(const SpanTransmission&)>& sink, bool checkRows) {
     Names names;
     if (!LoadNames(c, span, names)) return false;
     if (!span.station.empty() && !names.station) return true;  // a station the archive never heard
     Statement s;
     const std::string sql = std::string("SELECT sort_ms, id, received_ms, hash, station, source, position, command, "
-                                        "metadata, frame FROM receptions") +
+                                        "metadata, frame, checksum FROM receptions") +
                             (span.sinceMs ? " WHERE sort_ms >= ?1" : "") + " ORDER BY sort_ms, id";
     if (!s.Prepare(c, sql.c_str(), false)) return false;
     if (span.sinceMs) s.Bind(1, *span.sinceMs - kReadMarginMs);
@@ -123,7 +151,7 @@ bool ReadTransmissions(ArchiveConnection& c, const ArchiveSpan& span, const Load
         if (span.untilMs && emitted && *emitted >= *span.untilMs) break;
         if (!s.Next()) break;
         StoredReception& row = NextRow(g);
-        ReadRow(s, names, row);
+        if (!ReadRow(c, s, names, checkRows, row)) break;
         const std::int64_t sortMs = row.sortMs;
         PushRow(g);
         if (hooks.letEventsRun && (++rows & 1023) == 0 &&

@@ -29,8 +29,9 @@ struct SpanTransmission {
 
 // Groups the receptions of the span's time (with a margin before it, so that runs begin as they
 // would reading from the start) and calls sink for each transmission that the span holds, in time
-// order. False after an SQLite error (recorded on c).
+// order. False after an SQLite error or a reception that fails its checksum (recorded on c).
+// checkRows false reads damaged receptions as they are: forgetting, the cure for one, must count them.
 bool ReadTransmissions(ArchiveConnection& c, const ArchiveSpan& span, const LoadHooks& hooks,
-                       const std::function<void(const SpanTransmission&)>& sink);
+                       const std::function<void(const SpanTransmission&)>& sink, bool checkRows = true);
 
 }  // namespace tarvik

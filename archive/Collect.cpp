@@ -10,6 +10,7 @@
 #include "decode/Fields.h"
 #include "input/KissFraming.h"
 #include "input/LineReader.h"
+#include "input/LogLine.h"
 
 namespace tarvik {
 
@@ -84,33 +85,11 @@ bool AddPending(Archive& archive, ReceptionCollector& collector, std::size_t bat
     if (collector.pending.empty() || (!flush && collector.pending.size() < batchSize)) return true;
     std::vector<Reception> batch = TakeReceptions(collector);
     const AddResult added = AddReceptions(archive, batch);
-    total.receptionsAdded += added.receptionsAdded;
-    total.receptionsAlreadyThere += added.receptionsAlreadyThere;
-    total.transmissionsAdded += added.transmissionsAdded;
-    if (!added.status.ok) total.status = added.status;
+    total.Add(added);
     // The next batch reuses the memory of this one rather than growing a new one page by page.
     batch.clear();
     collector.pending.swap(batch);
     return added.status.ok;
-}
-
-int HexValue(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    return -1;
-}
-
-// The frame bytes of a log line's hex; false when the hex is not whole bytes.
-bool HexBytes(std::string_view hex, std::vector<std::uint8_t>& out) {
-    out.clear();
-    if (hex.empty() || hex.size() % 2 != 0) return false;
-    for (std::size_t i = 0; i < hex.size(); i += 2) {
-        const int hi = HexValue(hex[i]), lo = HexValue(hex[i + 1]);
-        if (hi < 0 || lo < 0) return false;
-        out.push_back(static_cast<std::uint8_t>(hi * 16 + lo));
-    }
-    return true;
 }
 
 }  // namespace
@@ -149,6 +128,19 @@ std::optional<std::int64_t> MetadataReceiveTime(std::span<const std::uint8_t> me
     return rest.substr(0, 3) == "UTC" ? ms : std::nullopt;
 }
 
+bool ReceiveTimeIsToTheMillisecond(std::optional<std::int64_t> receivedMs, SourceKind kind,
+                                   std::span<const std::uint8_t> metadata) {
+    if (!receivedMs) return false;
+    if (metadata.empty() || metadata[0] != kMetadataCommand) {
+        // A live frame without metadata has its arrival time; logs and the network write seconds.
+        return kind == SourceKind::Live || *receivedMs % 1000 != 0;
+    }
+    if (MillisecondsTime(metadata.data() + 1, metadata.size() - 1)) return true;
+    std::string_view text = AsText(metadata.subspan(1));
+    if (auto at = text.find("asy: "); at != std::string_view::npos) text.remove_prefix(at + 5);
+    return text.size() > 20 && text[19] == '.';
+}
+
 namespace {
 
 // Takes one frame into the collector; a data frame is written into r (whose buffers are reused)
@@ -183,6 +175,7 @@ struct FileBatch {
     std::vector<Reception> receptions;
     std::size_t used = 0;
     AddResult total;
+    AddMode mode = AddMode::All;
 };
 
 void TakeFileFrame(FileBatch& b, std::span<const std::uint8_t> frame) {
@@ -204,12 +197,9 @@ struct FileFrameSink {
 // Adds the batch when it is full (or, with flush, whatever it holds); false after an error.
 bool AddFileBatch(Archive& archive, FileBatch& b, std::size_t batchSize, bool flush) {
     if (b.used == 0 || (!flush && b.used < batchSize)) return true;
-    const AddResult added = AddReceptions(archive, std::span<const Reception>(b.receptions.data(), b.used));
+    const AddResult added = AddReceptions(archive, std::span<const Reception>(b.receptions.data(), b.used), b.mode);
     b.used = 0;
-    b.total.receptionsAdded += added.receptionsAdded;
-    b.total.receptionsAlreadyThere += added.receptionsAlreadyThere;
-    b.total.transmissionsAdded += added.transmissionsAdded;
-    if (!added.status.ok) b.total.status = added.status;
+    b.total.Add(added);
     return added.status.ok;
 }
 
@@ -227,8 +217,11 @@ std::vector<Reception> TakeReceptions(ReceptionCollector& collector) {
     return taken;
 }
 
-AddResult AddKissFile(Archive& archive, const std::string& path, const std::string& station, std::size_t batchSize) {
+AddResult AddKissFile(Archive& archive, const std::string& path, const std::string& station,
+                      const AddFileOptions& options) {
+    const std::size_t batchSize = options.batchSize;
     FileBatch b;
+    b.mode = options.mode;
     std::ifstream in(platform::PathFromText(path), std::ios::binary);
     if (!in || std::filesystem::is_directory(platform::PathFromText(path))) {
         b.total.status = {false, "Cannot read " + path};
@@ -246,7 +239,12 @@ AddResult AddKissFile(Archive& archive, const std::string& path, const std::stri
         const auto got = static_cast<std::size_t>(in.gcount());
         if (got == 0) break;
         FeedKissBytes(framing, buffer.data(), got, sink);
+        const std::size_t before = b.used;
         ok = AddFileBatch(archive, b, batchSize, false);
+        if (ok && b.used < before && options.stop && options.stop()) {
+            b.total.stopped = true;
+            return b.total;
+        }
     }
     if (ok && in.bad()) {
         b.total.status = {false, "Cannot read " + path + ": a read error stopped the file before its end"};
@@ -258,7 +256,9 @@ AddResult AddKissFile(Archive& archive, const std::string& path, const std::stri
     return b.total;
 }
 
-AddResult AddLogFile(Archive& archive, const std::string& path, const std::string& station, std::size_t batchSize) {
+AddResult AddLogFile(Archive& archive, const std::string& path, const std::string& station,
+                     const AddFileOptions& options) {
+    const std::size_t batchSize = options.batchSize;
     AddResult total;
     std::ifstream in(platform::PathFromText(path), std::ios::binary);
     if (!in || std::filesystem::is_directory(platform::PathFromText(path))) {
@@ -275,17 +275,32 @@ AddResult AddLogFile(Archive& archive, const std::string& path, const std::strin
     const LineScan scan = ForEachLine(
         in,
         [&](std::string_view line) {
-            const std::int64_t position = lineNumber++;
-            if (!ok || line.size() < 21 || line[19] != '|' || !HexBytes(line.substr(20), bytes)) return;
+            // Counted from the end: the log is newest first, and frames of one second decode as its
+            // reader decodes them, last line first.
+            const std::int64_t position = -++lineNumber;
+            if (!ok) return;
+            const LogLine read = ReadLogLine(line, bytes);
+            if (!read.satellite) {
+                ++total.linesSkipped;
+                return;
+            }
             Reception r;
             r.ax25 = bytes;
-            r.receivedMs = ParseUtcTime(std::string(line.substr(0, 19)));
+            r.receivedMs = ParseUtcTime(std::string(read.time));
             r.station = station;
             r.sourceName = collector.sourceName;
             r.position = position;
             collector.pending.push_back(std::move(r));
+            const bool full = collector.pending.size() >= batchSize;
             ok = AddPending(archive, collector, batchSize, false, total);
-        });
+            if (ok && full && options.stop && options.stop()) {
+                total.stopped = true;
+                ok = false;
+            }
+        },
+        {}, [&] { return !ok; });
+    if (total.stopped) return total;
+    total.linesSkipped += scan.tooLong;
     if (ok && !scan.ok) {
         total.status = {false, "Cannot read " + path + ": a read error stopped the file before its end"};
         ok = false;

@@ -87,6 +87,9 @@ struct ArchiveConnection {
     std::map<std::string, std::int64_t> stationIds;
     // -wal and -shm files this handle made by reading, removed again when it closes.
     bool madeWalFiles = false;
+    // The copy read instead of path (a read-only archive with a -wal), in a folder of its own that
+    // goes when the handle closes; empty when path itself is read.
+    std::string snapshot;
 
     bool failed() const { return !error.empty(); }
     // Records SQLite's current message (the first failure only) and returns false.
@@ -142,5 +145,16 @@ bool PrepareStatements(ArchiveConnection& c);
 
 // A 64-bit hash of the AX.25 bytes, the same on every machine.
 std::int64_t FrameHash(std::span<const std::uint8_t> bytes);
+
+// What one stored reception holds, as its checksum covers it.
+struct ReceptionFields {
+    std::int64_t sortMs = 0;
+    std::optional<std::int64_t> receivedMs;
+    std::int64_t source = 0, position = 0, station = 0, hash = 0, command = 0;
+    std::span<const std::uint8_t> metadata, frame;
+};
+// Written with every reception and checked whenever one is read: SQLite checks a file's structure,
+// not what its rows hold, so a flipped bit in a frame would otherwise decode as if received.
+std::int64_t ReceptionChecksum(const ReceptionFields& row);
 
 }  // namespace tarvik

@@ -1,4 +1,4 @@
-// What an archive holds, in words: the stations, the sources (the paths --forget takes), the
+// What an archive holds, in words: the stations, the sources (as --forget takes them), the
 // transmissions and the downloads. tarvik-decode --info prints it, the window's Archive menu shows it.
 #include "archive/Archive.h"
 #include "decode/Decoder.h"
@@ -59,7 +59,7 @@ ArchiveDescription DescribeArchive(Archive& archive, const std::string& name) {
     d.lines.push_back("stations:");
     for (const ArchiveShare& s : contents.stations)
         d.lines.push_back("  " + Call(s.station) + ": " + Plural(s.frames, "frame", "frames") + ", " + Span(s.firstMs, s.lastMs));
-    d.lines.push_back("sources (the paths --forget takes):");
+    d.lines.push_back("sources (as --forget takes them):");
     for (const ArchiveShare& s : contents.sources)
         d.lines.push_back("  " + SourceWords(s) + ": " + Call(s.station) + ", " + Plural(s.frames, "frame", "frames") + ", " +
                           Span(s.firstMs, s.lastMs));

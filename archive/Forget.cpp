@@ -10,7 +10,7 @@ namespace {
 
 std::optional<std::int64_t> CountAll(ArchiveConnection& c) {
     std::int64_t count = 0;
-    if (!ReadTransmissions(c, {}, {}, [&](const SpanTransmission&) { ++count; })) return std::nullopt;
+    if (!ReadTransmissions(c, {}, {}, [&](const SpanTransmission&) { ++count; }, false)) return std::nullopt;
     return count;
 }
 

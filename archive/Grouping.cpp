@@ -15,6 +15,7 @@ struct GroupRun {
     std::vector<int> reception;  // per row
     struct Member {
         std::int64_t station, firstMs;
+        bool precise;  // firstMs is to the millisecond
     };
     std::vector<Member> members;
     GroupRun* older = nullptr;  // the next older open run of the same hash
@@ -48,8 +49,9 @@ GroupRun& StartRun(Grouping& g, StoredReception& row) {
     run->hash = row.hash;
     run->timed = row.receivedMs.has_value();
     run->firstMs = run->lastMs = row.receivedMs.value_or(row.sortMs);
-    run->order = g.nextOrder;
-    if (run->timed) run->members.push_back({row.station, *row.receivedMs});
+    // Runs begun at one time are emitted in the order their first rows were ordered in.
+    run->order = g.nextOrder++;
+    if (run->timed) run->members.push_back({row.station, *row.receivedMs, HasMillisecondTime(row)});
     AddRow(*run, row, 0);
     GroupRun& ref = *run;
     g.pending.push_back(std::move(run));
@@ -78,6 +80,12 @@ bool JoinAsRecordedTwice(GroupRun* run, StoredReception& row) {
         for (std::size_t i = 0; i < run->rows.size() && !sourceThere; ++i)
             sourceThere = run->reception[i] == static_cast<int>(m) && run->rows[i].source == row.source;
         if (sourceThere) continue;
+        // A reception recorded twice has its most precise time: the whole second of a log would
+        // otherwise end the run up to a second early, and part a later station's reception from it.
+        if (HasMillisecondTime(row) && !member.precise) {
+            run->members[m] = {member.station, t, true};
+            run->lastMs = std::max(run->lastMs, t);
+        }
         AddRow(*run, row, static_cast<int>(m));
         return true;
     }
@@ -103,7 +111,7 @@ void Group(Grouping& g, StoredReception& row) {
         const bool stationThere = std::any_of(run.members.begin(), run.members.end(),
                                               [&](const GroupRun::Member& m) { return m.station == row.station; });
         if (t - run.lastMs > kRunGapMs || stationThere) break;
-        run.members.push_back({row.station, t});
+        run.members.push_back({row.station, t, HasMillisecondTime(row)});
         run.lastMs = t;
         AddRow(run, row, static_cast<int>(run.members.size()) - 1);
         return;
@@ -191,7 +199,6 @@ void PushRow(Grouping& g) {
         g.currentMs = row.sortMs;
     }
     g.sameTime.push_back(std::move(row));
-    ++g.nextOrder;
 }
 
 void FinishGrouping(Grouping& g) {
@@ -206,12 +213,15 @@ std::optional<std::int64_t> EmittedBefore(const Grouping& g) {
     return limit;
 }
 
-std::int64_t CountTransmissions(std::vector<StoredReception> rows) {
+GroupCount CountTransmissions(std::vector<StoredReception> rows) {
     std::sort(rows.begin(), rows.end(),
               [](const StoredReception& a, const StoredReception& b) { return a.sortMs < b.sortMs; });
-    std::int64_t count = 0;
+    GroupCount count;
     Grouping g;
-    g.sink = [&](const GroupedTransmission&) { ++count; };
+    g.sink = [&](const GroupedTransmission& t) {
+        ++count.transmissions;
+        count.receptions += t.receptions;
+    };
     for (StoredReception& r : rows) {
         NextRow(g) = std::move(r);
         PushRow(g);

@@ -34,6 +34,7 @@ struct StoredReception {
     // times are broken by these, never by the order rows were added in.
     std::int64_t stationRank = 0, sourceRank = 0;
     bool fetched = false;      // from a frame server
+    bool preciseTime = false;  // receivedMs is to the millisecond (see ReceiveTimeIsToTheMillisecond)
     std::uint8_t command = 0;
     std::vector<std::uint8_t> frame, metadata;
 };
@@ -48,7 +49,7 @@ struct GroupedTransmission {
 };
 
 // Whether a row has a receive time to the millisecond (a log or the network gives whole seconds).
-inline bool HasMillisecondTime(const StoredReception& r) { return r.receivedMs && *r.receivedMs % 1000 != 0; }
+inline bool HasMillisecondTime(const StoredReception& r) { return r.receivedMs && r.preciseTime; }
 
 // The row that gives a set of rows its receive time: the earliest with a millisecond time, else
 // the earliest; nullopt when none has a receive time. `use` picks the rows looked at.
@@ -95,7 +96,11 @@ void FinishGrouping(Grouping& g);
 // The time before which every transmission has been emitted (nullopt before the first row).
 std::optional<std::int64_t> EmittedBefore(const Grouping& g);
 
-// How many transmissions a set of rows makes (any order).
-std::int64_t CountTransmissions(std::vector<StoredReception> rows);
+// How many transmissions a set of rows makes (any order), and how many distinct receptions.
+struct GroupCount {
+    std::int64_t transmissions = 0;
+    std::int64_t receptions = 0;
+};
+GroupCount CountTransmissions(std::vector<StoredReception> rows);
 
 }  // namespace tarvik

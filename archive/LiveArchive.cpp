@@ -26,9 +26,7 @@ AddResult CommitLiveBatch(Archive& archive, std::vector<Reception>& refused, std
 
 AddResult CommitLiveFrames(LiveArchive& live, Archive& archive) {
     const AddResult result = CommitLiveBatch(archive, live.refused, TakeReceptions(live.collector));
-    live.added.receptionsAdded += result.receptionsAdded;
-    live.added.receptionsAlreadyThere += result.receptionsAlreadyThere;
-    live.added.transmissionsAdded += result.transmissionsAdded;
+    live.added.Add(result);
     live.added.status = result.status;
     return result;
 }

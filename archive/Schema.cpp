@@ -33,7 +33,8 @@ CREATE INDEX fetched_spans_by_satellite ON fetched_spans(server, norad, start_ms
 const char* const kReceptions = R"sql(
 CREATE TABLE receptions_new(sort_ms INTEGER NOT NULL, id INTEGER NOT NULL, source INTEGER NOT NULL,
   position INTEGER NOT NULL, station INTEGER NOT NULL, received_ms INTEGER, hash INTEGER NOT NULL,
-  command INTEGER NOT NULL, metadata BLOB, frame BLOB NOT NULL, PRIMARY KEY(sort_ms, id)) WITHOUT ROWID;
+  command INTEGER NOT NULL, metadata BLOB, frame BLOB NOT NULL, checksum INTEGER,
+  PRIMARY KEY(sort_ms, id)) WITHOUT ROWID;
 )sql";
 
 const char* const kReceptionsDone = R"sql(
@@ -51,6 +52,15 @@ INSERT INTO receptions_new(sort_ms, id, source, position, station, received_ms, 
   FROM receptions r JOIN transmissions t ON t.id = r.transmission;
 DROP TABLE receptions;
 DROP TABLE transmissions;
+)sql";
+
+// Version 2 had no checksum: every row gets the one of what it holds now.
+const char* const kAddChecksums = R"sql(
+ALTER TABLE receptions ADD COLUMN checksum INTEGER;
+)sql";
+const char* const kFillChecksums = R"sql(
+UPDATE receptions SET checksum = tarvik_reception_checksum(sort_ms, received_ms, source, position, station, hash,
+  command, metadata, frame);
 )sql";
 
 std::optional<std::int64_t> PragmaValue(sqlite3* db, const char* sql) {
@@ -83,9 +93,13 @@ std::string CheckHeader(const std::string& path) {
     const bool countValid = BigEndian(&h[92], 4) == BigEndian(&h[24], 4);
     const auto size = fs::file_size(platform::PathFromText(path), ec);
     const std::uint64_t expected = static_cast<std::uint64_t>(pageSize) * pages;
+    // An archive copied or moved without its -wal file is the usual cause: its last pages are there.
     if (countValid && !ec && size < expected)
-        return DamagedArchiveText(path, path + ": the file ends after " + std::to_string(size) + " bytes, its header counts " +
-                                            std::to_string(expected));
+        return path + ": the file ends after " + std::to_string(size) + " bytes, its header counts " +
+               std::to_string(expected) + ". If it was copied or moved, its -wal file may have stayed behind: put it " +
+               "beside it as " + platform::TextFromPath(platform::PathFromText(path + "-wal").filename()) +
+               " and open it again. Otherwise the archive is damaged; to save what is readable: sqlite3 '" + path +
+               "' .recover | sqlite3 recovered.sqlite";
     return {};
 }
 
@@ -106,14 +120,37 @@ bool CreateTables(ArchiveConnection& c) {
     return t.Commit();
 }
 
+void ReceptionChecksumFunction(sqlite3_context* context, int, sqlite3_value** values) {
+    const auto blob = [&](int i) {
+        const auto* data = static_cast<const std::uint8_t*>(sqlite3_value_blob(values[i]));
+        return std::span<const std::uint8_t>(data, static_cast<std::size_t>(sqlite3_value_bytes(values[i])));
+    };
+    const auto integer = [&](int i) { return static_cast<std::int64_t>(sqlite3_value_int64(values[i])); };
+    const std::optional<std::int64_t> received =
+        sqlite3_value_type(values[1]) == SQLITE_NULL ? std::nullopt : std::optional<std::int64_t>(integer(1));
+    const ReceptionFields row{integer(0), received, integer(2), integer(3), integer(4), integer(5), integer(6), blob(7), blob(8)};
+    sqlite3_result_int64(context, ReceptionChecksum(row));
+}
+
+bool RegisterFunction(ArchiveConnection& c, const char* name, int arguments,
+                      void (*function)(sqlite3_context*, int, sqlite3_value**)) {
+    if (sqlite3_create_function(c.db, name, arguments, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr, function, nullptr,
+                                nullptr) == SQLITE_OK)
+        return true;
+    return c.Fail(std::string("cannot bring the archive up to date (") + name + ")");
+}
+
 bool Migrate(ArchiveConnection& c) {
     Transaction t(c);
     const auto version = PragmaValue(c.db, "PRAGMA user_version");
     if (!version || *version >= kArchiveSchemaVersion) return t.Commit();  // done by another program meanwhile
-    sqlite3_create_function(c.db, "tarvik_frame_hash", 1, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr,
-                            FrameHashFunction, nullptr, nullptr);
+    if (!RegisterFunction(c, "tarvik_frame_hash", 1, FrameHashFunction) ||
+        !RegisterFunction(c, "tarvik_reception_checksum", 9, ReceptionChecksumFunction))
+        return false;
     const std::string done = "PRAGMA user_version = " + std::to_string(kArchiveSchemaVersion) + ";";
-    c.Exec(kReceptions) && c.Exec(kFromVersion1) && c.Exec(kReceptionsDone) && c.Exec(done.c_str());
+    const bool tables = *version == 1 ? c.Exec(kReceptions) && c.Exec(kFromVersion1) && c.Exec(kReceptionsDone)
+                                      : c.Exec(kAddChecksums);
+    tables && c.Exec(kFillChecksums) && c.Exec(done.c_str());
     return t.Commit();
 }
 
@@ -242,22 +279,43 @@ bool PrepareStatements(ArchiveConnection& c) {
            s.readNextId.Prepare(c, "SELECT value FROM counters WHERE name = 'next_reception'") &&
            s.writeNextId.Prepare(c, "UPDATE counters SET value = ?1 WHERE name = 'next_reception'") &&
            s.insertReception.Prepare(c, "INSERT INTO receptions(sort_ms, id, source, position, station, received_ms, "
-                                        "hash, command, metadata, frame) VALUES(?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10)") &&
+                                        "hash, command, metadata, frame, checksum) "
+                                        "VALUES(?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11)") &&
            s.nearbyKeys.Prepare(c, "SELECT hash, received_ms FROM receptions WHERE sort_ms >= ?1 AND sort_ms <= ?2 "
                                    "AND received_ms IS NOT NULL LIMIT ?3") &&
-           s.chainRows.Prepare(c, "SELECT sort_ms, id, received_ms, station, source, position, frame FROM receptions "
+           s.chainRows.Prepare(c, "SELECT sort_ms, id, received_ms, station, source, position, frame, metadata, "
+                                  "(SELECT kind FROM sources WHERE sources.id = receptions.source) FROM receptions "
                                   "WHERE sort_ms >= ?1 AND sort_ms <= ?2 AND hash = ?3 AND received_ms IS NOT NULL") &&
            s.sameUntimed.Prepare(c, "SELECT count(*) FROM receptions WHERE sort_ms = ?5 AND source = ?1 AND "
                                     "position = ?2 AND received_ms IS NULL AND hash = ?3 AND frame = ?4");
 }
 
+namespace {
+
+constexpr std::uint64_t kMultiplier = 0x9E3779B97F4A7C15ULL;
+
+std::uint64_t Mix(std::uint64_t x) {
+    x ^= x >> 31;
+    x *= 0xBF58476D1CE4E5B9ULL;
+    return x ^ (x >> 29);
+}
+
+}  // namespace
+
+std::int64_t ReceptionChecksum(const ReceptionFields& row) {
+    std::uint64_t h = static_cast<std::uint64_t>(FrameHash(row.frame));
+    const auto take = [&](std::uint64_t value) { h = (h ^ Mix(value)) * kMultiplier; };
+    take(static_cast<std::uint64_t>(FrameHash(row.metadata)));
+    // A missing receive time differs from every time, 0 included.
+    take(row.receivedMs ? static_cast<std::uint64_t>(*row.receivedMs) : 0x8000000000000001ULL);
+    take(row.receivedMs ? 1 : 0);
+    for (const std::int64_t v : {row.sortMs, row.source, row.position, row.station, row.hash, row.command})
+        take(static_cast<std::uint64_t>(v));
+    return static_cast<std::int64_t>(Mix(h));
+}
+
 std::int64_t FrameHash(std::span<const std::uint8_t> bytes) {
-    constexpr std::uint64_t kMultiplier = 0x9E3779B97F4A7C15ULL;
-    const auto mix = [](std::uint64_t x) {
-        x ^= x >> 31;
-        x *= 0xBF58476D1CE4E5B9ULL;
-        return x ^ (x >> 29);
-    };
+    const auto mix = Mix;
     std::uint64_t h = bytes.size() * kMultiplier;
     std::size_t i = 0;
     for (; i + 8 <= bytes.size(); i += 8) {

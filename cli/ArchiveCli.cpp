@@ -7,6 +7,7 @@
 #include <ostream>
 
 #include "cli/Options.h"
+#include "cli/StopSignals.h"
 #include "downloads/Missing.h"
 #include "export/FilePlatform.h"
 #include "settings/ConfFile.h"
@@ -60,11 +61,32 @@ std::string NotRegularFile(const CliOptions& options) {
     return {};
 }
 
+namespace {
+
+// What a stop while adding files kept: the files before, part of the one at hand (stoppedInside),
+// and which were not added.
+std::string StoppedAddingText(const std::vector<std::string>& files, std::size_t at, bool stoppedInside) {
+    std::string text;
+    const std::size_t whole = stoppedInside ? at : at + 1;
+    if (whole > 0) text += std::to_string(whole) + (whole == 1 ? " file was" : " files were") + " added whole";
+    if (stoppedInside) text += std::string(whole > 0 ? ", " : "") + "the first part of " + files[at] + " is kept";
+    std::string rest;
+    for (std::size_t i = at + 1; i < files.size(); ++i) rest += (rest.empty() ? "" : ", ") + files[i];
+    if (!rest.empty()) text += "; not added: " + rest;
+    return text + ". The same command again adds the rest; nothing is added twice";
+}
+
+}  // namespace
+
 std::string ArchiveAddedText(const AddResult& added) {
     std::string text = "archive: " + std::to_string(added.receptionsAdded) + " receptions added, " +
                        std::to_string(added.transmissionsAdded) + " new transmissions";
     if (added.receptionsAlreadyThere > 0)
         text += ", " + std::to_string(added.receptionsAlreadyThere) + " receptions already there";
+    if (added.transmissionsJoined > 0)
+        text += ", " + std::to_string(added.transmissionsJoined) + " transmissions found to be one with another";
+    if (added.linesSkipped > 0)
+        text += ", " + std::to_string(added.linesSkipped) + " log lines skipped (no frame of the satellite)";
     return text;
 }
 
@@ -81,8 +103,21 @@ int RunForget(const CliOptions& options, std::ostream& out, std::ostream& err) {
         err << "tarvik-decode: " << opened.error << "\n";
         return 1;
     }
-    const std::string source = FileSourceName(options.forget);
-    const ForgetResult forgot = ForgetSource(archive, SourceKind::File, source);
+    // A source as --info lists it: a file's path (as given, or as listed), "live tcp:HOST:PORT", or a
+    // fetched observation's name.
+    std::vector<std::pair<SourceKind, std::string>> candidates = {{SourceKind::File, FileSourceName(options.forget)},
+                                                                   {SourceKind::Fetched, options.forget}};
+    if (options.forget.rfind("live ", 0) == 0) candidates.insert(candidates.begin(), {SourceKind::Live, options.forget.substr(5)});
+    ForgetResult forgot;
+    std::string source = candidates.back().second;
+    for (const auto& [kind, name] : candidates) {
+        forgot = ForgetSource(archive, kind, name);
+        if (!forgot.status.ok || forgot.receptionsRemoved > 0) {
+            source = name;
+            break;
+        }
+    }
+    if (forgot.status.ok && forgot.receptionsRemoved == 0) source = FileSourceName(options.forget);
     if (!forgot.status.ok) {
         err << "tarvik-decode: " << forgot.status.error << "\n";
         return 1;
@@ -105,11 +140,16 @@ bool OpenArchiveForAdding(Archive& archive, const std::string& path, std::ostrea
 bool AddCapturesToArchive(Archive& archive, const std::vector<std::string>& files, bool satnogs,
                           const std::string& station, std::ostream& out, std::ostream& err) {
     AddResult total;
-    for (const std::string& path : files) {
-        const AddResult added = satnogs ? AddLogFile(archive, path, station) : AddKissFile(archive, path, station);
-        total.receptionsAdded += added.receptionsAdded;
-        total.receptionsAlreadyThere += added.receptionsAlreadyThere;
-        total.transmissionsAdded += added.transmissionsAdded;
+    // Ctrl+C, SIGTERM or SIGHUP while adding ends it between batches, with what was kept said.
+    WatchStopSignals();
+    AddFileOptions options;
+    options.stop = [] { return StopRequested(); };
+    for (std::size_t i = 0; i < files.size(); ++i) {
+        const std::string& path = files[i];
+        const AddResult added = satnogs ? AddLogFile(archive, path, station, options) : AddKissFile(archive, path, station, options);
+        AddResult counted = added;
+        counted.status = {};
+        total.Add(counted);
         if (!added.note.empty())
             err << "tarvik-decode: " << added.note << " (--forget " << path << " first to add it under another)\n";
         if (!added.status.ok) {
@@ -117,9 +157,24 @@ bool AddCapturesToArchive(Archive& archive, const std::vector<std::string>& file
             total.status = added.status;
             break;
         }
+        if (added.stopped || (StopRequested() && i + 1 < files.size())) {
+            err << "tarvik-decode: stopped while adding to the archive: " << StoppedAddingText(files, i, added.stopped) << "\n";
+            total.status = {false, "stopped"};
+            break;
+        }
     }
     out << ArchiveAddedText(total) << "\n";
     return total.status.ok;
+}
+
+void AddWhatACaptureHolds(Archive& archive, const std::string& capture, const std::string& station, std::ostream& err) {
+    const AddResult added = AddKissFile(archive, capture, station, {.mode = AddMode::OnlyMissing});
+    if (!added.status.ok)
+        err << "tarvik-decode: " << added.status.error << "; the frames of " << capture
+            << " that the archive lacks are not added" << std::endl;
+    else if (added.receptionsAdded > 0)
+        err << "tarvik-decode: archive: " << added.receptionsAdded << " frames of " << capture
+            << " that an earlier run had not archived were added" << std::endl;
 }
 
 void StartLiveArchiving(LiveArchiving& live, Archive& archive, const std::string& source, const std::string& station) {

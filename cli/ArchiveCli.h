@@ -45,6 +45,9 @@ struct LiveArchiving {
     LiveArchive live;
     bool failed = false;  // the last commit was refused: said once until one works again
 };
+// Adds the frames of an earlier live run's capture that the archive lacks (a run killed before its
+// last commit) and says how many.
+void AddWhatACaptureHolds(Archive& archive, const std::string& capture, const std::string& station, std::ostream& err);
 void StartLiveArchiving(LiveArchiving& live, Archive& archive, const std::string& source, const std::string& station);
 void TakeLiveFrame(LiveArchiving& live, const std::string& frame, std::int64_t arrivalMs);
 // Commits what is pending; a refusal is said on err once until a commit works again.

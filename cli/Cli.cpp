@@ -50,6 +50,8 @@ void DecodeLive(CliRun& run) {
     if (run.archive.IsOpen()) {
         const auto endpoint = run.opt.kissTcp.empty() ? ParseSerialEndpoint(run.opt.kissSerial) : ParseTcpEndpoint(run.opt.kissTcp);
         const std::string source = endpoint ? ArchiveSourceName(*endpoint) : run.opt.kissTcp + run.opt.kissSerial;
+        if (const std::string earlier = EarlierCapture(run.opt); !earlier.empty())
+            AddWhatACaptureHolds(run.archive, earlier, run.station, run.err);
         StartLiveArchiving(archiving, run.archive, source, run.station);
         tap.onFrame = [&](const std::string& frame, std::int64_t arrivalMs) { TakeLiveFrame(archiving, frame, arrivalMs); };
         tap.everySecond = [&] { CommitLiveFrames(archiving, run.err); };
@@ -76,6 +78,7 @@ void DecodeCaptures(CliRun& run) {
     LoadHooks hooks;
     hooks.error = [&](const std::string& text) { Fail(run, text); };
     hooks.warning = [&](const std::string& text) { run.err << "tarvik-decode: warning: " << text << "\n"; };
+    hooks.linesSkipped = hooks.warning;
     ResetForOpen(run.state, !satnogs);
     if (satnogs) run.state.hexDump.Clear();  // a fresh Satnogs load: record lines only
     for (const auto& path : run.queue) {

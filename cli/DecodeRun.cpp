@@ -213,7 +213,9 @@ int FinishDecodeRun(CliRun& run) {
         !AddCapturesToArchive(run.archive, run.queue, options.satnogs, run.station, summary, run.err))
         run.archiveFailed = true;
     if (run.captureFailed || run.archiveFailed) run.status = 1;
-    PrintSummary(run, summary);
+    // A run that only sends the queue decoded nothing to sum up.
+    const bool queueOnly = run.submitter && !options.Live() && run.queue.empty() && options.continuum.empty();
+    if (!queueOnly) PrintSummary(run, summary);
     if (run.submitter && !run.submitter->Finish(summary, run.err)) run.status = 1;
     return run.status;
 }

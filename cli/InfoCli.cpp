@@ -1,5 +1,5 @@
 // tarvik-decode --archive FILE --info: what the archive holds, in words: the stations, the sources
-// (the paths --forget takes), the transmissions and the downloads.
+// (as --forget takes them), the transmissions and the downloads.
 #include <ostream>
 
 #include "archive/Archive.h"

@@ -45,7 +45,11 @@ void ReportEvents(LiveRun& run, std::ostream& err) {
         err << std::endl;
     });
     QObject::connect(&run, &LiveRun::captureFailed, [&err](const QString& message) {
-        err << "tarvik-decode: " << message.toStdString() << "; decoding goes on" << std::endl;
+        err << "tarvik-decode: " << message.toStdString() << "; decoding goes on, the frames wait to be written"
+            << std::endl;
+    });
+    QObject::connect(&run, &LiveRun::captureResumed, [&err](const QString& message) {
+        err << "tarvik-decode: " << message.toStdString() << std::endl;
     });
 }
 
@@ -93,6 +97,17 @@ void RunUntilClosedOrStopped(LiveRun& run, bool reconnect) {
 }
 
 }  // namespace
+
+std::string EarlierCapture(const CliOptions& options) {
+    if (options.capture.empty()) {
+        const QString latest = LatestCapture(CurrentFolder());
+        return latest.isEmpty() ? std::string() : CapturePathText(latest);
+    }
+    std::error_code ec;
+    const std::filesystem::path given = platform::PathFromText(options.capture);
+    return std::filesystem::is_regular_file(given, ec) && std::filesystem::file_size(given, ec) > 0 && !ec
+               ? options.capture : std::string();
+}
 
 LiveCliResult DecodeLiveSource(const CliOptions& options, DecoderState& state, char decimalSeparator,
                                std::ostream& out, std::ostream& err, const LiveFrameTap& tap) {

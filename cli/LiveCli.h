@@ -25,6 +25,10 @@ struct LiveFrameTap {
     std::function<void()> everySecond;
 };
 
+// The capture an earlier run left that this one continues: --capture when it holds anything, else
+// the newest in the captures folder. Empty when there is none.
+std::string EarlierCapture(const CliOptions& options);
+
 // Decodes the source the options name into state, appending the capture; events go to err.
 LiveCliResult DecodeLiveSource(const CliOptions& options, DecoderState& state, char decimalSeparator,
                                std::ostream& out, std::ostream& err, const LiveFrameTap& tap = {});

@@ -70,8 +70,9 @@ std::string FromArchiveConflict(const CliOptions& o, const GivenOptions& given) 
     return {};
 }
 
-std::string OutputConflict(const CliOptions& o) {
-    const bool otherInput = o.Live() || !o.fromArchive.empty() || !o.forget.empty() || o.info;
+std::string OutputConflict(const CliOptions& o, const GivenOptions& given) {
+    // --submit alone sends what the queue holds from earlier runs.
+    const bool otherInput = o.Live() || !o.fromArchive.empty() || !o.forget.empty() || o.info || given.Has("--submit");
     if (o.files.empty() && o.continuum.empty() && !otherInput) return "no input file";
     if (!o.images.empty() && o.downloads.empty()) return "--images needs --downloads";
     return {};
@@ -93,7 +94,7 @@ std::string OptionsConflict(const CliOptions& o, const GivenOptions& given) {
     for (const char* name : {"--url", "--token-file", "--rate"})
         if (given.Has(name)) return std::string(name) + " needs --fetch";
     for (const std::string& problem : {LiveConflict(o), SubmitConflict(o, given), ArchiveConflict(o, given),
-                                       FromArchiveConflict(o, given), OutputConflict(o)})
+                                       FromArchiveConflict(o, given), OutputConflict(o, given)})
         if (!problem.empty()) return problem;
     return {};
 }

@@ -37,6 +37,10 @@ std::string ReadLiveSource(const CliOptions& o) {
 }
 
 std::string ReadSpan(const GivenOptions& given, ArchiveSpan& span) {
+    // An empty bound is a script's unset variable, not "no bound": the span would widen silently.
+    for (const auto& [name, value] : {std::pair{"--since", &given.since}, std::pair{"--until", &given.until}})
+        if (given.Has(name) && value->empty())
+            return std::string(name) + " needs a UTC time such as 2026-12-01 or 2026-12-01T10:30:00Z, not an empty text";
     const SpanReading reading = ReadTimeSpan(given.since, given.until);
     span.sinceMs = reading.sinceMs;
     span.untilMs = reading.untilMs;

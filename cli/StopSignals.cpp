@@ -1,6 +1,7 @@
 #include "cli/StopSignals.h"
 
 #include <csignal>
+#include <initializer_list>
 
 #ifdef _WIN32
 #include <windows.h>
@@ -30,8 +31,8 @@ void WatchStopSignals() {
 #ifdef _WIN32
     SetConsoleCtrlHandler(OnConsoleEvent, TRUE);
 #else
-    std::signal(SIGINT, OnStopSignal);
-    std::signal(SIGTERM, OnStopSignal);
+    // A closed terminal or SSH session sends SIGHUP: the run ends as at SIGTERM, every output written.
+    for (int number : {SIGINT, SIGTERM, SIGHUP}) std::signal(number, OnStopSignal);
 #endif
 }
 

@@ -107,10 +107,16 @@ void CliSubmitter::SendUntilSettled() {
     });
     watch.start(20);
     if (!forwarder_->Settled()) loop.exec();
-    if (forwarder_->Settled() || stopSeen) return;
+    if (forwarder_->Settled()) return;
+    const QString last = forwarder_->LastFailure();
+    if (stopSeen) {
+        // Frames left because the user stopped the run, not because the server failed them.
+        stopReason_ = "sending was stopped (Ctrl+C, SIGTERM or SIGHUP) before every frame was sent";
+        if (!last.isEmpty()) stopReason_ += "; the last failure: " + last.toStdString();
+        return;
+    }
     // Out of time with frames left: say why, so that a silent server is not taken for a slow one.
     const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(Clock::now() - start).count();
-    const QString last = forwarder_->LastFailure();
     if (last.isEmpty())
         stopReason_ = "no answer within " + std::to_string(seconds) + " s from " + station_;
     else

@@ -42,9 +42,12 @@ QString StatusText(QNetworkReply* reply, int status) {
     return phrase.isEmpty() ? QString::number(status) : QString::number(status) + QLatin1Char(' ') + phrase;
 }
 
-// Why the queue's lock could not be taken, naming the lock file so that the user can act.
-std::string LockRefusal(QLockFile& lock, const std::string& name) {
+// Why the queue's lock could not be taken, naming the lock file and what was found there so that
+// the user can act.
+std::string LockRefusal(QLockFile& lock, const QString& lockPath, const std::string& name) {
     const std::string lockName = name + ".lock";
+    const QFileInfo found(lockPath);
+    if (found.isDir()) return "cannot create " + lockName + ": a folder of that name is in the way";
     if (lock.error() == QLockFile::PermissionError) return "cannot create " + lockName + ": permission denied";
     if (lock.error() != QLockFile::LockFailedError) return "cannot create " + lockName + " beside the queue file";
     qint64 pid = 0;
@@ -54,7 +57,11 @@ std::string LockRefusal(QLockFile& lock, const std::string& name) {
         host.compare(QSysInfo::machineHostName(), Qt::CaseInsensitive) != 0)
         return name + " is in use by a program on the computer " + host.toStdString() + " (" + lockName +
                "); if no program on that computer sends from this queue, remove " + lockName;
-    return name + " is in use by another program (" + lockName + ")";
+    if (lock.getLockInfo(&pid, &host, &program) && pid > 0) return name + " is in use by another program (" + lockName + ")";
+    // Left empty or unreadable by a crash while it was written (taken over once a minute old).
+    return name + " may be in use: " + lockName + " names no program (" +
+           (found.size() == 0 ? std::string("an empty file") : std::string("its text is not a lock's")) +
+           "); if no program sends from this queue, remove it, or wait a minute and it is taken over";
 }
 
 // A lock that names no program (left empty or unreadable by a crash while it was written) and is
@@ -107,9 +114,16 @@ QueueOpenResult Forwarder::Open(const std::filesystem::path& queueFile) {
         refused.error = "cannot create " + name + ": no such folder";
         return refused;
     }
-    if (std::filesystem::exists(queueFile, ec) && !std::filesystem::is_regular_file(queueFile, ec)) {
-        // A pipe would block the first read for good.
-        refused.error = name + " is not a regular file";
+    // A pipe (or a device) would block the first read, or the lock's open, for good.
+    for (const char* suffix : {"", ".sent", ".rejected", ".lock"}) {
+        std::filesystem::path file = queueFile;
+        file += suffix;
+        const auto status = std::filesystem::status(file, ec);
+        // A folder in the way fails at once, where it is written, and is said there.
+        if (!std::filesystem::exists(status) || std::filesystem::is_regular_file(status) ||
+            std::filesystem::is_directory(status))
+            continue;
+        refused.error = PathText(file) + " is not a regular file";
         return refused;
     }
     auto lockPath = std::make_unique<LockPath>(queueFile);
@@ -117,7 +131,7 @@ QueueOpenResult Forwarder::Open(const std::filesystem::path& queueFile) {
     auto lock = std::make_unique<QLockFile>(lockPath->name());
     lock->setStaleLockTime(0);  // only a lock of a program still running counts
     if (!lock->tryLock()) {
-        refused.error = LockRefusal(*lock, name);
+        refused.error = LockRefusal(*lock, lockPath->name(), name);
         return refused;
     }
     lock_ = std::move(lock);

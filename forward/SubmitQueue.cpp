@@ -1,5 +1,6 @@
 #include "forward/SubmitQueue.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <fstream>
@@ -81,6 +82,20 @@ bool SplitFrameLine(std::string_view line, std::string_view& timestamp, std::str
     return IsTimestamp(timestamp) && IsFrameHex(hex);
 }
 
+std::string KeyText(std::uint64_t key);
+
+// A queue line is "TIMESTAMP HEX CHECK", the check being the frame's key: a line cut short or
+// changed on disk is told from a whole one (a frame cut short is still valid hex). Queues of
+// earlier versions have no checks; in a file whose lines have them, a line without one is damaged.
+enum class QueueLine { Whole, WithoutCheck, Damaged };
+
+QueueLine ReadQueueLine(std::string_view line, std::string_view& timestamp, std::string_view& hex) {
+    if (!SplitFrameLine(line, timestamp, hex)) return QueueLine::Damaged;
+    const std::string_view rest = line.substr(kTimestampSize + 1 + hex.size());
+    if (rest.empty()) return QueueLine::WithoutCheck;
+    return rest == " " + KeyText(FrameKey(timestamp, hex)) ? QueueLine::Whole : QueueLine::Damaged;
+}
+
 std::string KeyText(std::uint64_t key) {
     static constexpr char kDigits[] = "0123456789abcdef";
     std::string text(16, '0');
@@ -119,6 +134,17 @@ bool ReadFinished(SubmitQueue& queue, std::unordered_set<std::uint64_t>& finishe
     return true;
 }
 
+// Lines of the queue file that are not sent: kept aside in the rejected file, said in a warning.
+struct DamagedLines {
+    std::string rejected;  // for the rejected file
+    void Keep(SubmitQueue& queue, QueueOpenResult& result, std::string_view line, const std::string& why) {
+        result.warnings.push_back(PathText(queue.path) + ": " + why + "; it is not sent and is kept in " +
+                                  PathText(queue.rejectedPath));
+        rejected.append(line);
+        rejected += " 0 damaged in the queue file, not sent\n";
+    }
+};
+
 // True when the file needs a rewrite (a line was dropped or is finished with).
 bool ReadPending(SubmitQueue& queue, const std::unordered_set<std::uint64_t>& finished, QueueOpenResult& result) {
     const FileText read = ReadWhole(queue.path);
@@ -129,14 +155,19 @@ bool ReadPending(SubmitQueue& queue, const std::unordered_set<std::uint64_t>& fi
     bool torn = false;
     const auto lines = Lines(read.text, torn);
     bool rewrite = torn;
+    DamagedLines damaged;
     if (torn)
-        result.warnings.push_back(PathText(queue.path) + ": the last line was cut short (the program stopped while " +
-                                  "writing it); that frame is dropped, the others are kept");
+        damaged.Keep(queue, result, std::string_view(read.text).substr(read.text.rfind('\n') + 1),
+                     "the last line was cut short (the program stopped while writing it)");
+    std::string_view timestamp, hex;
+    const bool checked = std::any_of(lines.begin(), lines.end(), [&](std::string_view line) {
+        return ReadQueueLine(line, timestamp, hex) == QueueLine::Whole;
+    });
     for (std::size_t n = 0; n < lines.size(); ++n) {
-        std::string_view timestamp, hex;
-        if (!SplitFrameLine(lines[n], timestamp, hex)) {
-            result.warnings.push_back(PathText(queue.path) + ": line " + std::to_string(n + 1) +
-                                      " is not a timestamp and a frame; it is dropped");
+        const QueueLine kind = ReadQueueLine(lines[n], timestamp, hex);
+        if (kind == QueueLine::Damaged || (checked && kind == QueueLine::WithoutCheck)) {
+            if (!lines[n].empty())
+                damaged.Keep(queue, result, lines[n], "line " + std::to_string(n + 1) + " is damaged (not a whole frame line)");
             rewrite = true;
             continue;
         }
@@ -148,15 +179,15 @@ bool ReadPending(SubmitQueue& queue, const std::unordered_set<std::uint64_t>& fi
         queue.entries.emplace(queue.nextSequence++, QueuedFrame{std::string(timestamp), std::string(hex)});
     }
     queue.linesInFile = lines.size();
+    if (!damaged.rejected.empty()) {
+        // Kept aside before the rewrite drops them from the queue file.
+        const WriteResult kept = AppendToFile(queue.rejectedPath, damaged.rejected);
+        if (!kept.ok) result.error = "cannot keep the damaged lines aside: " + kept.Message();
+    }
     return rewrite;
 }
 
-void WriteQueueLine(std::string& out, const QueuedFrame& frame) {
-    out += frame.timestamp;
-    out += ' ';
-    out += frame.hex;
-    out += '\n';
-}
+void WriteQueueLine(std::string& out, const QueuedFrame& frame) { out += QueueLineText(frame.timestamp, frame.hex); }
 
 // One line of text for the rejected file: control characters become spaces, at most 200 bytes.
 std::string FirstLine(std::string_view reply) {
@@ -203,6 +234,13 @@ std::uint64_t FrameKey(std::string_view timestamp, std::string_view hex) {
     mix(" ");
     mix(hex);
     return h;
+}
+
+std::string QueueLineText(std::string_view timestamp, std::string_view hex) {
+    std::string line;
+    line.reserve(timestamp.size() + hex.size() + 19);
+    line.append(timestamp).append(" ").append(hex).append(" ").append(KeyText(FrameKey(timestamp, hex))).append("\n");
+    return line;
 }
 
 QueueOpenResult OpenQueue(SubmitQueue& queue, const fs::path& path) {

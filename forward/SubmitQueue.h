@@ -48,6 +48,10 @@ std::string PathText(const std::filesystem::path& path);
 // The key that tells one frame with one receive time from every other.
 std::uint64_t FrameKey(std::string_view timestamp, std::string_view hex);
 
+// One line of the queue file: "TIMESTAMP HEX CHECK" and its line end; the check (the frame's key)
+// tells a line cut short or changed on disk from a whole one. Lines of earlier versions lack it.
+std::string QueueLineText(std::string_view timestamp, std::string_view hex);
+
 // Reads the three files (missing ones are empty) and makes sure the queue file can be written.
 // A queue file cut short by a crash loses only its torn last line.
 QueueOpenResult OpenQueue(SubmitQueue& queue, const std::filesystem::path& path);

@@ -13,22 +13,82 @@ namespace {
 
 constexpr unsigned char kFend = kKissFend, kFesc = kKissFesc, kTfend = kKissTfend, kTfesc = kKissTfesc;
 
-void MarkCaptureFailed(CaptureFile& capture, const char* what, LiveFeedResult& result) {
-    if (!capture.error.empty()) return;
+void StartFailing(CaptureFile& capture, const char* what, std::int64_t nowMs, LiveFeedResult& result) {
     capture.error = "Cannot write the capture " + capture.path + ": " + what;
-    result.captureFailed = true;
+    capture.failing = true;
+    capture.retryAtMs = nowMs + kCaptureRetryMs;
     capture.out.close();
+    result.captureFailed = true;
 }
 
-void WriteCapture(CaptureFile& capture, const std::string& bytes, LiveFeedResult& result) {
-    if (!capture.out.is_open() || !capture.error.empty()) return;
+// Writes bytes at the end of the open capture; false when the system refused (why in what).
+bool Append(CaptureFile& capture, const std::string& bytes, const char*& what) {
     errno = 0;
     capture.out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
     // Flushed per frame: a crash loses at most the frame in flight.
     capture.out.flush();
+    if (!capture.out) {
+        what = errno ? std::strerror(errno) : "the write failed";
+        return false;
+    }
+    capture.wholeSize += bytes.size();
     capture.anyWritten = true;
-    if (!capture.out) MarkCaptureFailed(capture, errno ? std::strerror(errno) : "the write failed", result);
+    return true;
 }
+
+// Cuts off what a failed write left of a frame and writes the frames that waited.
+void TryResuming(CaptureFile& capture, std::int64_t nowMs, LiveFeedResult& result) {
+    capture.retryAtMs = nowMs + kCaptureRetryMs;
+    std::error_code ec;
+    const std::filesystem::path file = platform::PathFromText(capture.path);
+    if (std::filesystem::file_size(file, ec) > capture.wholeSize && !ec) std::filesystem::resize_file(file, capture.wholeSize, ec);
+    if (ec) return;
+    capture.out.clear();
+    capture.out.open(file, std::ios::binary | std::ios::app);
+    const char* what = nullptr;
+    if (!capture.out.is_open() || !Append(capture, capture.backlog, what)) {
+        capture.out.close();
+        return;
+    }
+    capture.failing = false;
+    std::string().swap(capture.backlog);
+    capture.framesResumed = capture.framesWaiting;
+    capture.framesWaiting = 0;
+    if (capture.framesLost == 0) capture.error.clear();
+    else capture.error = "the capture " + capture.path + " lacks " + std::to_string(capture.framesLost) +
+                         " frames received while it could not be written";
+    result.captureResumed = true;
+}
+
+void WriteCapture(CaptureFile& capture, const std::string& bytes, std::int64_t nowMs, LiveFeedResult& result) {
+    if (capture.failing) {
+        if (capture.backlog.size() + bytes.size() <= kCaptureBacklogBytes) {
+            capture.backlog += bytes;
+            ++capture.framesWaiting;
+        } else {
+            ++capture.framesLost;
+        }
+        if (nowMs >= capture.retryAtMs) TryResuming(capture, nowMs, result);
+        return;
+    }
+    if (!capture.out.is_open() || !capture.error.empty()) return;
+    const char* what = nullptr;
+    if (Append(capture, bytes, what)) return;
+    capture.backlog = bytes;
+    capture.framesWaiting = 1;
+    StartFailing(capture, what, nowMs, result);
+}
+
+}  // namespace
+
+std::string CaptureResumedText(const CaptureFile& capture) {
+    std::string text = "the capture " + capture.path + " is written again";
+    if (capture.framesLost > 0)
+        return text + "; " + std::to_string(capture.framesLost) + " frames received meanwhile are not in it";
+    return text + "; the " + std::to_string(capture.framesResumed) + " frames received meanwhile are in it";
+}
+
+namespace {
 
 void TakeFrame(LiveSession& s, DecoderState& state, std::int64_t arrivalMs, LiveFeedResult& result) {
     const std::string& frame = s.framer.frame;
@@ -38,7 +98,7 @@ void TakeFrame(LiveSession& s, DecoderState& state, std::int64_t arrivalMs, Live
     // Without metadata of its own the stream would lose its receive times in the capture.
     if (!s.sourceSendsMetadata) AppendKissFrame(s.pending, TimeFrame(arrivalMs));
     AppendKissFrame(s.pending, frame);
-    WriteCapture(s.capture, s.pending, result);
+    WriteCapture(s.capture, s.pending, arrivalMs, result);
     result.frames += FeedKiss(state, s.reader, reinterpret_cast<const unsigned char*>(s.pending.data()), s.pending.size());
     ++s.framesTaken;
 }
@@ -111,10 +171,15 @@ bool OpenCapture(LiveSession& session, const std::string& path) {
         c.error = "Cannot write the capture " + path + ": " + (errno ? std::strerror(errno) : "cannot open the file");
         return false;
     }
+    c.wholeSize = std::filesystem::file_size(platform::PathFromText(path), ec);
+    if (ec) c.wholeSize = 0;
     if (lastByte >= 0 && lastByte != kFend) {
-        LiveFeedResult ignored;
-        WriteCapture(c, std::string(1, static_cast<char>(kFend)), ignored);
-        if (!c.error.empty()) return false;
+        const char* what = nullptr;
+        if (!Append(c, std::string(1, static_cast<char>(kFend)), what)) {
+            c.error = "Cannot write the capture " + path + ": " + what;
+            c.out.close();
+            return false;
+        }
     }
     return true;
 }
@@ -142,6 +207,11 @@ void FinishLiveRun(LiveSession& session, DecoderState& state) {
     LiveConnectionLost(session);
     UpdateReception(state);
     CaptureFile& c = session.capture;
+    // Space may have come back since the last frame: one more try, so the frames waiting are kept.
+    if (c.failing) {
+        LiveFeedResult ignored;
+        TryResuming(c, c.retryAtMs, ignored);
+    }
     if (c.out.is_open()) c.out.close();
     if (c.createdByRun && !c.anyWritten) {
         std::error_code ec;  // the name as opened; a failure leaves an empty capture, nothing worse

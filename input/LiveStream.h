@@ -24,13 +24,30 @@ struct LiveFramer {
     std::string frame;      // command byte and data, unescaped
 };
 
-// Where a live run keeps what it receives. After the first failure nothing more is written.
+// While a capture cannot be written (a full disk), the frames received meanwhile wait in memory, up
+// to this much, to be written when it can be again.
+inline constexpr std::size_t kCaptureBacklogBytes = 16 * 1024 * 1024;
+// How often a failing capture is tried again.
+inline constexpr std::int64_t kCaptureRetryMs = 1000;
+
+// Where a live run keeps what it receives: the station's own record. When writing fails (a full
+// disk), it is tried again every kCaptureRetryMs as frames arrive; the frame the failure tore is cut
+// off, and the frames received meanwhile follow in order.
 struct CaptureFile {
     std::string path;
     std::ofstream out;
-    std::string error;  // why writing failed; empty while all is well
+    // Why writing failed: set while it fails, and after it works again when frames were lost from
+    // the capture meanwhile; empty while all is well.
+    std::string error;
     bool createdByRun = false;  // the file did not exist before: removed again if nothing reaches it
     bool anyWritten = false;
+    bool failing = false;            // writing fails now; the frames wait in backlog
+    std::string backlog;             // whole frames not written yet, in order
+    std::int64_t framesWaiting = 0;  // frames in backlog
+    std::int64_t framesResumed = 0;  // frames the backlog held when writing worked again
+    std::int64_t framesLost = 0;     // frames the backlog had no room for
+    std::uint64_t wholeSize = 0;     // the file's size after its last whole frame
+    std::int64_t retryAtMs = 0;      // the arrival time from which writing is tried again
 };
 
 struct LiveSession {
@@ -52,7 +69,12 @@ struct LiveSession {
 struct LiveFeedResult {
     std::int64_t frames = 0;        // frames the decoder got from this call
     bool captureFailed = false;     // the capture failed during this call (the error is in capture.error)
+    bool captureResumed = false;    // it is written again from this call on (CaptureResumedText says so)
 };
+
+// "the capture PATH is written again; the 120 frames received meanwhile are in it" (or how many
+// are not).
+std::string CaptureResumedText(const CaptureFile& capture);
 
 // Opens path for appending; false (with capture.error set) when it cannot be opened. A session
 // without a capture decodes all the same. Appending to a capture that does not end with a FEND (a

@@ -10,6 +10,7 @@
 
 #include "export/FilePlatform.h"
 #include "input/LineReader.h"
+#include "input/LogLine.h"
 
 namespace tarvik {
 
@@ -162,21 +163,22 @@ bool DecodeKissFile(DecoderState& state, const std::string& path, const LoadHook
     return ok;
 }
 
-void DecodeLogLine(DecoderState& state, std::string_view line) {
-    static const std::string_view header = kSatelliteHeaderHex;
+bool DecodeLogLine(DecoderState& state, std::string_view line, std::vector<std::uint8_t>& frame) {
+    const LogLine read = ReadLogLine(line, frame);
     FrameBuffer& fb = state.frame;
-    state.pass.rxTime.assign(line.substr(0, 19));
+    state.pass.rxTime.assign(read.time);
     state.pass.rxTime += " UTC";
-    const std::string_view hex = line.size() > 20 ? line.substr(20) : std::string_view();
-    if (hex.substr(0, header.size()) != header) return;
-    const std::int64_t length = RoundHalfEven(static_cast<double>(hex.size()) / 2.0);
-    fb.length = length;
-    const std::int64_t stored = std::min<std::int64_t>(length, kFrameBufferSize - 1);
-    for (std::int64_t k = 1; k <= stored; ++k) {
-        const std::size_t at = static_cast<std::size_t>(2 * k - 2);
-        fb.Store(k + 1, static_cast<std::uint8_t>(ParseHexByte(hex.substr(at, 2))));
-    }
+    if (!read.satellite) return false;
+    fb.length = static_cast<std::int64_t>(frame.size());
+    const std::size_t stored = std::min<std::size_t>(frame.size(), kFrameBufferSize - 1);
+    for (std::size_t k = 0; k < stored; ++k) fb.Store(static_cast<std::int64_t>(k) + 2, frame[k]);
     DecodeFrame(state, FrameMode::Log);
+    return true;
+}
+
+bool DecodeLogLine(DecoderState& state, std::string_view line) {
+    std::vector<std::uint8_t> frame;
+    return DecodeLogLine(state, line, frame);
 }
 
 void DecodeLogText(DecoderState& state, std::string_view text) {
@@ -191,27 +193,32 @@ void DecodeLogText(DecoderState& state, std::string_view text) {
         if (nl == std::string_view::npos) break;
         start = nl + 1;
     }
-    for (auto it = lines.rbegin(); it != lines.rend(); ++it) DecodeLogLine(state, *it);
+    std::vector<std::uint8_t> frame;
+    for (auto it = lines.rbegin(); it != lines.rend(); ++it) DecodeLogLine(state, *it, frame);
 }
 
 namespace {
 
 // A pipe cannot be read from its end: its text is gathered first.
-LineScan DecodeLogStream(DecoderState& state, std::istream& in) {
+LineScan DecodeLogStream(DecoderState& state, std::istream& in, std::int64_t& skipped) {
     std::vector<std::string> lines;
-    const LineScan scan = ForEachLine(in, [&](std::string_view line) { lines.emplace_back(line); });
-    for (auto it = lines.rbegin(); it != lines.rend(); ++it) DecodeLogLine(state, *it);
+    LineScan scan = ForEachLine(in, [&](std::string_view line) { lines.emplace_back(line); });
+    std::vector<std::uint8_t> frame;
+    for (auto it = lines.rbegin(); it != lines.rend(); ++it)
+        if (!DecodeLogLine(state, *it, frame)) ++skipped;
     return scan;
 }
 
 // The log is decoded last line first; a regular file is read from its end, a block at a time.
-LineScan DecodeLogLines(DecoderState& state, std::istream& in, const std::string& path, Pump& pump) {
+LineScan DecodeLogLines(DecoderState& state, std::istream& in, const std::string& path, Pump& pump,
+                        std::int64_t& skipped) {
     std::error_code ec;
     const std::filesystem::path file = platform::PathFromText(path);
     const std::uint64_t size = std::filesystem::file_size(file, ec);
-    if (ec || !std::filesystem::is_regular_file(file, ec)) return DecodeLogStream(state, in);
+    if (ec || !std::filesystem::is_regular_file(file, ec)) return DecodeLogStream(state, in, skipped);
+    std::vector<std::uint8_t> frame;
     return ForEachLineBackwards(
-        in, size, [&](std::string_view line) { DecodeLogLine(state, line); },
+        in, size, [&](std::string_view line) { if (!DecodeLogLine(state, line, frame)) ++skipped; },
         [&](std::uint64_t bytesRead) { pump.MaybeRun(bytesRead, size); });
 }
 
@@ -223,12 +230,16 @@ bool DecodeLogFile(DecoderState& state, const std::string& path, const LoadHooks
     std::ifstream in;
     bool ok = OpenInput(path, in, hooks);
     if (ok) {
-        const LineScan scan = DecodeLogLines(state, in, path, pump);
+        std::int64_t skipped = 0;
+        const LineScan scan = DecodeLogLines(state, in, path, pump, skipped);
         if (!scan.ok) {
             if (hooks.error) hooks.error(OpenError(path, "a read error stopped the file before its end"));
             ok = false;
-        } else if (scan.tooLong > 0 && hooks.warning) {
-            hooks.warning(path + ": " + TooLongText(scan.tooLong));
+        } else {
+            if (scan.tooLong > 0 && hooks.warning) hooks.warning(path + ": " + TooLongText(scan.tooLong));
+            // A log with no frame of the satellite at all is the front end's to say, in its words.
+            if (skipped > 0 && skipped < scan.lines - scan.tooLong && hooks.linesSkipped)
+                hooks.linesSkipped(path + ": " + SkippedLinesText(skipped));
         }
     }
     if (hooks.refreshAfterLoad) hooks.refreshAfterLoad();

@@ -3,6 +3,7 @@
 #include <chrono>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "decode/Decoder.h"
 #include "input/KissFraming.h"
@@ -23,6 +24,9 @@ struct LoadHooks {
     std::function<void(const std::string& text)> error;
     // Called when the file was read but part of it skipped (lines too long); text names the file.
     std::function<void(const std::string& text)> warning;
+    // Called after a log in which some lines (not all) hold no frame of the satellite: text names
+    // the file and how many (SkippedLinesText).
+    std::function<void(const std::string& text)> linesSkipped;
     // How far the reader is in the current file, in bytes (maximum: the file's size), reported
     // when events are let run; not called for a file whose size is unknown (a pipe).
     ProgressHook progress;
@@ -48,8 +52,10 @@ bool DecodeKissFile(DecoderState& state, const std::string& path, const LoadHook
 bool DecodeLogFile(DecoderState& state, const std::string& path, const LoadHooks& hooks = {});
 // The Satnogs log decoding over text already in memory (tests and fuzzing).
 void DecodeLogText(DecoderState& state, std::string_view text);
-// One line of a Satnogs log, without its line end.
-void DecodeLogLine(DecoderState& state, std::string_view line);
+// One line of a Satnogs log, without its line end; false when it holds no frame of the satellite.
+// frame: a buffer the caller reuses from line to line.
+bool DecodeLogLine(DecoderState& state, std::string_view line, std::vector<std::uint8_t>& frame);
+bool DecodeLogLine(DecoderState& state, std::string_view line);
 // "a line longer than 1 MiB was skipped", "3 lines longer than 1 MiB were skipped".
 std::string TooLongText(std::int64_t lines);
 

@@ -65,6 +65,7 @@ void LiveRun::onBytes(const QByteArray& bytes) {
     const LiveFeedResult result = FeedLive(session_, state_, reinterpret_cast<const unsigned char*>(bytes.constData()),
                                            static_cast<std::size_t>(bytes.size()), clock());
     if (result.captureFailed) emit captureFailed(QString::fromStdString(session_.capture.error));
+    if (result.captureResumed) emit captureResumed(QString::fromStdString(CaptureResumedText(session_.capture)));
     if (result.frames > 0) emit framesDecoded(result.frames);
 }
 
@@ -141,6 +142,12 @@ NewCapture MakeNewCapturePath(const QString& folder) {
     QString path = stem + QStringLiteral(".kss");
     for (int n = 2; QFileInfo::exists(path); ++n) path = stem + QStringLiteral("_%1.kss").arg(n);
     return {path, {}};
+}
+
+QString LatestCapture(const QString& folder) {
+    const QDir captures(QDir(folder).filePath(QStringLiteral("captures")));
+    const QStringList names = captures.entryList({QStringLiteral("*.kss")}, QDir::Files, QDir::Name);
+    return names.isEmpty() ? QString() : captures.filePath(names.last());
 }
 
 }  // namespace tarvik

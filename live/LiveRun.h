@@ -58,7 +58,9 @@ public:
 
 signals:
     void framesDecoded(qint64 frames);
+    // Said once when writing the capture fails, and once when it works again.
     void captureFailed(const QString& message);
+    void captureResumed(const QString& message);
     void connected(const QString& description);
     // reason as failureReason(); retrySeconds < 0 when no attempt follows.
     void connectionLost(const QString& reason, int retrySeconds);
@@ -92,6 +94,9 @@ struct NewCapture {
 };
 // NewCapturePath, with the folder's path and the system's reason when it cannot be made.
 NewCapture MakeNewCapturePath(const QString& folder);
+// The newest capture in folder/captures/ (their names sort by time), or empty: what a run that was
+// killed left, whose last frames may never have reached the archive.
+QString LatestCapture(const QString& folder);
 // A capture's path as the core's text: the name's bytes on Linux, UTF-8 on Windows.
 std::string CapturePathText(const QString& path);
 

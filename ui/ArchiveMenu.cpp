@@ -87,8 +87,9 @@ void ArchiveMenu::AddLoadedFiles(bool satnogs, const QStringList& files) {
     if (writer_) writer_->AddFiles(satnogs, files);
 }
 
-void ArchiveMenu::AttachLive(LiveRun& run, const QString& source) {
+void ArchiveMenu::AttachLive(LiveRun& run, const QString& source, const QString& earlierCapture) {
     if (!writer_) return;
+    if (!earlierCapture.isEmpty()) writer_->AddMissingOf(earlierCapture);
     writer_->StartLive(source);
     run.setFrameTap([writer = writer_.get()](const std::string& frame, std::int64_t arrivalMs) {
         writer->TakeLiveFrame(frame, arrivalMs);

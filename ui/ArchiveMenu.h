@@ -45,7 +45,8 @@ public:
     // An open command read every file of its selection: they go into the archive.
     void AddLoadedFiles(bool satnogs, const QStringList& files);
     // A live run: its frames go into the archive as they arrive.
-    void AttachLive(LiveRun& run, const QString& source);
+    // earlierCapture: the capture a run before this one left, whose frames the archive may lack.
+    void AttachLive(LiveRun& run, const QString& source, const QString& earlierCapture = {});
     void DetachLive();
     // True when insertions are under way: the status line says so, and then() runs once they are
     // done. False when nothing is left to add.

@@ -55,6 +55,11 @@ void ArchiveWriter::AddFiles(bool satnogs, const QStringList& paths) {
     }
 }
 
+void ArchiveWriter::AddMissingOf(const QString& capture) {
+    const std::string file = PathText(capture), station = station_.toStdString();
+    Post([file, station](Archive& archive) { return AddKissFile(archive, file, station, {.mode = AddMode::OnlyMissing}); });
+}
+
 void ArchiveWriter::StartLive(const QString& source) {
     if (living_) EndLive();
     StartLiveArchive(live_, source.toStdString(), station_.toStdString(), QDateTime::currentMSecsSinceEpoch());

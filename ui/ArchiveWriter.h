@@ -32,6 +32,10 @@ public:
     // Adds these captures (KISS) or Satnogs logs, each read again on the archive's thread.
     void AddFiles(bool satnogs, const QStringList& paths);
 
+    // The frames of an earlier live run's capture that the archive lacks (a run killed before its
+    // last commit).
+    void AddMissingOf(const QString& capture);
+
     // A live run: every frame taken (command byte and unescaped bytes) with its arrival time.
     // source names the run ("KISS server 127.0.0.1:8001"); the run's start is added to it.
     void StartLive(const QString& source);

@@ -113,7 +113,9 @@ void LiveController::Connect(const KissEndpoint& endpoint) {
     });
     connect(run_.get(), &LiveRun::stateChanged, this, &LiveController::ShowStatus);
     connect(run_.get(), &LiveRun::captureFailed, this, &LiveController::ReportCaptureFailure);
-    window_.archive->AttachLive(*run_, QString::fromStdString(ArchiveSourceName(endpoint)));
+    connect(run_.get(), &LiveRun::captureResumed, this, [this] { ShowStatus(); });
+    window_.archive->AttachLive(*run_, QString::fromStdString(ArchiveSourceName(endpoint)),
+                                LatestCapture(window_.state->workFolder));
     window_.setOpenCommandsEnabled(false);
     disconnect_->setEnabled(true);
     run_->start();

@@ -87,9 +87,9 @@ TEST(Archive, OneCaptureDecodesBackToExactlyWhatTheCaptureGives) {
     ASSERT_TRUE(DecodeKissFile(direct, Sample()));
 
     Archive archive = OpenNew(dir / "a.sqlite");
-    const AddResult first = AddKissFile(archive, Sample(), "OH2ABC", 50);
+    const AddResult first = AddKissFile(archive, Sample(), "OH2ABC", {.batchSize = 50});
     ASSERT_TRUE(first.status.ok) << first.status.error;
-    const AddResult again = AddKissFile(archive, Sample(), "OH2ABC", 50);
+    const AddResult again = AddKissFile(archive, Sample(), "OH2ABC", {.batchSize = 50});
     EXPECT_EQ(again.receptionsAdded, 0) << "adding the same capture twice adds nothing";
 
     DecoderState fromArchive;
@@ -196,6 +196,27 @@ TEST(Archive, OwnReceptionsLeaveOutWhatWasFetched) {
     EXPECT_EQ(Summary(archive, {std::nullopt, std::nullopt, "S1"}).receptions, 3);
 }
 
+// Gives a row written around the archive its checksum, as the archive would have written it.
+void SealForgedRow(Archive& archive, std::int64_t id) {
+    sqlite3* db = archive.connection->db;
+    sqlite3_stmt* row = nullptr;
+    ASSERT_EQ(sqlite3_prepare_v2(db, "SELECT sort_ms, received_ms, source, position, station, hash, command, metadata, frame "
+                                     "FROM receptions WHERE id = ?1", -1, &row, nullptr), SQLITE_OK);
+    sqlite3_bind_int64(row, 1, id);
+    ASSERT_EQ(sqlite3_step(row), SQLITE_ROW);
+    const auto blob = [&](int i) {
+        return std::span<const std::uint8_t>(static_cast<const std::uint8_t*>(sqlite3_column_blob(row, i)),
+                                             static_cast<std::size_t>(sqlite3_column_bytes(row, i)));
+    };
+    const ReceptionFields fields{sqlite3_column_int64(row, 0), sqlite3_column_int64(row, 1), sqlite3_column_int64(row, 2),
+                                 sqlite3_column_int64(row, 3), sqlite3_column_int64(row, 4), sqlite3_column_int64(row, 5),
+                                 sqlite3_column_int64(row, 6), blob(7), blob(8)};
+    const std::string seal = "UPDATE receptions SET checksum = " + std::to_string(ReceptionChecksum(fields)) +
+                             " WHERE id = " + std::to_string(id);
+    sqlite3_finalize(row);
+    ASSERT_EQ(sqlite3_exec(db, seal.c_str(), nullptr, nullptr, nullptr), SQLITE_OK);
+}
+
 TEST(Archive, FramesThatOnlyShareTheirHashStayApart) {
     // Batches near few receptions compare in memory, the others ask the database.
     for (std::int64_t mostNearby : {200000, 0}) {
@@ -209,6 +230,7 @@ TEST(Archive, FramesThatOnlyShareTheirHashStayApart) {
             "INSERT INTO receptions(sort_ms, id, source, position, station, received_ms, hash, command, frame) "
             "SELECT sort_ms + 60000, 999, source, 7, station, received_ms + 60000, hash, 0, x'00' FROM receptions";
         ASSERT_EQ(sqlite3_exec(archive.connection->db, forge.c_str(), nullptr, nullptr, nullptr), SQLITE_OK);
+        SealForgedRow(archive, 999);
         const Reception again = At(kNoon + 61000, "A", "S2", "f2", 1);
         const AddResult added = AddReceptions(archive, std::span(&again, 1));
         ASSERT_TRUE(added.status.ok) << added.status.error;
@@ -456,7 +478,7 @@ TEST(Archive, AddingKilledHalfWayKeepsEveryCommittedBatchAndCompletesWithoutDupl
     if (child == 0) {
         Archive archive;
         OpenArchive(archive, path.string(), ArchiveAccess::ReadWrite);
-        AddKissFile(archive, capture.string(), "S1", 500);
+        AddKissFile(archive, capture.string(), "S1", {.batchSize = 500});
         _exit(0);
     }
     // Killed once some batches are in, however fast the machine.
@@ -474,7 +496,7 @@ TEST(Archive, AddingKilledHalfWayKeepsEveryCommittedBatchAndCompletesWithoutDupl
     const std::int64_t kept = afterKill.receptions;
     EXPECT_GT(kept, 0);
     EXPECT_EQ(afterKill.transmissions, kept) << "no reception without its transmission, nor the reverse";
-    const AddResult rest = AddKissFile(archive, capture.string(), "S1", 500);
+    const AddResult rest = AddKissFile(archive, capture.string(), "S1", {.batchSize = 500});
     ASSERT_TRUE(rest.status.ok) << rest.status.error;
     EXPECT_EQ(rest.receptionsAdded, 60000 - kept);
     EXPECT_EQ(Summary(archive).transmissions, 60000);

@@ -313,7 +313,7 @@ TEST_F(ArchiveCliTest, InfoListsStationsSourcesAndDownloadsAndItsPathsAreWhatFor
     for (const std::string& line :
          {std::string("  S0: 133 frames, 2026-11-03 10:15:05 to 2026-11-03 10:26:35 UTC\n"),
           "  " + fs::absolute(kSample).lexically_normal().string() + ": S0, 133 frames,",
-          "  " + fs::absolute(log).lexically_normal().string() + ": K1LOG, 59 frames,",
+          "  " + fs::absolute(log).lexically_normal().string() + ": K1LOG, 53 frames,",
           std::string("  01203: 24 of 24 packets (02310-02333), complete\n")})
         EXPECT_NE(info.out.find(line), std::string::npos) << line << "\n" << info.out;
     // The path as listed is the one --forget takes.

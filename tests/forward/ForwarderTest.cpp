@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#ifndef _WIN32
+#include <sys/stat.h>
+#endif
+
 #include <QElapsedTimer>
 #include <QFile>
 #include <QSslCertificate>
@@ -21,6 +25,9 @@ static void PrintTo(const QString& text, std::ostream* os) { *os << '"' << text.
 
 namespace tarvik::forward {
 namespace {
+
+// A queue line of the test frames: timestamp, 12 hex digits, check and line end.
+const std::size_t kQueueLineBytes = QueueLineText("2019-01-02T03:04:05.678Z", "86A2400103F0").size();
 
 using namespace std::chrono_literals;
 using tarvik::testing::LoopbackServer;
@@ -189,7 +196,7 @@ TEST_F(ForwarderTest, StoppingLeavesRequestsUnderWayInTheQueue) {
     ASSERT_TRUE(WaitFor([&] { return server.Requests().size() == 1; }));
     forwarder->Stop();
     EXPECT_EQ(forwarder->Counts().queued, 1);
-    EXPECT_EQ(ReadBytes(queueFile), "2019-01-02T03:04:05.678Z 86A2400103F0\n");
+    EXPECT_EQ(ReadBytes(queueFile), QueueLineText("2019-01-02T03:04:05.678Z", "86A2400103F0"));
 }
 
 
@@ -262,7 +269,8 @@ TEST_F(ForwarderTest, ASettingsFaultStopsSendingAndKeepsEveryFrameQueued) {
     EXPECT_TRUE(forwarder->Settled());
     EXPECT_EQ(forwarder->Counts().queued, 2);
     EXPECT_EQ(forwarder->Counts().rejected, 0);
-    EXPECT_EQ(ReadBytes(queueFile), "2019-01-02T03:04:05.678Z 86A2400103F0\n2019-01-02T03:04:05.678Z 86A2400203F0\n");
+    EXPECT_EQ(ReadBytes(queueFile), QueueLineText("2019-01-02T03:04:05.678Z", "86A2400103F0") +
+                                         QueueLineText("2019-01-02T03:04:05.678Z", "86A2400203F0"));
     EXPECT_FALSE(std::filesystem::exists(folder / "queue.txt.rejected"));
 }
 
@@ -303,7 +311,7 @@ TEST_F(ForwarderTest, FramesReachTheQueueFileDuringAPauseBetweenRetries) {
     ASSERT_TRUE(WaitFor([&] { return !forwarder->LastFailure().isEmpty(); }));
     forwarder->Submit(Frame(2), kRxTime);
     forwarder->Submit(Frame(3), kRxTime);
-    ASSERT_TRUE(WaitFor([&] { return ReadBytes(queueFile).size() == 3 * 38; }, 1s)) << ReadBytes(queueFile);
+    ASSERT_TRUE(WaitFor([&] { return ReadBytes(queueFile).size() == 3 * kQueueLineBytes; }, 1s)) << ReadBytes(queueFile);
     EXPECT_EQ(server.Requests().size(), 1u);
 }
 
@@ -312,7 +320,7 @@ TEST_F(ForwarderTest, FramesReachTheQueueFileWhileTheEventLoopIsKeptBusy) {
     forwarder->Submit(Frame(1), kRxTime);
     std::this_thread::sleep_for(600ms);  // a long capture read in one go: no event is handled
     forwarder->Submit(Frame(2), kRxTime);
-    EXPECT_EQ(ReadBytes(queueFile).size(), 2u * 38) << ReadBytes(queueFile);
+    EXPECT_EQ(ReadBytes(queueFile).size(), 2 * kQueueLineBytes) << ReadBytes(queueFile);
 }
 
 TEST_F(ForwarderTest, WithoutRetriesEachFrameGetsOneAttempt) {
@@ -445,23 +453,52 @@ TEST_F(ForwarderTest, AFrameTheQueueCannotHoldIsStillSentAndOtherwiseCountedAsNo
 }
 
 TEST_F(ForwarderTest, ALockThatNamesNoProgramIsTakenOverOnlyWhenOverAMinuteOld) {
-    for (const bool old : {false, true}) {
-        ScratchFolder here;
-        queueFile = here / "queue.txt";
-        const std::filesystem::path lock = queueFile.string() + ".lock";
-        testing::WriteBytes(lock, "");
-        if (old)
-            std::filesystem::last_write_time(lock, std::filesystem::file_time_type::clock::now() - std::chrono::minutes(2));
-        Forwarder forwarder(StationSettings{server.Url(), "DL1ABC", 50.77, -2.02, 12345}, QuickPolicy());
-        const QueueOpenResult opened = forwarder.Open(queueFile);
-        EXPECT_EQ(opened.ok, old) << opened.error;
-        if (old) {
-            ASSERT_FALSE(opened.warnings.empty());
-            EXPECT_NE(opened.warnings.front().find("was taken over"), std::string::npos) << opened.warnings.front();
-        } else {
-            EXPECT_NE(opened.error.find("in use by another program"), std::string::npos) << opened.error;
+    const struct {
+        const char* text;
+        const char* found;
+    } locks[] = {{"", "names no program (an empty file)"}, {"not a lock\n", "names no program (its text is not a lock's)"}};
+    for (const auto& l : locks) {
+        for (const bool old : {false, true}) {
+            ScratchFolder here;
+            queueFile = here / "queue.txt";
+            const std::filesystem::path lock = queueFile.string() + ".lock";
+            testing::WriteBytes(lock, l.text);
+            if (old)
+                std::filesystem::last_write_time(lock, std::filesystem::file_time_type::clock::now() - std::chrono::minutes(2));
+            Forwarder forwarder(StationSettings{server.Url(), "DL1ABC", 50.77, -2.02, 12345}, QuickPolicy());
+            const QueueOpenResult opened = forwarder.Open(queueFile);
+            EXPECT_EQ(opened.ok, old) << opened.error;
+            if (old) {
+                ASSERT_FALSE(opened.warnings.empty());
+                EXPECT_NE(opened.warnings.front().find("was taken over"), std::string::npos) << opened.warnings.front();
+            } else {
+                EXPECT_NE(opened.error.find(l.found), std::string::npos) << opened.error;
+            }
         }
     }
+}
+
+TEST_F(ForwarderTest, WhatStandsBesideTheQueueIsSaidWhenItIsNoQueueFile) {
+    ScratchFolder here;
+    queueFile = here / "queue.txt";
+    std::filesystem::create_directory(queueFile.string() + ".lock");
+    Forwarder forwarder(StationSettings{server.Url(), "DL1ABC", 50.77, -2.02, 12345}, QuickPolicy());
+    const QueueOpenResult opened = forwarder.Open(queueFile);
+    EXPECT_FALSE(opened.ok);
+    EXPECT_NE(opened.error.find("queue.txt.lock: a folder of that name is in the way"), std::string::npos) << opened.error;
+#ifndef _WIN32
+    // A FIFO would block the run before it connects, past SIGTERM.
+    for (const char* suffix : {"", ".sent", ".rejected", ".lock"}) {
+        ScratchFolder fifoHere;
+        queueFile = fifoHere / "queue.txt";
+        const std::string fifo = queueFile.string() + suffix;
+        ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0) << suffix;
+        Forwarder refused(StationSettings{server.Url(), "DL1ABC", 50.77, -2.02, 12345}, QuickPolicy());
+        const QueueOpenResult result = refused.Open(queueFile);
+        EXPECT_FALSE(result.ok) << suffix;
+        EXPECT_EQ(result.error, fifo + " is not a regular file") << suffix;
+    }
+#endif
 }
 
 }  // namespace

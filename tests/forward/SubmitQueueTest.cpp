@@ -31,7 +31,7 @@ TEST_F(SubmitQueueTest, FramesReachTheFileOnlyWhenSaved) {
     EXPECT_TRUE(AddFrame(queue, kTimeA, "86A2F0"));
     EXPECT_EQ(ReadBytes(path), "");
     ASSERT_TRUE(SaveAdded(queue).ok);
-    EXPECT_EQ(ReadBytes(path), std::string(kTimeA) + " 86A2F0\n");
+    EXPECT_EQ(ReadBytes(path), QueueLineText(kTimeA, "86A2F0"));
 }
 
 TEST_F(SubmitQueueTest, PendingFramesComeBackAfterARestartInTheirOrder) {
@@ -86,7 +86,9 @@ TEST_F(SubmitQueueTest, ATornLastLineIsDroppedWithAWarningAndTheRestKept) {
     // The file was mended, so the next line does not join the torn one.
     AddFrame(queue, kTimeB, "0506");
     ASSERT_TRUE(SaveAdded(queue).ok);
-    EXPECT_EQ(ReadBytes(path), std::string(kTimeA) + " 0102\n" + kTimeB + " 0506\n");
+    EXPECT_EQ(ReadBytes(path), QueueLineText(kTimeA, "0102") + QueueLineText(kTimeB, "0506"));
+    EXPECT_EQ(ReadBytes(folder / "queue.txt.rejected"), std::string(kTimeB) + " 03 0 damaged in the queue file, not sent\n")
+        << "the torn line is kept aside, not lost";
 }
 
 TEST_F(SubmitQueueTest, LinesThatAreNoFramesAreDroppedAndNamed) {
@@ -97,6 +99,42 @@ TEST_F(SubmitQueueTest, LinesThatAreNoFramesAreDroppedAndNamed) {
     EXPECT_NE(opened.warnings[0].find("line 1"), std::string::npos);
     EXPECT_NE(opened.warnings[1].find("line 2"), std::string::npos);
     EXPECT_EQ(queue.entries.size(), 1u);
+}
+
+TEST_F(SubmitQueueTest, ADamagedLineAnywhereIsNeverSentButKeptAside) {
+    const std::string whole = "86A2404040406092ACA2B4B040E103F0" + std::string(130, 'A');
+    const std::string before = QueueLineText(kTimeA, "0102"), after = QueueLineText(kTimeB, "0304");
+    const struct {
+        const char* what;
+        std::string line;  // the middle line as found on disk, without its line end
+    } cases[] = {
+        {"cut short: still valid hex, without its check", std::string(kTimeB) + " " + whole.substr(0, 68)},
+        {"cut short with its check", std::string(kTimeB) + " " + whole.substr(0, 68) + " " +
+                                         QueueLineText(kTimeB, whole).substr(26 + whole.size(), 16)},
+        {"a digit changed", std::string(kTimeB) + " " + whole.substr(0, 99) + "B" + whole.substr(100) + " " +
+                                QueueLineText(kTimeB, whole).substr(26 + whole.size(), 16)},
+        {"not a frame line at all", "garbage"},
+    };
+    for (const auto& c : cases) {
+        std::filesystem::remove(folder / "queue.txt.rejected");
+        WriteBytes(path, before + c.line + "\n" + after);
+        const QueueOpenResult opened = Reopen();
+        ASSERT_TRUE(opened.ok) << c.what << ": " << opened.error;
+        ASSERT_EQ(opened.warnings.size(), 1u) << c.what;
+        EXPECT_NE(opened.warnings[0].find("line 2 is damaged"), std::string::npos) << c.what << ": " << opened.warnings[0];
+        ASSERT_EQ(queue.entries.size(), 2u) << c.what;
+        for (const auto& [sequence, frame] : queue.entries) EXPECT_NE(frame.hex.size(), 68u) << c.what;
+        EXPECT_EQ(ReadBytes(folder / "queue.txt.rejected"), c.line + " 0 damaged in the queue file, not sent\n") << c.what;
+        EXPECT_EQ(ReadBytes(path), before + after) << c.what;
+    }
+}
+
+TEST_F(SubmitQueueTest, AQueueOfAnEarlierVersionWithoutChecksIsReadWhole) {
+    WriteBytes(path, std::string(kTimeA) + " 0102\n" + kTimeB + " 0304\n");
+    const QueueOpenResult opened = Reopen();
+    ASSERT_TRUE(opened.ok) << opened.error;
+    EXPECT_TRUE(opened.warnings.empty());
+    EXPECT_EQ(queue.entries.size(), 2u);
 }
 
 TEST_F(SubmitQueueTest, AQueueFileThatCannotBeWrittenIsAnError) {

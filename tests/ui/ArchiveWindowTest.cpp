@@ -210,7 +210,7 @@ TEST(ArchiveWindow, WhatTheArchiveHoldsNamesItsStationsSourcesAndDownloads) {
     ASSERT_EQ(a.w.dialogs->messages().size(), 1);
     const QString said = a.w.dialogs->messages()[0];
     for (const QString& part : {QFileInfo(a.settings.path).fileName() + QStringLiteral(": 133 transmissions, 133 receptions, "),
-                                QStringLiteral("\nstations:\n  "), QStringLiteral("\nsources (the paths --forget takes):\n  ") +
+                                QStringLiteral("\nstations:\n  "), QStringLiteral("\nsources (as --forget takes them):\n  ") +
                                     QDir::toNativeSeparators(QFileInfo(SamplePass()).absoluteFilePath()),
                                 QStringLiteral("\n  01204: 24 of 28 packets (02334-02361), missing 02336-02337 02351 02357")})
         EXPECT_TRUE(said.contains(part)) << part.toStdString() << "\n" << said.toStdString();
