@@ -183,25 +183,34 @@ void TakeFileFrame(FileBatch& b, std::span<const std::uint8_t> frame) {
     if (TakeFrame(b.collector, frame, std::nullopt, b.receptions[b.used])) ++b.used;
 }
 
-// Gathers each frame of a capture and takes it into the batch at its FEND.
-struct FileFrameSink {
-    FileBatch& b;
-    std::vector<std::uint8_t> frame;
-    void Data(const unsigned char* bytes, std::size_t n) { frame.insert(frame.end(), bytes, bytes + n); }
-    void FrameEnd() {
-        if (!frame.empty()) TakeFileFrame(b, frame);
-        frame.clear();
-    }
-};
-
-// Adds the batch when it is full (or, with flush, whatever it holds); false after an error.
-bool AddFileBatch(Archive& archive, FileBatch& b, std::size_t batchSize, bool flush) {
-    if (b.used == 0 || (!flush && b.used < batchSize)) return true;
+// Adds what the batch holds; false after an error.
+bool AddFileBatch(Archive& archive, FileBatch& b) {
+    if (b.used == 0) return true;
     const AddResult added = AddReceptions(archive, std::span<const Reception>(b.receptions.data(), b.used), b.mode);
     b.used = 0;
     b.total.Add(added);
     return added.status.ok;
 }
+
+// Gathers each frame of a capture, takes it into the batch at its FEND and adds the batch once it
+// is full; halted after an error or when asked to stop.
+struct FileFrameSink {
+    Archive& archive;
+    FileBatch& b;
+    const AddFileOptions& options;
+    std::vector<std::uint8_t> frame;
+    bool halted = false;
+    void Data(const unsigned char* bytes, std::size_t n) {
+        if (!halted) frame.insert(frame.end(), bytes, bytes + n);
+    }
+    void FrameEnd() {
+        if (!halted && !frame.empty()) TakeFileFrame(b, frame);
+        frame.clear();
+        if (halted || b.used < options.batchSize) return;
+        halted = !AddFileBatch(archive, b);
+        if (!halted && options.stop && options.stop()) halted = b.total.stopped = true;
+    }
+};
 
 }  // namespace
 
@@ -219,7 +228,6 @@ std::vector<Reception> TakeReceptions(ReceptionCollector& collector) {
 
 AddResult AddKissFile(Archive& archive, const std::string& path, const std::string& station,
                       const AddFileOptions& options) {
-    const std::size_t batchSize = options.batchSize;
     FileBatch b;
     b.mode = options.mode;
     std::ifstream in(platform::PathFromText(path), std::ios::binary);
@@ -231,28 +239,22 @@ AddResult AddKissFile(Archive& archive, const std::string& path, const std::stri
     b.collector.station = station;
     if (HeldUnderOtherStation(archive, b.collector.sourceName, station, path, b.total)) return b.total;
     KissFraming framing;
-    FileFrameSink sink{b, {}};
+    FileFrameSink sink{archive, b, options, {}};
     std::vector<std::uint8_t> buffer(64 * 1024);
-    bool ok = true;
-    while (ok && in) {
+    while (!sink.halted && in) {
         in.read(reinterpret_cast<char*>(buffer.data()), static_cast<std::streamsize>(buffer.size()));
         const auto got = static_cast<std::size_t>(in.gcount());
         if (got == 0) break;
         FeedKissBytes(framing, buffer.data(), got, sink);
-        const std::size_t before = b.used;
-        ok = AddFileBatch(archive, b, batchSize, false);
-        if (ok && b.used < before && options.stop && options.stop()) {
-            b.total.stopped = true;
-            return b.total;
-        }
     }
-    if (ok && in.bad()) {
+    if (sink.halted) return b.total;
+    if (in.bad()) {
         b.total.status = {false, "Cannot read " + path + ": a read error stopped the file before its end"};
-        ok = false;
+        return b.total;
     }
     // A frame cut off by the end of the file counts, as the capture reader decodes it.
-    if (ok && framing.inFrame) sink.FrameEnd();
-    if (ok) AddFileBatch(archive, b, batchSize, true);
+    if (framing.inFrame) sink.FrameEnd();
+    if (!sink.halted) AddFileBatch(archive, b);
     return b.total;
 }
 

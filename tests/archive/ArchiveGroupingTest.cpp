@@ -96,6 +96,8 @@ TEST(ArchiveGrouping, TheSameReceptionsGroupAlikeInEveryOrderOfAdding) {
         {"a capture and the station's own log of whole seconds: one reception",
          {{Heard(kNoon + 1700, "S1", "capture")}, {Heard(kNoon + 1000, "S1", "log")}, {Heard(kNoon + 2100, "S2", "c")}},
          1, 2},
+        {"a reception recorded twice runs from its precise time: a station 3.5 s after the whole second joins it",
+         {{Heard(kNoon + 900, "S1", "capture")}, {Heard(kNoon, "S1", "log")}, {Heard(kNoon + 3500, "S2", "c")}}, 1, 2},
     };
     for (const auto& c : cases) {
         std::vector<int> order(c.sources.size());
@@ -200,6 +202,48 @@ TEST(ArchiveGrouping, OneStationsCapturesInAnyOrderDecodeAsTheyDoTogether) {
         Archive archive = OpenNew(adir / "a.sqlite");
         for (const fs::path& p : order) ASSERT_TRUE(AddKissFile(archive, p.string(), "S1").status.ok);
         EXPECT_EQ(SeenIn(archive).beacons, direct.beaconLog);
+    }
+}
+
+TEST(ArchiveGrouping, ATimeOfExactlyDotZeroFromACaptureIsAMillisecondTime) {
+    ScratchFolder dir;
+    Archive archive = OpenNew(dir / "a.sqlite");
+    Reception atDotZero = Heard(kNoon, "S1", "capture");
+    atDotZero.metadata = {9};
+    for (int shift = 56; shift >= 0; shift -= 8) atDotZero.metadata.push_back(static_cast<std::uint8_t>(kNoon >> shift));
+    const std::vector<Reception> batch = {atDotZero, Heard(kNoon + 250, "S2", "other")};
+    ASSERT_TRUE(AddReceptions(archive, batch).status.ok);
+    DecoderState state;
+    ResetForOpen(state, true);
+    ASSERT_TRUE(DecodeArchive(state, archive, {}));
+    EXPECT_EQ(state.pass.rxTime.substr(0, 19), "2026-12-01 12:00:00") << state.pass.rxTime;
+    EXPECT_EQ(state.pass.rxTime.find(".250"), std::string::npos) << state.pass.rxTime;
+}
+
+TEST(ArchiveGrouping, TheAddSummaryCountsWhatAReadOfTheArchiveShows) {
+    const struct {
+        const char* what;
+        std::vector<Reception> first, then;
+        std::int64_t added, alreadyThere, transmissionsAdded, joined;
+    } cases[] = {
+        {"a reception between two runs makes them one", {Heard(kNoon, "S1", "a"), Heard(kNoon + 4000, "S2", "b")},
+         {Heard(kNoon + 2000, "S3", "c")}, 1, 0, 0, 1},
+        {"the station's own log of a captured frame is a copy", {Heard(kNoon + 900, "S1", "capture")},
+         {Heard(kNoon, "S1", "log")}, 0, 1, 0, 0},
+        {"a new station within the run", {Heard(kNoon, "S1", "a")}, {Heard(kNoon + 1500, "S2", "b")}, 1, 0, 0, 0},
+    };
+    for (const auto& c : cases) {
+        ScratchFolder dir;
+        Archive archive = OpenNew(dir / "a.sqlite");
+        ASSERT_TRUE(AddReceptions(archive, c.first).status.ok);
+        const std::int64_t before = SeenIn(archive).transmissions;
+        const AddResult added = AddReceptions(archive, c.then);
+        ASSERT_TRUE(added.status.ok) << added.status.error;
+        EXPECT_EQ(added.receptionsAdded, c.added) << c.what;
+        EXPECT_EQ(added.receptionsAlreadyThere, c.alreadyThere) << c.what;
+        EXPECT_EQ(added.transmissionsAdded, c.transmissionsAdded) << c.what;
+        EXPECT_EQ(added.transmissionsJoined, c.joined) << c.what;
+        EXPECT_EQ(SeenIn(archive).transmissions, before + c.transmissionsAdded - c.joined) << c.what;
     }
 }
 

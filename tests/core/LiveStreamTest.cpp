@@ -5,6 +5,14 @@
 #include "tests/LiveStreams.h"
 #include "tests/core/ScratchFolder.h"
 
+#ifdef __linux__
+#include <sys/resource.h>
+
+#include <algorithm>
+#include <csignal>
+#include <filesystem>
+#endif
+
 namespace tarvik {
 namespace {
 
@@ -317,6 +325,47 @@ TEST(LiveCapture, OnAFullDiskFailsOnceAndDecodingGoesOn) {
     EXPECT_NE(s.capture.error.find("/dev/full"), std::string::npos);
     EXPECT_EQ(first.frames + second.frames, 4);  // two time frames, two beacons
     EXPECT_EQ(s.framesTaken, 2);
+}
+
+// Six seconds of a full disk under twenty frames a second: the file may not grow meanwhile, as the
+// system refuses every write past the limit (a write that crosses it is cut, tearing its frame).
+TEST(LiveCapture, AfterABriefFullDiskResumesWithEveryFrameAndNoTornOne) {
+    ScratchFolder dir;
+    const std::string path = (dir / "c.kss").string();
+    const std::string frame = AsString(test::Kiss(test::Ax25("IVQZX", 0, test::TextBytes("TAR beacon of the pass"))));
+    LiveSession s;
+    ASSERT_TRUE(OpenCapture(s, path));
+    DecoderState state;
+    ResetForOpen(state, true);
+    std::signal(SIGXFSZ, SIG_IGN);
+    rlimit old{};
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &old), 0);
+    int failed = 0, resumed = 0;
+    std::int64_t ms = kArrival;
+    const auto feedFor = [&](int frames) {
+        for (int i = 0; i < frames; ++i, ms += 50) {
+            const LiveFeedResult r = FeedLive(s, state, reinterpret_cast<const unsigned char*>(frame.data()), frame.size(), ms);
+            failed += r.captureFailed;
+            resumed += r.captureResumed;
+        }
+    };
+    feedFor(79);
+    rlimit full = old;
+    full.rlim_cur = static_cast<rlim_t>(std::filesystem::file_size(path) + 10);
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &full), 0);
+    feedFor(120);
+    setrlimit(RLIMIT_FSIZE, &old);
+    feedFor(61);
+    FinishLiveRun(s, state);
+    EXPECT_EQ(failed, 1) << "said once";
+    EXPECT_EQ(resumed, 1) << "and once when it works again";
+    EXPECT_EQ(s.capture.error, "") << "nothing was lost from the capture";
+    EXPECT_NE(CaptureResumedText(s.capture).find("the 121 frames received meanwhile are in it"), std::string::npos)
+        << CaptureResumedText(s.capture);
+    DecoderState fromFile;
+    FileDecode(fromFile, path);
+    EXPECT_EQ(fromFile.beaconLog, state.beaconLog) << "every frame, none torn";
+    EXPECT_EQ(std::count(fromFile.beaconLog.begin(), fromFile.beaconLog.end(), '\n'), 260);
 }
 #endif
 
