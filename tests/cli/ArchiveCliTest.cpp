@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "archive/Archive.h"
 #include "tests/cli/RunCli.h"
 
 namespace fs = std::filesystem;
@@ -170,6 +171,37 @@ TEST_F(ArchiveCliTest, StationsOfOnePassDecodeEachTransmissionOnceAndListWhatAll
     EXPECT_EQ(Lines(ReadBytes(dir / "all.txt")).size(), 2u) << ReadBytes(dir / "all.txt");
 }
 
+TEST_F(ArchiveCliTest, ForgetTakesEverySourceAsInfoListsIt) {
+    Add(kSample, "OH2ABC");
+    {
+        tarvik::Archive a;
+        ASSERT_TRUE(tarvik::OpenArchive(a, archive.string(), tarvik::ArchiveAccess::ReadWrite).ok);
+        std::vector<tarvik::Reception> others(2);
+        others[0].kind = tarvik::SourceKind::Fetched;
+        others[0].sourceName = "SatNOGS DB observation 103";
+        others[1].kind = tarvik::SourceKind::Live;
+        others[1].sourceName = "tcp:127.0.0.1:8100 2026-12-01 10:00:00";
+        for (auto& r : others) {
+            r.ax25 = {0x86, 0xA2, 0x40, 0x01};
+            r.receivedMs = *tarvik::ParseUtcTime("2026-12-01T10:00:05Z");
+            r.station = "K1NET";
+        }
+        ASSERT_TRUE(tarvik::AddReceptions(a, others).status.ok);
+    }
+    const std::string info = Decode("--archive " + Q(archive) + " --info").out;
+    for (const std::string& source : std::vector<std::string>{"SatNOGS DB observation 103",
+                                                              "live tcp:127.0.0.1:8100 2026-12-01 10:00:00",
+                                                              fs::absolute(kSample).lexically_normal().string()}) {
+        ASSERT_NE(info.find("  " + source + ": "), std::string::npos) << source << "\n" << info;
+        const auto forgot = Decode("--archive " + Q(archive) + " --forget '" + source + "'");
+        EXPECT_EQ(forgot.status, 0) << source << ": " << forgot.err;
+        EXPECT_EQ(forgot.err, "") << source;
+        EXPECT_EQ(forgot.out.rfind("forgotten: ", 0), 0u) << source << ": " << forgot.out;
+        EXPECT_EQ(forgot.out.find("forgotten: 0 receptions"), std::string::npos) << source << ": " << forgot.out;
+        EXPECT_EQ(Decode("--archive " + Q(archive) + " --info").out.find("  " + source + ": "), std::string::npos) << source;
+    }
+}
+
 TEST_F(ArchiveCliTest, ForgettingACaptureLeavesTheOthers) {
     MakePass(3, 1);
     const fs::path other = dir / "pass" / "tarvik_pass_station1.kss";
@@ -270,6 +302,10 @@ TEST_F(ArchiveCliTest, ImpossibleDatesAndTokensOnTheCommandLineAreRefusedWithout
         {"--from-archive " + Q(archive) + " --until 2026-11-31", "--until needs a UTC time"},
         {"--from-archive " + Q(archive) + " --since 2026-02-30", "--since needs a UTC time"},
         {"--from-archive " + Q(archive) + " --since 2026-12-01T24:00:01Z", "--since needs a UTC time"},
+        // A script's unset variable, not "no bound".
+        {"--from-archive " + Q(archive) + " --since ''", "--since needs a UTC time such as 2026-12-01 or 2026-12-01T10:30:00Z, not an empty text"},
+        {"--from-archive " + Q(archive) + " --until \"\"", "--until needs a UTC time such as 2026-12-01 or 2026-12-01T10:30:00Z, not an empty text"},
+        {"--fetch --norad 1 --archive " + Q(archive) + " --since ''", "--since needs a UTC time"},
         {"--fetch --archive " + Q(archive) + " --token=s3cr3t-value", "never from the command line"},
         {"--fetch --archive " + Q(archive) + " --token s3cr3t-value", "never from the command line"},
         {Q(kSample) + " --satnogs-token=s3cr3t-value", "never from the command line"},

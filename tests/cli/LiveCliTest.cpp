@@ -135,28 +135,67 @@ TEST(LiveCli, AddsWhatItReceivesToTheArchiveAsItGoes) {
     }
 }
 
-TEST(LiveCli, PrintsEachRecordAsItArrivesAndEndsCleanlyOnSigterm) {
+// SIGHUP is what closing the terminal or the SSH session sends: the run ends as at SIGTERM.
+TEST(LiveCli, PrintsEachRecordAsItArrivesAndEndsCleanlyOnSigtermAndSighup) {
 #ifdef _WIN32
     GTEST_SKIP() << "a console program on Windows gets no SIGTERM from another process";
 #endif
+    for (const char* signal : {"TERM", "HUP"}) {
+        ScratchFolder dir;
+        const std::string stream = PassStream(true);
+        const std::string csv = CsvOf(stream, dir);
+        const auto lines = std::count(csv.begin(), csv.end(), '\n');
+        OneShotServer server(stream, true);
+        ASSERT_TRUE(server.Listening());
+        // The records must reach the pipe while the connection stays open: only then comes the signal.
+        const std::string script =
+            "'" + std::string(TARVIK_DECODE_EXE) + "' --locale C --kiss-tcp " + server.Address() + " --csv - --capture " +
+            Quote(dir / "c.kss") + " --hexdump " + Quote(dir / "h.txt") + " --archive " + Quote(dir / "a.sqlite") +
+            " --callsign K1ABC >" + Quote(dir / "out") + " 2>" + Quote(dir / "err") + " & pid=$!\n"
+            "for i in $(seq 600); do [ \"$(grep -c . " + Quote(dir / "out") + ")\" -ge " + std::to_string(lines) +
+            " ] && break; sleep 0.1; done\n"
+            "kill -" + signal + " $pid; wait $pid; echo $? >" + Quote(dir / "status");
+        ASSERT_EQ(std::system(script.c_str()), 0);
+        EXPECT_EQ(ReadBytes(dir / "status"), "0\n") << signal << ": " << ReadBytes(dir / "err");
+        // The CSV is printed once and alone: the summary goes to standard error, out of the pipe's way.
+        EXPECT_EQ(ReadBytes(dir / "out"), csv) << signal;
+        EXPECT_NE(ReadBytes(dir / "err").find("\nframes: "), std::string::npos) << signal << ": " << ReadBytes(dir / "err");
+        EXPECT_FALSE(ReadBytes(dir / "h.txt").empty()) << signal;
+        for (const char* left : {"a.sqlite-wal", "a.sqlite-shm"})
+            EXPECT_FALSE(std::filesystem::exists(dir / left)) << signal << ": " << left;
+        // Every frame of the capture is in the archive.
+        const CliRun fromCapture = RunDecode("--locale C --csv " + Quote(dir / "c.csv") + " " + Quote(dir / "c.kss"), dir / "e1");
+        const CliRun fromArchive = RunDecode("--locale C --csv " + Quote(dir / "a.csv") + " --from-archive " +
+                                                 Quote(dir / "a.sqlite"), dir / "e2");
+        ASSERT_EQ(fromArchive.status, 0) << fromArchive.err;
+        EXPECT_EQ(ReadBytes(dir / "a.csv"), ReadBytes(dir / "c.csv")) << signal;
+    }
+}
+
+// A run killed (kill -9, a power cut) between two commits leaves frames in its capture that the
+// archive lacks: the next run that continues the capture adds them, and says how many.
+TEST(LiveCli, ARunThatContinuesACaptureAddsWhatTheArchiveLacks) {
     ScratchFolder dir;
-    const std::string stream = PassStream(true);
-    const std::string csv = CsvOf(stream, dir);
-    const auto lines = std::count(csv.begin(), csv.end(), '\n');
-    OneShotServer server(stream, true);
+    const std::string earlier = PassStream(false);
+    WriteBytes(dir / "c.kss", earlier);
+    const std::string archive = Quote(dir / "a.sqlite");
+    // The earlier run archived none of it; this one receives nothing more.
+    OneShotServer server("", false);
     ASSERT_TRUE(server.Listening());
-    // The records must reach the pipe while the connection stays open: only then comes SIGTERM.
-    const std::string script =
-        "'" + std::string(TARVIK_DECODE_EXE) + "' --locale C --kiss-tcp " + server.Address() + " --csv - --capture " +
-        Quote(dir / "c.kss") + " >" + Quote(dir / "out") + " 2>" + Quote(dir / "err") + " & pid=$!\n"
-        "for i in $(seq 600); do [ \"$(grep -c . " + Quote(dir / "out") + ")\" -ge " + std::to_string(lines) +
-        " ] && break; sleep 0.1; done\n"
-        "kill -TERM $pid; wait $pid; echo $? >" + Quote(dir / "status");
-    ASSERT_EQ(std::system(script.c_str()), 0);
-    EXPECT_EQ(ReadBytes(dir / "status"), "0\n") << ReadBytes(dir / "err");
-    // The CSV is printed once and alone: the summary goes to standard error, out of the pipe's way.
-    EXPECT_EQ(ReadBytes(dir / "out"), csv);
-    EXPECT_NE(ReadBytes(dir / "err").find("\nframes: "), std::string::npos) << ReadBytes(dir / "err");
+    const CliRun live = RunDecode("--kiss-tcp " + server.Address() + " --exit-on-close --capture " + Quote(dir / "c.kss") +
+                                      " --archive " + archive + " --callsign K1ABC", dir / "err");
+    ASSERT_EQ(live.status, 0) << live.err;
+    EXPECT_NE(live.err.find(" frames of " + (dir / "c.kss").string() + " that an earlier run had not archived were added"),
+              std::string::npos) << live.err;
+    const CliRun fromCapture = RunDecode("--locale C --csv " + Quote(dir / "c.csv") + " " + Quote(dir / "c.kss"), dir / "e1");
+    const CliRun fromArchive = RunDecode("--locale C --csv " + Quote(dir / "a.csv") + " --from-archive " + archive, dir / "e2");
+    ASSERT_EQ(fromArchive.status, 0) << fromArchive.err;
+    EXPECT_EQ(ReadBytes(dir / "a.csv"), ReadBytes(dir / "c.csv"));
+    // Once in, never twice: the next run finds nothing to add.
+    OneShotServer again("", false);
+    const CliRun next = RunDecode("--kiss-tcp " + again.Address() + " --exit-on-close --capture " + Quote(dir / "c.kss") +
+                                      " --archive " + archive + " --callsign K1ABC", dir / "err3");
+    EXPECT_EQ(next.err.find("an earlier run had not archived"), std::string::npos) << next.err;
 }
 
 TEST(LiveCli, WritesItsOutputsAndEndsWithOneWhenTheCaptureCannotBeWritten) {

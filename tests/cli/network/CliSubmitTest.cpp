@@ -272,6 +272,22 @@ TEST_F(CliSubmitTest, TheFirstStopSignalEndsTheSendingAtOnceAndKeepsTheFramesQue
     EXPECT_NE(SubmittedLine(process.readAllStandardOutput().toStdString()).find("5 queued"), std::string::npos);
     const std::string lines = ReadBytes(queue);
     EXPECT_EQ(std::count(lines.begin(), lines.end(), '\n'), 5);
+    // Why they wait: the user stopped the sending, not only the server's last failure.
+    err += process.readAllStandardError();
+    EXPECT_NE(err.indexOf("sending was stopped (Ctrl+C, SIGTERM or SIGHUP) before every frame was sent; the last failure: "),
+              -1) << err.toStdString();
+}
+
+TEST_F(CliSubmitTest, TheQueueAloneIsSentWithoutAnInputFile) {
+    server.Script({{ServerReply::Answer, 503}, {ServerReply::Answer, 503}, {ServerReply::Answer, 503},
+                   {ServerReply::Answer, 503}, {ServerReply::Answer, 503}});
+    const DecodeRun down = Decode(Station("0") << QString::fromStdString(capture));
+    ASSERT_NE(SubmittedLine(down.out).find("5 queued"), std::string::npos) << down.out << down.err;
+    server.Script({});
+    const DecodeRun flush = Decode(Station());
+    EXPECT_EQ(flush.status, 0) << flush.err;
+    EXPECT_EQ(flush.out, "submitted: 5 accepted, 0 rejected, 0 queued, 0 without receive time\n") << "no decoding summary";
+    EXPECT_EQ(ReadBytes(queue), "");
 }
 
 TEST_F(CliSubmitTest, WithTheCsvOnStandardOutputTheSummaryGoesToStandardError) {
