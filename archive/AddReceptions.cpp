@@ -87,8 +87,11 @@ bool HasNearby(const std::unordered_multimap<std::int64_t, std::int64_t>& keys, 
     return std::any_of(from, to, [&](const auto& k) { return k.second >= lo && k.second <= hi; });
 }
 
+constexpr std::size_t kMostChainRows = 4096;
+
 // The stored receptions of these bytes that a run could join with the batch's: from lo to hi,
-// widened until no stored reception lies within a run's gap of the ends.
+// widened until no stored reception lies within a run's gap of the ends (or kMostChainRows are
+// read).
 std::vector<StoredReception> StoredChain(ArchiveConnection& c, std::int64_t hash, const std::vector<std::uint8_t>& bytes,
                                          std::int64_t lo, std::int64_t hi) {
     std::vector<StoredReception> rows;
@@ -115,7 +118,9 @@ std::vector<StoredReception> StoredChain(ArchiveConnection& c, std::int64_t hash
             newHi = std::max(newHi, *r.receivedMs);
         }
         s.Reset();
-        if (c.failed() || (newLo == lo && newHi == hi)) return rows;
+        // A flood of one frame is one chain from end to end: past this many rows the receptions
+        // far from the batch are left out of the count (what is stored does not depend on them).
+        if (c.failed() || (newLo == lo && newHi == hi) || rows.size() >= kMostChainRows) return rows;
         lo = newLo;
         hi = newHi;
     }

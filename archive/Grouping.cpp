@@ -1,6 +1,7 @@
 #include "archive/Grouping.h"
 
 #include <algorithm>
+#include <deque>
 #include <cstdlib>
 #include <tuple>
 
@@ -19,6 +20,8 @@ struct GroupRun {
     };
     std::vector<Member> members;
     GroupRun* older = nullptr;  // the next older open run of the same hash
+    GroupRun* newer = nullptr;  // and the next newer one
+    bool open = false;          // rows may still join it
 };
 
 Grouping::Grouping() = default;
@@ -44,6 +47,36 @@ void AddRow(GroupRun& run, StoredReception& row, int member) {
     run.reception.push_back(member);
 }
 
+std::int64_t RecentKey(std::int64_t hash, std::int64_t station) {
+    return static_cast<std::int64_t>(static_cast<std::uint64_t>(hash) * 0x9E3779B97F4A7C15ULL + static_cast<std::uint64_t>(station));
+}
+
+// A new reception of a run, for copies of it from other sources to find.
+void Remember(Grouping& g, GroupRun& run, int member, std::int64_t source) {
+    const GroupRun::Member& m = run.members[static_cast<std::size_t>(member)];
+    const std::int64_t key = RecentKey(run.hash, m.station);
+    g.recent[key].entries.push_back({m.firstMs, m.station, &run, run.order, member, {source}});
+    g.recentOrder.emplace_back(m.firstMs, key);
+}
+
+void Prune(RecentMembers& r, std::int64_t nowMs) {
+    while (!r.entries.empty() && r.entries.front().timeMs <= nowMs - kSameReceptionMs) {
+        r.entries.pop_front();
+        ++r.firstSeq;
+    }
+}
+
+// Lets go of the receptions no row from nowMs on can be a copy of.
+void ForgetRecent(Grouping& g, std::int64_t nowMs) {
+    while (!g.recentOrder.empty() && g.recentOrder.front().first <= nowMs - kSameReceptionMs) {
+        const auto found = g.recent.find(g.recentOrder.front().second);
+        g.recentOrder.pop_front();
+        if (found == g.recent.end()) continue;
+        Prune(found->second, nowMs);
+        if (found->second.entries.empty()) g.recent.erase(found);
+    }
+}
+
 GroupRun& StartRun(Grouping& g, StoredReception& row) {
     auto run = NewRun(g);
     run->hash = row.hash;
@@ -51,42 +84,63 @@ GroupRun& StartRun(Grouping& g, StoredReception& row) {
     run->firstMs = run->lastMs = row.receivedMs.value_or(row.sortMs);
     // Runs begun at one time are emitted in the order their first rows were ordered in.
     run->order = g.nextOrder++;
+    run->open = true;
     if (run->timed) run->members.push_back({row.station, *row.receivedMs, HasMillisecondTime(row)});
+    const std::int64_t source = row.source;
     AddRow(*run, row, 0);
     GroupRun& ref = *run;
     g.pending.push_back(std::move(run));
     if (ref.timed) {
         GroupRun*& newest = g.openByHash[ref.hash];
         ref.older = newest;
+        if (newest) newest->newer = &ref;
         newest = &ref;
+        Remember(g, ref, 0, source);
     }
     return ref;
 }
 
 bool SameBytes(const GroupRun& run, const StoredReception& row) { return run.rows.front().frame == row.frame; }
 
-// One station's reception from another source less than a second from one already in a run is the
-// same reception recorded twice: it joins that reception, the earliest it can (so the runs are
-// looked at oldest first, walking the newest-first list from its far end).
-bool JoinAsRecordedTwice(GroupRun* run, StoredReception& row) {
-    if (!run) return false;
-    if (JoinAsRecordedTwice(run->older, row)) return true;
-    if (!SameBytes(*run, row)) return false;
+std::uint64_t& CursorOf(RecentMembers& r, std::int64_t source) {
+    for (auto& [s, seq] : r.cursors)
+        if (s == source) return seq;
+    return r.cursors.emplace_back(source, r.firstSeq).second;
+}
+
+// One station's reception from another source less than a second from one in an open run is the
+// same reception recorded twice: it joins that reception, the earliest it can.
+bool JoinAsRecordedTwice(Grouping& g, StoredReception& row) {
+    const std::int64_t key = RecentKey(row.hash, row.station);
+    const auto found = g.recent.find(key);
+    if (found == g.recent.end()) return false;
+    RecentMembers& r = found->second;
     const std::int64_t t = *row.receivedMs;
-    for (std::size_t m = 0; m < run->members.size(); ++m) {
-        const auto& member = run->members[m];
-        if (member.station != row.station || std::llabs(t - member.firstMs) >= kSameReceptionMs) continue;
-        bool sourceThere = false;
-        for (std::size_t i = 0; i < run->rows.size() && !sourceThere; ++i)
-            sourceThere = run->reception[i] == static_cast<int>(m) && run->rows[i].source == row.source;
-        if (sourceThere) continue;
+    Prune(r, t);
+    std::uint64_t& cursor = CursorOf(r, row.source);
+    cursor = std::max(cursor, r.firstSeq);
+    bool onlyUseless = true;  // every entry so far is of no use to this source ever again
+    for (std::uint64_t seq = cursor; seq < r.firstSeq + r.entries.size(); ++seq) {
+        RecentMember& e = r.entries[seq - r.firstSeq];
+        const bool gone = e.run->order != e.order || !e.run->open || e.station != row.station;
+        if (gone || std::find(e.sources.begin(), e.sources.end(), row.source) != e.sources.end()) {
+            if (onlyUseless) cursor = seq + 1;
+            continue;
+        }
+        onlyUseless = false;
+        GroupRun& run = *e.run;
+        GroupRun::Member& member = run.members[static_cast<std::size_t>(e.member)];
+        if (std::llabs(t - member.firstMs) >= kSameReceptionMs || !SameBytes(run, row)) continue;
+        e.sources.push_back(row.source);
         // A reception recorded twice has its most precise time: the whole second of a log would
         // otherwise end the run up to a second early, and part a later station's reception from it.
         if (HasMillisecondTime(row) && !member.precise) {
-            run->members[m] = {member.station, t, true};
-            run->lastMs = std::max(run->lastMs, t);
+            member = {member.station, t, true};
+            run.lastMs = std::max(run.lastMs, t);
+            e.timeMs = t;
+            g.recentOrder.emplace_back(t, key);
         }
-        AddRow(*run, row, static_cast<int>(m));
+        AddRow(run, row, e.member);
         return true;
     }
     return false;
@@ -103,7 +157,7 @@ void Group(Grouping& g, StoredReception& row) {
         StartRun(g, row);
         return;
     }
-    if (JoinAsRecordedTwice(newest, row)) return;
+    if (JoinAsRecordedTwice(g, row)) return;
     const std::int64_t t = *row.receivedMs;
     for (GroupRun* at = newest; at; at = at->older) {
         GroupRun& run = *at;
@@ -113,21 +167,27 @@ void Group(Grouping& g, StoredReception& row) {
         if (t - run.lastMs > kRunGapMs || stationThere) break;
         run.members.push_back({row.station, t, HasMillisecondTime(row)});
         run.lastMs = t;
-        AddRow(run, row, static_cast<int>(run.members.size()) - 1);
+        const int member = static_cast<int>(run.members.size()) - 1;
+        Remember(g, run, member, row.source);
+        AddRow(run, row, member);
         return;
     }
     StartRun(g, row);
 }
 
 void CloseRun(Grouping& g, std::unique_ptr<GroupRun> run) {
+    run->open = false;
     if (run->timed) {
-        // Out of its hash's list; runs close oldest first, so it is usually the list's end.
-        const auto open = g.openByHash.find(run->hash);
-        GroupRun** link = &open->second;
-        while (*link != run.get()) link = &(*link)->older;
-        *link = run->older;
-        if (!open->second) g.openByHash.erase(open);
-        run->older = nullptr;
+        // Out of its hash's list, without a walk: a flood of one frame keeps thousands open.
+        if (run->newer) {
+            run->newer->older = run->older;
+        } else if (run->older) {
+            g.openByHash[run->hash] = run->older;
+        } else {
+            g.openByHash.erase(run->hash);
+        }
+        if (run->older) run->older->newer = run->newer;
+        run->older = run->newer = nullptr;
         const auto at = TransmissionTimeRow(run->rows);
         run->timeMs = *run->rows[*at].receivedMs;
     } else {
@@ -195,6 +255,7 @@ void PushRow(Grouping& g) {
     if (!g.currentMs || row.sortMs != *g.currentMs) {
         // A new time: the rows of the last one are complete.
         if (!g.sameTime.empty()) GroupSameTime(g);
+        if (g.currentMs) ForgetRecent(g, *g.currentMs);
         Advance(g, row.sortMs);
         g.currentMs = row.sortMs;
     }

@@ -70,6 +70,24 @@ inline std::optional<std::size_t> TransmissionTimeRow(std::span<const StoredRece
 
 struct GroupRun;  // the receptions of one transmission while it may still grow
 
+// A station's reception of one frame in a run still open, for a copy of it from another source
+// (the station's own log, a frame fetched back) to find within kSameReceptionMs.
+struct RecentMember {
+    std::int64_t timeMs = 0;
+    std::int64_t station = 0;
+    GroupRun* run = nullptr;
+    std::uint64_t order = 0;  // the run's, so that a run emitted and used again is told apart
+    int member = 0;
+    std::vector<std::int64_t> sources;  // the sources that recorded it
+};
+// One frame's receptions by one station of the last kSameReceptionMs, oldest first, and for each
+// source the first of them it may still join: a flood of one frame from one source costs no walk.
+struct RecentMembers {
+    std::deque<RecentMember> entries;
+    std::uint64_t firstSeq = 0;  // the number of entries.front(), counted since the first
+    std::vector<std::pair<std::int64_t, std::uint64_t>> cursors;  // (source, number)
+};
+
 struct Grouping {
     std::function<void(const GroupedTransmission&)> sink;
     // Rows of the current time, ordered (station, source, position) before they are grouped.
@@ -82,6 +100,9 @@ struct Grouping {
     std::unordered_map<std::int64_t, GroupRun*> openByHash;
     std::vector<std::unique_ptr<GroupRun>> done;    // a min-heap by (time, order)
     std::vector<std::unique_ptr<GroupRun>> spare;   // emitted runs, reused with their memory
+    // By frame and station (RecentKey); and every key as its entries came, to let them go in time.
+    std::unordered_map<std::int64_t, RecentMembers> recent;
+    std::deque<std::pair<std::int64_t, std::int64_t>> recentOrder;  // (time, key)
     Grouping();
     ~Grouping();
     Grouping(const Grouping&) = delete;

@@ -9,6 +9,7 @@
 #include <array>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "BenchSupport.h"
 #include "archive/Archive.h"
@@ -137,9 +138,62 @@ void BM_ArchiveDecode(benchmark::State& state) {
     state.counters["peak_mb"] = static_cast<double>(peakKib) / 1024;
 }
 
+// A source flooding one frame, once a millisecond: as a live run commits it (a batch every 500
+// frames), and the same receptions added in one batch as a file run adds them. n frames (and n/2).
+std::int64_t AddFlood(const fs::path& archivePath, std::int64_t n, std::size_t batch) {
+    RemoveArchive(archivePath);
+    Archive archive;
+    if (!OpenArchive(archive, archivePath.string(), ArchiveAccess::ReadWrite).ok) return -1;
+    std::vector<Reception> pending;
+    const std::vector<std::uint8_t> frame = {0x86, 0xA2, 0x40, 0x40, 0x40, 0x40, 0x60, 0x92, 0xAC, 0xA2, 0xB4,
+                                             0xB0, 0x40, 0xE1, 0x03, 0xF0, 'T',  'A',  'R',  ' ',  'o', 'n'};
+    std::int64_t added = 0;
+    for (std::int64_t i = 0; i < n; ++i) {
+        Reception& r = pending.emplace_back();
+        r.ax25 = frame;
+        r.receivedMs = 1765000000000 + i;
+        r.station = "BENCH";
+        r.kind = SourceKind::Live;
+        r.sourceName = "tcp:flood";
+        r.position = i;
+        if (pending.size() == batch || i + 1 == n) {
+            const AddResult result = AddReceptions(archive, pending);
+            if (!result.status.ok) return -1;
+            added += result.receptionsAdded;
+            pending.clear();
+        }
+    }
+    return added;
+}
+
+void BM_ArchiveLiveFlood(benchmark::State& state) {
+    const std::int64_t n = state.range(0);
+    const fs::path dir = ScratchDir("archive-flood");
+    Timing op, oneBatch;
+    bool ok = true;
+    int turn = 0;
+    for (auto _ : state) {
+        for (int k = 0; k < 2 && ok; ++k) {
+            const int side = (turn + k) % 2;
+            const std::int64_t frames = side == kFull ? n : n / 2;
+            const fs::path archive = dir / ("flood_" + std::to_string(side) + ".sqlite");
+            ok = Child(op, side, [&] { return AddFlood(archive, frames, 500); }) &&
+                 Child(oneBatch, side, [&] { return AddFlood(archive, frames, static_cast<std::size_t>(frames)); });
+        }
+        state.SetIterationTime(op.wall[kFull].seconds);
+        ++turn;
+    }
+    if (!ok) return state.SkipWithError("cannot write the archive");
+    Report(state, op);
+    state.counters["batch_ms"] = oneBatch.wall[kFull].Ms();
+    state.counters["x_batch"] = op.wall[kFull].seconds / oneBatch.wall[kFull].seconds;
+    state.counters["frames_per_s"] = static_cast<double>(n) / op.wall[kFull].seconds;
+}
+
 }  // namespace
 
 TARVIK_BENCH(BM_ArchiveAdd)->Arg(1000000);
+TARVIK_BENCH(BM_ArchiveLiveFlood)->Arg(50000);
 TARVIK_BENCH(BM_ArchiveDecode)->Arg(1000000);
 
 BENCHMARK_MAIN();

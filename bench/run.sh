@@ -184,6 +184,14 @@ awk -v window=$window -v load="$(cut -d' ' -f1-3 /proc/loadavg)" '
       row("  archive file", sprintf("%.1f MB = %.2f x the capture, %.1f MB", v[n, "archive_mb"], v[n, "x_size"],
           v[n, "capture_mb"]), "<= 2.00 x capture", v[n, "x_size"] <= 2.0)
     }
+    n = "ArchiveLiveFlood"
+    if (!has(n, "op_ms")) row("Archive: a live flood of one frame, 50,000 frames", "not measured", "<= 10.00 x one batch", 0)
+    else {
+      row("Archive: a live flood of one frame, 50,000 in batches of 500", sprintf("%s = %.0f frames/s = %.2f x one batch %s",
+          ms(v[n, "op_ms"]), v[n, "frames_per_s"], v[n, "x_batch"], ms(v[n, "batch_ms"])), "<= 10.00 x one batch",
+          v[n, "x_batch"] <= 10.0)
+      linear("  doubling: 25,000 -> 50,000 frames", n)
+    }
     n = "ArchiveDecode"
     if (!has(n, "op_ms")) row("Archive: decode 1,000,000 frames back", "not measured", "<= 2.00 x decoding capture", 0)
     else {

@@ -105,17 +105,26 @@ bool ArchiveMenu::FinishBeforeClosing(std::function<void()> then) {
     writer_->EndLive();
     if (writer_->Pending() == 0) return false;
     if (!window_.isVisible()) window_.show();
-    window_.statusLine()->setText(
-        QStringLiteral("Finishing the archive: %1 insertions under way; the window closes when they are done")
-            .arg(writer_->Pending()));
+    ShowFinishing();
     if (closing_) return true;
     closing_ = true;
+    // How far it is, after every batch: a long live run may leave many frames to add.
+    connect(writer_.get(), &ArchiveWriter::added, this, [this] {
+        if (closing_ && writer_->Pending() > 0) ShowFinishing();
+    });
     connect(writer_.get(), &ArchiveWriter::idle, this, [this, then = std::move(then)] {
         closing_ = false;
         // Not inside the writer's own signal: then() may destroy the window and the writer.
         QTimer::singleShot(0, &window_, then);
     }, Qt::SingleShotConnection);
     return true;
+}
+
+void ArchiveMenu::ShowFinishing() {
+    const qint64 frames = writer_->ReceptionsWaiting();
+    const QString left = frames > 0 ? QStringLiteral("%1 frames of the live run to add").arg(frames)
+                                    : QStringLiteral("%1 insertions under way").arg(writer_->Pending());
+    window_.statusLine()->setText(QStringLiteral("Finishing the archive: %1; the window closes when they are done").arg(left));
 }
 
 void ArchiveMenu::SetOpenEnabled(bool enabled) {

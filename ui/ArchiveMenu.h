@@ -47,6 +47,8 @@ public:
     // A live run: its frames go into the archive as they arrive.
     // earlierCapture: the capture a run before this one left, whose frames the archive may lack.
     void AttachLive(LiveRun& run, const QString& source, const QString& earlierCapture = {});
+    // "Finishing the archive: ..." while the window waits for the archive to close.
+    void ShowFinishing();
     void DetachLive();
     // True when insertions are under way: the status line says so, and then() runs once they are
     // done. False when nothing is left to add.

@@ -27,18 +27,20 @@ ArchiveWriter::~ArchiveWriter() {
     thread_.wait();
 }
 
-void ArchiveWriter::Post(Job job) {
+void ArchiveWriter::Post(Job job, qint64 receptions) {
     ++pending_;
-    QMetaObject::invokeMethod(worker_, [this, job = std::move(job)] {
+    receptionsWaiting_ += receptions;
+    QMetaObject::invokeMethod(worker_, [this, job = std::move(job), receptions] {
         AddResult result;
         if (!archive_.IsOpen()) result.status = OpenArchive(archive_, PathText(path_), ArchiveAccess::ReadWrite);
         if (result.status.ok) result = job(archive_);
-        QMetaObject::invokeMethod(this, [this, result] { JobDone(result); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(this, [this, result, receptions] { JobDone(result, receptions); }, Qt::QueuedConnection);
     }, Qt::QueuedConnection);
 }
 
-void ArchiveWriter::JobDone(const AddResult& result) {
+void ArchiveWriter::JobDone(const AddResult& result, qint64 receptions) {
     --pending_;
+    receptionsWaiting_ -= receptions;
     if (!result.status.ok) emit problem(FromNativeText(result.status.error));
     if (!result.note.empty()) emit problem(FromNativeText(result.note));
     emit added(result.receptionsAdded, result.transmissionsAdded, result.receptionsAlreadyThere);
@@ -75,9 +77,10 @@ void ArchiveWriter::TakeLiveFrame(const std::string& frame, std::int64_t arrival
 
 void ArchiveWriter::CommitLive() {
     if (live_.collector.pending.empty()) return;
+    const auto receptions = static_cast<qint64>(live_.collector.pending.size());
     Post([this, batch = TakeReceptions(live_.collector)](Archive& archive) mutable {
         return CommitLiveBatch(archive, unsaved_, std::move(batch));
-    });
+    }, receptions);
 }
 
 void ArchiveWriter::EndLive() {

@@ -43,8 +43,9 @@ public:
     // Commits the frames not yet committed and ends the run.
     void EndLive();
 
-    // Insertions asked for and not finished.
+    // Insertions asked for and not finished, and the live receptions among them.
     int Pending() const { return pending_; }
+    qint64 ReceptionsWaiting() const { return receptionsWaiting_; }
     // A live run is being added.
     bool Living() const { return living_; }
 
@@ -60,8 +61,8 @@ signals:
 
 private:
     using Job = std::function<AddResult(Archive&)>;
-    void Post(Job job);
-    void JobDone(const AddResult& result);
+    void Post(Job job, qint64 receptions = 0);
+    void JobDone(const AddResult& result, qint64 receptions);
     void CommitLive();
 
     QString path_;
@@ -74,6 +75,7 @@ private:
     bool living_ = false;
     QTimer liveTimer_;
     int pending_ = 0;
+    qint64 receptionsWaiting_ = 0;
 };
 
 }  // namespace tarvik
