@@ -16,7 +16,8 @@ QString SocketReason(const QTcpSocket& socket) {
     switch (socket.error()) {
         case QAbstractSocket::ConnectionRefusedError: return QStringLiteral("connection refused");
         case QAbstractSocket::HostNotFoundError: return QStringLiteral("host not found");
-        case QAbstractSocket::RemoteHostClosedError: return QStringLiteral("the server closed the connection");
+        // Qt reads a reset as the end of the stream, so the two cannot be told apart here.
+        case QAbstractSocket::RemoteHostClosedError: return QStringLiteral("the server closed or reset the connection");
         case QAbstractSocket::SocketTimeoutError: return QStringLiteral("no answer");
         case QAbstractSocket::NetworkError: return QStringLiteral("network unreachable");
         default: return socket.errorString();
@@ -77,7 +78,7 @@ void KissSource::attemptTcp() {
     });
     connect(socket_, &QTcpSocket::readyRead, this, &KissSource::onReadyRead);
     connect(socket_, &QTcpSocket::errorOccurred, this, [this] { onFailure(SocketReason(*socket_)); });
-    connect(socket_, &QTcpSocket::disconnected, this, [this] { onFailure(QStringLiteral("the server closed the connection")); });
+    connect(socket_, &QTcpSocket::disconnected, this, [this] { onFailure(QStringLiteral("the server closed or reset the connection")); });
     socket_->connectToHost(QString::fromStdString(endpoint_.host), static_cast<quint16>(endpoint_.port));
 }
 

@@ -44,7 +44,7 @@ public:
     // "closed".
     QString stateText() const { return stateText_; }
     // Why the last attempt failed or the link was lost, in a few words: "connection refused",
-    // "host not found", "no such device", "the device went away", "the server closed the
+    // "host not found", "no such device", "the device went away", "the server closed or reset the
     // connection". Empty while connected and before the first failure.
     QString failureReason() const { return failureReason_; }
     // The same as a sentence naming the source: "could not connect to HOST:PORT: connection

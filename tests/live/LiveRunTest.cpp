@@ -107,7 +107,7 @@ TEST(TcpLiveRun, DropsTheFrameCutByAClosedConnectionAndReconnects) {
 
     EXPECT_EQ(server.connections(), 2);
     EXPECT_EQ(events.retries, std::vector<int>{1});
-    EXPECT_EQ(events.lines.value(1).toStdString(), "lost: the server closed the connection");
+    EXPECT_EQ(events.lines.value(1).toStdString(), "lost: the server closed or reset the connection");
     EXPECT_EQ(run.session().framesCut, 1);
     EXPECT_EQ(live.beaconLog.find("cut off"), std::string::npos);
     EXPECT_NE(live.beaconLog.find("TAR after"), std::string::npos);
