@@ -24,12 +24,17 @@ for f in bin/tarvik-decoder bin/tarvik-decode \
          share/icons/hicolor/scalable/apps/$id.svg share/mime/packages/$id.xml \
          share/man/man1/tarvik-decode.1 share/man/man1/tarvik-decoder.1 \
          share/tarvik-decoder/samples/tarvik_pass.kss share/tarvik-decoder/samples/tarvik_pass_satnogs.csv \
-         share/doc/tarvik-decoder/copyright; do
+         share/doc/tarvik-decoder/copyright share/doc/tarvik-decoder/examples/tarvik-station \
+         lib/systemd/system/tarvik-station.service; do
   [ -e "$prefix/$f" ] || fail "$f is not installed"
 done
 for f in bin/tarvik-decoder bin/tarvik-decode; do
   [ -x "$prefix/$f" ] || fail "$f is not executable"
 done
+# The station service starts the installed batch decoder with options it knows.
+unit=$prefix/lib/systemd/system/tarvik-station.service
+grep -q "^ExecStart=$prefix/bin/tarvik-decode --quiet \$KISS_SOURCE --archive " "$unit" ||
+  fail "the service does not start the installed tarvik-decode: $(grep ExecStart "$unit")"
 
 desktop=$prefix/share/applications/$id.desktop
 if command -v desktop-file-validate >/dev/null; then
