@@ -166,6 +166,10 @@ void DecideFrame(ArchiveConnection& c, Batch& b, std::span<const std::size_t> ro
     std::map<std::pair<std::int64_t, std::int64_t>, std::vector<std::int64_t>> held;
     for (const StoredReception& s : stored) held[{s.station, *s.receivedMs}].push_back(s.source);
     std::map<std::tuple<std::int64_t, std::int64_t, std::int64_t>, int> seen;
+    // OnlyMissing: how often any source held a frame at one time before this batch, and how often
+    // the batch has met it so far (a flood repeats a frame within one millisecond).
+    std::map<std::pair<std::int64_t, std::int64_t>, std::int64_t> heldBefore, seenAny;
+    for (const auto& [key, sources] : held) heldBefore[key] = static_cast<std::int64_t>(sources.size());
     std::int64_t kept = 0;
     for (std::size_t i : rows) {
         const std::int64_t t = *b.receptions[i].receivedMs, station = b.station[i], source = b.source[i];
@@ -175,7 +179,7 @@ void DecideFrame(ArchiveConnection& c, Batch& b, std::span<const std::size_t> ro
         const auto same = held.find({station, t});
         const bool continues = b.receptions[i].kind == SourceKind::Live;
         const auto times = same == held.end() || continues ? 0 : std::count(same->second.begin(), same->second.end(), source);
-        const bool heldByAny = b.mode == AddMode::OnlyMissing && same != held.end();
+        const bool heldByAny = b.mode == AddMode::OnlyMissing && seenAny[{station, t}]++ < heldBefore[{station, t}];
         if (occurrence < times || heldByAny) {
             ++result.receptionsAlreadyThere;
             continue;

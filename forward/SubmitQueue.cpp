@@ -134,14 +134,19 @@ bool ReadFinished(SubmitQueue& queue, std::unordered_set<std::uint64_t>& finishe
     return true;
 }
 
+constexpr const char* kDamagedLine = "damaged in the queue file, not sent: ";
+
 // Lines of the queue file that are not sent: kept aside in the rejected file, said in a warning.
 struct DamagedLines {
     std::string rejected;  // for the rejected file
     void Keep(SubmitQueue& queue, QueueOpenResult& result, std::string_view line, const std::string& why) {
         result.warnings.push_back(PathText(queue.path) + ": " + why + "; it is not sent and is kept in " +
                                   PathText(queue.rejectedPath));
+        // Not in the shape of a frame line: a frame whose line was torn is not taken for finished,
+        // and is sent when it is queued again.
+        rejected += kDamagedLine;
         rejected.append(line);
-        rejected += " 0 damaged in the queue file, not sent\n";
+        rejected += '\n';
     }
 };
 
@@ -176,6 +181,9 @@ bool ReadPending(SubmitQueue& queue, const std::unordered_set<std::uint64_t>& fi
             rewrite = true;
             continue;
         }
+        // A line of an earlier version is written again with its check, so that the lines added
+        // after it never make it look damaged.
+        if (kind == QueueLine::WithoutCheck) rewrite = true;
         queue.entries.emplace(queue.nextSequence++, QueuedFrame{std::string(timestamp), std::string(hex)});
     }
     queue.linesInFile = lines.size();

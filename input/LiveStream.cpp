@@ -62,7 +62,7 @@ void TryResuming(CaptureFile& capture, std::int64_t nowMs, LiveFeedResult& resul
 
 void WriteCapture(CaptureFile& capture, const std::string& bytes, std::int64_t nowMs, LiveFeedResult& result) {
     if (capture.failing) {
-        if (capture.backlog.size() + bytes.size() <= kCaptureBacklogBytes) {
+        if (capture.backlog.size() + bytes.size() <= capture.backlogLimit) {
             capture.backlog += bytes;
             ++capture.framesWaiting;
         } else {
@@ -71,7 +71,8 @@ void WriteCapture(CaptureFile& capture, const std::string& bytes, std::int64_t n
         if (nowMs >= capture.retryAtMs) TryResuming(capture, nowMs, result);
         return;
     }
-    if (!capture.out.is_open() || !capture.error.empty()) return;
+    // Not error: after a resume it may still say which frames the capture lacks.
+    if (!capture.out.is_open()) return;
     const char* what = nullptr;
     if (Append(capture, bytes, what)) return;
     capture.backlog = bytes;

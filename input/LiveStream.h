@@ -43,6 +43,7 @@ struct CaptureFile {
     bool anyWritten = false;
     bool failing = false;            // writing fails now; the frames wait in backlog
     std::string backlog;             // whole frames not written yet, in order
+    std::size_t backlogLimit = kCaptureBacklogBytes;
     std::int64_t framesWaiting = 0;  // frames in backlog
     std::int64_t framesResumed = 0;  // frames the backlog held when writing worked again
     std::int64_t framesLost = 0;     // frames the backlog had no room for

@@ -514,8 +514,13 @@ int main(int argc, char** argv) {
         std::fputs(kUsage, stdout);
         return 0;
     }
+    if (o.version) {
+        std::printf("tarvik-make-pass %s\n", TARVIK_VERSION);
+        return 0;
+    }
     if (!error.empty()) {
-        std::fprintf(stderr, "tarvik-make-pass: %s\n\n%s", error.c_str(), kUsage);
+        // The reason and where the rest is, as tarvik-decode says it; not the whole usage.
+        std::fprintf(stderr, "tarvik-make-pass: %s\nTry 'tarvik-make-pass --help'.\n", error.c_str());
         return 2;
     }
     if (o.frames) return WriteLargeKiss(o);

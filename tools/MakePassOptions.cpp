@@ -52,6 +52,10 @@ std::string ParseOptions(int argc, char** argv, Options& o, bool& help) {
             help = true;
             return {};
         }
+        if (arg == "--version") {
+            o.version = true;
+            return {};
+        }
         if (i + 1 >= argc) return "missing value after " + std::string(arg);
         const char* value = argv[++i];
         std::int64_t n = 0;

@@ -13,6 +13,7 @@ struct Options {
     std::string name = "tarvik_pass";
     std::optional<std::int64_t> frames, satnogsLines, fsLines, fsDistinct, stations;
     std::optional<std::filesystem::path> out;
+    bool version = false;  // --version: say which build this is and write nothing
 };
 
 extern const char* const kUsage;

@@ -247,6 +247,31 @@ TEST(ArchiveGrouping, TheAddSummaryCountsWhatAReadOfTheArchiveShows) {
     }
 }
 
+TEST(ArchiveGrouping, OnlyWhatIsMissingKeepsAFloodsRepeatsWithinOneMillisecond) {
+    Reception live = Heard(kNoon + 5, "S1", "tcp:modem");
+    live.kind = SourceKind::Live;
+    const Reception fromCapture = Heard(kNoon + 5, "S1", "capture");
+    const struct {
+        const char* what;
+        std::vector<Reception> held;
+        std::int64_t added, alreadyThere;
+    } cases[] = {
+        {"nothing held", {}, 3, 0},
+        {"one of them archived live", {live}, 2, 1},
+        {"all three archived live", {live, live, live}, 0, 3},
+    };
+    for (const auto& c : cases) {
+        ScratchFolder dir;
+        Archive archive = OpenNew(dir / "a.sqlite");
+        if (!c.held.empty()) ASSERT_TRUE(AddReceptions(archive, c.held).status.ok);
+        const std::vector<Reception> batch = {fromCapture, fromCapture, fromCapture};
+        const AddResult added = AddReceptions(archive, batch, AddMode::OnlyMissing);
+        ASSERT_TRUE(added.status.ok) << added.status.error;
+        EXPECT_EQ(added.receptionsAdded, c.added) << c.what;
+        EXPECT_EQ(added.receptionsAlreadyThere, c.alreadyThere) << c.what;
+    }
+}
+
 TEST(ArchiveGrouping, AMillisecondTimeGivesTheTimeOverAnEarlierWholeSecond) {
     ScratchFolder dir;
     Archive archive = OpenNew(dir / "a.sqlite");

@@ -367,6 +367,40 @@ TEST(LiveCapture, AfterABriefFullDiskResumesWithEveryFrameAndNoTornOne) {
     EXPECT_EQ(fromFile.beaconLog, state.beaconLog) << "every frame, none torn";
     EXPECT_EQ(std::count(fromFile.beaconLog.begin(), fromFile.beaconLog.end(), '\n'), 260);
 }
+
+TEST(LiveCapture, ThatLostFramesOnAFullDiskSaysHowManyAndGoesOnWritingWhatFollows) {
+    ScratchFolder dir;
+    const std::string path = (dir / "c.kss").string();
+    const std::string frame = AsString(test::Kiss(test::Ax25("IVQZX", 0, test::TextBytes("TAR beacon of the pass"))));
+    LiveSession s;
+    ASSERT_TRUE(OpenCapture(s, path));
+    s.capture.backlogLimit = 200;  // room for three frames with their time frames
+    DecoderState state;
+    ResetForOpen(state, true);
+    std::signal(SIGXFSZ, SIG_IGN);
+    rlimit old{};
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &old), 0);
+    std::int64_t ms = kArrival;
+    const auto feed = [&](int frames) {
+        for (int i = 0; i < frames; ++i, ms += 50)
+            FeedLive(s, state, reinterpret_cast<const unsigned char*>(frame.data()), frame.size(), ms);
+    };
+    feed(5);
+    rlimit full = old;
+    full.rlim_cur = static_cast<rlim_t>(std::filesystem::file_size(path));
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &full), 0);
+    feed(10);
+    setrlimit(RLIMIT_FSIZE, &old);
+    feed(30);
+    const auto sizeAfterResume = std::filesystem::file_size(path);
+    feed(5);
+    EXPECT_GT(std::filesystem::file_size(path), sizeAfterResume) << "the frames after the resume are written";
+    FinishLiveRun(s, state);
+    EXPECT_NE(s.capture.error.find("lacks 7 frames"), std::string::npos) << s.capture.error;
+    DecoderState fromFile;
+    FileDecode(fromFile, path);
+    EXPECT_EQ(std::count(fromFile.beaconLog.begin(), fromFile.beaconLog.end(), '\n'), 50 - 7);
+}
 #endif
 
 }  // namespace

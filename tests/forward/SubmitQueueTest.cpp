@@ -87,7 +87,7 @@ TEST_F(SubmitQueueTest, ATornLastLineIsDroppedWithAWarningAndTheRestKept) {
     AddFrame(queue, kTimeB, "0506");
     ASSERT_TRUE(SaveAdded(queue).ok);
     EXPECT_EQ(ReadBytes(path), QueueLineText(kTimeA, "0102") + QueueLineText(kTimeB, "0506"));
-    EXPECT_EQ(ReadBytes(folder / "queue.txt.rejected"), std::string(kTimeB) + " 03 0 damaged in the queue file, not sent\n")
+    EXPECT_EQ(ReadBytes(folder / "queue.txt.rejected"), "damaged in the queue file, not sent: " + std::string(kTimeB) + " 03\n")
         << "the torn line is kept aside, not lost";
 }
 
@@ -124,17 +124,32 @@ TEST_F(SubmitQueueTest, ADamagedLineAnywhereIsNeverSentButKeptAside) {
         EXPECT_NE(opened.warnings[0].find("line 2 is damaged"), std::string::npos) << c.what << ": " << opened.warnings[0];
         ASSERT_EQ(queue.entries.size(), 2u) << c.what;
         for (const auto& [sequence, frame] : queue.entries) EXPECT_NE(frame.hex.size(), 68u) << c.what;
-        EXPECT_EQ(ReadBytes(folder / "queue.txt.rejected"), c.line + " 0 damaged in the queue file, not sent\n") << c.what;
+        EXPECT_EQ(ReadBytes(folder / "queue.txt.rejected"), "damaged in the queue file, not sent: " + c.line + "\n") << c.what;
         EXPECT_EQ(ReadBytes(path), before + after) << c.what;
     }
 }
 
-TEST_F(SubmitQueueTest, AQueueOfAnEarlierVersionWithoutChecksIsReadWhole) {
+TEST_F(SubmitQueueTest, AFrameWhoseLineWasTornIsSentWhenItIsQueuedAgain) {
+    const std::string whole = QueueLineText(kTimeA, "0102");
+    WriteBytes(path, whole.substr(0, whole.size() - 5));  // the check cut short, the frame whole
+    ASSERT_TRUE(Reopen().ok);
+    EXPECT_TRUE(queue.entries.empty());
+    ASSERT_TRUE(Reopen().ok);
+    EXPECT_TRUE(AddFrame(queue, kTimeA, "0102")) << "a damaged copy does not count as sent";
+}
+
+TEST_F(SubmitQueueTest, AQueueOfAnEarlierVersionWithoutChecksIsReadWholeAndKeptWholeAfterNewFrames) {
     WriteBytes(path, std::string(kTimeA) + " 0102\n" + kTimeB + " 0304\n");
     const QueueOpenResult opened = Reopen();
     ASSERT_TRUE(opened.ok) << opened.error;
     EXPECT_TRUE(opened.warnings.empty());
     EXPECT_EQ(queue.entries.size(), 2u);
+    // A frame added now has its check; the lines before it must not look damaged at the next start.
+    AddFrame(queue, kTimeB, "0506");
+    ASSERT_TRUE(SaveAdded(queue).ok);
+    const QueueOpenResult again = Reopen();
+    EXPECT_TRUE(again.warnings.empty()) << again.warnings.front();
+    EXPECT_EQ(queue.entries.size(), 3u);
 }
 
 TEST_F(SubmitQueueTest, AQueueFileThatCannotBeWrittenIsAnError) {
