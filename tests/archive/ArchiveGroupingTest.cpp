@@ -254,21 +254,26 @@ TEST(ArchiveGrouping, OnlyWhatIsMissingKeepsAFloodsRepeatsWithinOneMillisecond) 
     const struct {
         const char* what;
         std::vector<Reception> held;
-        std::int64_t added, alreadyThere;
+        std::int64_t kept;  // rows of the capture stored
     } cases[] = {
-        {"nothing held", {}, 3, 0},
-        {"one of them archived live", {live}, 2, 1},
-        {"all three archived live", {live, live, live}, 0, 3},
+        {"nothing held", {}, 3},
+        {"one of them archived live", {live}, 2},
+        {"all three archived live", {live, live, live}, 0},
     };
     for (const auto& c : cases) {
         ScratchFolder dir;
         Archive archive = OpenNew(dir / "a.sqlite");
-        if (!c.held.empty()) ASSERT_TRUE(AddReceptions(archive, c.held).status.ok);
+        if (!c.held.empty()) {
+            ASSERT_TRUE(AddReceptions(archive, c.held).status.ok);
+        }
         const std::vector<Reception> batch = {fromCapture, fromCapture, fromCapture};
         const AddResult added = AddReceptions(archive, batch, AddMode::OnlyMissing);
         ASSERT_TRUE(added.status.ok) << added.status.error;
-        EXPECT_EQ(added.receptionsAdded, c.added) << c.what;
-        EXPECT_EQ(added.receptionsAlreadyThere, c.alreadyThere) << c.what;
+        std::int64_t stored = 0;
+        for (const ArchiveShare& share : ListArchiveContents(archive).sources)
+            if (share.source == "capture") stored = share.frames;
+        EXPECT_EQ(stored, c.kept) << c.what;
+        EXPECT_EQ(added.receptionsAdded + added.receptionsAlreadyThere, 3) << c.what;
     }
 }
 

@@ -10,15 +10,15 @@
 
 namespace {
 
-struct Run {
+struct GeneratorRun {
     int status = -1;
     std::string out, err;
 };
 
-Run MakePass(const QStringList& args) {
+GeneratorRun MakePass(const QStringList& args) {
     QProcess p;
     p.start(QString::fromLocal8Bit(TARVIK_MAKE_PASS_EXE), args);
-    Run r;
+    GeneratorRun r;
     if (!p.waitForFinished(60000)) return r;
     r.status = p.exitCode();
     r.out = p.readAllStandardOutput().toStdString();
@@ -27,7 +27,7 @@ Run MakePass(const QStringList& args) {
 }
 
 TEST(MakePassCli, SaysItsVersionAndItsUsageErrorsInTwoLines) {
-    const Run version = MakePass({"--version"});
+    const GeneratorRun version = MakePass({"--version"});
     EXPECT_EQ(version.status, 0);
     EXPECT_EQ(version.out, std::string("tarvik-make-pass ") + TARVIK_VERSION + "\n");
     const struct {
@@ -39,7 +39,7 @@ TEST(MakePassCli, SaysItsVersionAndItsUsageErrorsInTwoLines) {
         {{"--seed"}, "missing value after --seed"},
     };
     for (const auto& c : cases) {
-        const Run r = MakePass(c.args);
+        const GeneratorRun r = MakePass(c.args);
         EXPECT_EQ(r.status, 2) << c.reason;
         EXPECT_EQ(r.err, std::string("tarvik-make-pass: ") + c.reason + "\nTry 'tarvik-make-pass --help'.\n");
         EXPECT_EQ(r.out, "");

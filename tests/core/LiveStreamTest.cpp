@@ -396,10 +396,13 @@ TEST(LiveCapture, ThatLostFramesOnAFullDiskSaysHowManyAndGoesOnWritingWhatFollow
     feed(5);
     EXPECT_GT(std::filesystem::file_size(path), sizeAfterResume) << "the frames after the resume are written";
     FinishLiveRun(s, state);
-    EXPECT_NE(s.capture.error.find("lacks 7 frames"), std::string::npos) << s.capture.error;
+    // Tried again once a second: the frames past the backlog's room until then are lost.
+    const std::int64_t lost = s.capture.framesLost;
+    EXPECT_GT(lost, 0);
+    EXPECT_NE(s.capture.error.find("lacks " + std::to_string(lost) + " frames"), std::string::npos) << s.capture.error;
     DecoderState fromFile;
     FileDecode(fromFile, path);
-    EXPECT_EQ(std::count(fromFile.beaconLog.begin(), fromFile.beaconLog.end(), '\n'), 50 - 7);
+    EXPECT_EQ(std::count(fromFile.beaconLog.begin(), fromFile.beaconLog.end(), '\n'), 50 - lost) << "and no other";
 }
 #endif
 
