@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "FrameBuilder.h"
+#include "ArchiveFixtures.h"
 #include "ScratchFolder.h"
 #include "archive/Archive.h"
 #include "decode/Decoder.h"
@@ -36,12 +37,7 @@ Reception Heard(std::int64_t ms, const std::string& station, const std::string& 
     return r;
 }
 
-Archive OpenNew(const fs::path& path) {
-    Archive archive;
-    const ArchiveStatus status = OpenArchive(archive, path.string(), ArchiveAccess::ReadWrite);
-    EXPECT_TRUE(status.ok) << status.error;
-    return archive;
-}
+Archive OpenNew(const fs::path& path) { return testing::OpenNewArchive(path); }
 
 // The beacon log and the reception counts: what a user sees of the grouping.
 struct Seen {

@@ -8,6 +8,7 @@
 #include <functional>
 #include <string>
 
+#include "ArchiveFixtures.h"
 #include "ScratchFolder.h"
 #include "archive/Archive.h"
 #include "archive/Connection.h"
@@ -26,14 +27,9 @@ using testing::ReadBytes;
 using testing::ScratchFolder;
 using testing::WriteBytes;
 
-std::string Sample() { return (fs::path(TARVIK_SOURCE_DIR) / "samples" / "tarvik_pass.kss").string(); }
+std::string Sample() { return testing::SampleCapture(); }
 
-Archive OpenNew(const fs::path& path) {
-    Archive archive;
-    const ArchiveStatus status = OpenArchive(archive, path.string(), ArchiveAccess::ReadWrite);
-    EXPECT_TRUE(status.ok) << status.error;
-    return archive;
-}
+Archive OpenNew(const fs::path& path) { return testing::OpenNewArchive(path); }
 
 // Decodes the whole archive; the error said, empty when it read through.
 std::string ReadError(Archive& archive) {

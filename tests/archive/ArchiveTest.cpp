@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "FrameBuilder.h"
+#include "ArchiveFixtures.h"
 #include "ScratchFolder.h"
 #include "archive/Archive.h"
 #include "archive/Connection.h"
@@ -34,14 +35,9 @@ using testing::WriteBytes;
 
 const std::int64_t kNoon = *ParseUtcTime("2026-12-01T12:00:00Z");
 
-std::string Sample() { return (fs::path(TARVIK_SOURCE_DIR) / "samples" / "tarvik_pass.kss").string(); }
+std::string Sample() { return testing::SampleCapture(); }
 
-Archive OpenNew(const fs::path& path) {
-    Archive archive;
-    const ArchiveStatus status = OpenArchive(archive, path.string(), ArchiveAccess::ReadWrite);
-    EXPECT_TRUE(status.ok) << status.error;
-    return archive;
-}
+Archive OpenNew(const fs::path& path) { return testing::OpenNewArchive(path); }
 
 Reception At(std::optional<std::int64_t> ms, const std::string& text, const std::string& station,
              const std::string& source, std::int64_t position) {
