@@ -45,12 +45,6 @@ for input in sample unseen live; do
     rm -f "$work/$out/files.txt"
     sed -i -E 's#^wrote .*/(files|images)/([^/]*)$#wrote \1/\2#' "$work/$out/stdout"
   done
-  if [ ! -s "$work/amd64-$input/out.csv" ] || [ ! -s "$work/arm64-$input/out.csv" ]; then
-    echo "NO OUTPUTS: $input"; cat "$work/amd64-$input/stderr" "$work/arm64-$input/stderr"; failed=1
-  elif diff -r "$work/amd64-$input" "$work/arm64-$input" -x stderr >"$work/diff-$input.txt"; then
-    echo "same bytes: $input ($(find "$work/amd64-$input" -type f ! -name stderr | wc -l) files, standard output included)"
-  else
-    echo "DIFFERENT: $input"; head -20 "$work/diff-$input.txt"; failed=1
-  fi
+  "$root/scripts/compare-folders.sh" $input "$work/amd64-$input" "$work/arm64-$input" || failed=1
 done
 exit $failed

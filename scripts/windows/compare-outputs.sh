@@ -32,12 +32,6 @@ for input in sample unseen; do
     rm -f "$work/$side-$input/files.txt"
     sed -i -E 's#^wrote .*[/\\](files|images)[/\\]([^/\\]*)$#wrote \1/\2#' "$work/$side-$input/stdout"
   done
-  if [ ! -s "$work/linux-$input/out.csv" ] || [ ! -s "$work/windows-$input/out.csv" ]; then
-    echo "NO OUTPUTS: $input"; cat "$work/linux-$input/stderr" "$work/windows-$input/stderr"; failed=1
-  elif diff -r "$work/linux-$input" "$work/windows-$input" -x stderr >"$work/diff-$input.txt"; then
-    echo "same bytes: $input ($(find "$work/linux-$input" -type f ! -name stderr | wc -l) files, standard output included)"
-  else
-    echo "DIFFERENT: $input"; head -20 "$work/diff-$input.txt"; failed=1
-  fi
+  "$root/scripts/compare-folders.sh" $input "$work/linux-$input" "$work/windows-$input" || failed=1
 done
 exit $failed
