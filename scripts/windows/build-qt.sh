@@ -9,7 +9,7 @@ mkdir -p "$cache"
 jobs=$(nproc)
 
 # Host Qt (moc, rcc, uic) comes from the Debian packages; the cross build must match its version.
-qt_version=$(dpkg-query -W -f='${Version}' qt6-base-dev | sed 's/+.*//; s/-.*//')
+qt_version=$(dpkg-query -W -f='${Version}' "qt6-base-dev:$(dpkg --print-architecture)" | sed 's/+.*//; s/-.*//')
 
 configure_args=(
   -G Ninja -DCMAKE_BUILD_TYPE=Release -DBUILD_SHARED_LIBS=ON
@@ -32,7 +32,7 @@ if [ -f "$prefix/.complete" ]; then
   exit 0
 fi
 
-src_dir=$("$here/debian-source.sh" "$cache" qt6-base "$(dpkg-query -W -f='${Version}' qt6-base-dev)" "qt6-base-$qt_version")
+src_dir=$("$here/debian-source.sh" "$cache" qt6-base "$(dpkg-query -W -f='${Version}' "qt6-base-dev:$(dpkg --print-architecture)")" "qt6-base-$qt_version")
 
 # Our own small patches for a Qt without OpenGL; each applied once.
 for patch in "$here"/qt-patches/*.patch; do

@@ -4,7 +4,9 @@
 # static library. Usage: build-sqlite.sh CACHE_DIR; prints the installed prefix on its last line.
 set -euo pipefail
 cache="$1"
-version=$(dpkg-query -W -f='${Version}' libsqlite3-dev)
+# The build machine's own: with the arm64 packages beside them (scripts/build-arm64.sh) a name
+# alone would list both versions.
+version=$(dpkg-query -W -f='${Version}' "libsqlite3-dev:$(dpkg --print-architecture)")
 prefix="$cache/sqlite-${version//[^0-9A-Za-z.]/_}"
 if [ -f "$prefix/.complete" ]; then
   echo "$prefix"
