@@ -169,7 +169,8 @@ void DecideFrame(ArchiveConnection& c, Batch& b, std::span<const std::size_t> ro
     // OnlyMissing: how often any source held a frame at one time before this batch, and how often
     // the batch has met it so far (a flood repeats a frame within one millisecond).
     std::map<std::pair<std::int64_t, std::int64_t>, std::int64_t> heldBefore, seenAny;
-    for (const auto& [key, sources] : held) heldBefore[key] = static_cast<std::int64_t>(sources.size());
+    if (b.mode == AddMode::OnlyMissing)
+        for (const auto& [key, sources] : held) heldBefore[key] = static_cast<std::int64_t>(sources.size());
     std::int64_t kept = 0;
     for (std::size_t i : rows) {
         const std::int64_t t = *b.receptions[i].receivedMs, station = b.station[i], source = b.source[i];

@@ -68,6 +68,13 @@ std::string_view AsText(std::span<const std::uint8_t> bytes) {
     return {reinterpret_cast<const char*>(bytes.data()), bytes.size()};
 }
 
+// A metadata frame's text from its receive time on (after "asy: " where the station writes it).
+std::string_view TimeText(std::span<const std::uint8_t> metadata) {
+    std::string_view text = AsText(metadata.subspan(1));
+    if (auto at = text.find("asy: "); at != std::string_view::npos) text.remove_prefix(at + 5);
+    return text;
+}
+
 // One recording belongs to one station: a file added again under another call sign adds nothing
 // and says under which it is held.
 bool HeldUnderOtherStation(Archive& archive, const std::string& source, const std::string& station,
@@ -116,8 +123,7 @@ std::string UtcTimeText(std::int64_t ms) {
 std::optional<std::int64_t> MetadataReceiveTime(std::span<const std::uint8_t> metadata) {
     if (metadata.empty() || metadata[0] != kMetadataCommand) return std::nullopt;
     if (const auto ms = MillisecondsTime(metadata.data() + 1, metadata.size() - 1)) return static_cast<std::int64_t>(*ms);
-    std::string_view text = AsText(metadata.subspan(1));
-    if (auto at = text.find("asy: "); at != std::string_view::npos) text.remove_prefix(at + 5);
+    std::string_view text = TimeText(metadata);
     if (text.find("UTC") == std::string_view::npos) return std::nullopt;
     text = text.substr(0, text.find(';'));
     std::size_t used = 0;
@@ -136,8 +142,7 @@ bool ReceiveTimeIsToTheMillisecond(std::optional<std::int64_t> receivedMs, Sourc
         return kind == SourceKind::Live || *receivedMs % 1000 != 0;
     }
     if (MillisecondsTime(metadata.data() + 1, metadata.size() - 1)) return true;
-    std::string_view text = AsText(metadata.subspan(1));
-    if (auto at = text.find("asy: "); at != std::string_view::npos) text.remove_prefix(at + 5);
+    std::string_view text = TimeText(metadata);
     return text.size() > 20 && text[19] == '.';
 }
 
