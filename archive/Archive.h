@@ -11,6 +11,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "decode/Decoder.h"
@@ -198,8 +199,20 @@ std::optional<std::string> SourceHeldUnderOtherStation(Archive& archive, SourceK
 // with the archive. Uses the same hooks (status gets "archive <span>"); returns false after
 // hooks.error when the archive could not be read. Returns the number of frames decoded through
 // *frames when given.
+// Who heard a transmission DecodeArchive decoded, told right after it was decoded: its receive
+// time and, for each reception the span selects, the station and the source.
+struct HeardReception {
+    std::string_view station;  // the call sign; empty for frames added without one
+    SourceKind kind = SourceKind::File;
+    std::string_view source;   // both valid while the tap runs
+};
+struct TransmissionHeard {
+    std::optional<std::int64_t> timeMs;  // nothing when no reception gave it a receive time
+    std::vector<HeardReception> receptions;
+};
+using TransmissionTap = std::function<void(const TransmissionHeard&)>;
 bool DecodeArchive(DecoderState& state, Archive& archive, const ArchiveSpan& span, const LoadHooks& hooks = {},
-                   std::int64_t* frames = nullptr);
+                   std::int64_t* frames = nullptr, const TransmissionTap& heard = {});
 
 // Turns frames as a source delivers them into receptions: it remembers the metadata frame before
 // each data frame and numbers the frames. For files (ReceptionsOfKissFile) and live sources.

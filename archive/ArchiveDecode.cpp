@@ -79,10 +79,26 @@ std::string SpanText(const Archive& archive, const ArchiveSpan& span) {
     return text;
 }
 
+void TellWhoHeard(const SpanTransmission& t, TransmissionHeard& heard, const TransmissionTap& tap) {
+    const StoredReception& timed = t.all.rows[*t.timeRow];
+    heard.timeMs = timed.receivedMs;
+    heard.receptions.clear();
+    for (const StoredReception& r : t.all.rows) {
+        if (!t.selects(r)) continue;
+        const auto call = t.names.call.find(r.station);
+        const auto source = t.names.source.find(r.source);
+        const auto kind = t.names.kind.find(r.source);
+        heard.receptions.push_back({call == t.names.call.end() ? std::string_view() : std::string_view(call->second),
+                                    kind == t.names.kind.end() ? SourceKind::File : kind->second,
+                                    source == t.names.source.end() ? std::string_view() : std::string_view(source->second)});
+    }
+    tap(heard);
+}
+
 }  // namespace
 
 bool DecodeArchive(DecoderState& state, Archive& archive, const ArchiveSpan& span, const LoadHooks& hooks,
-                   std::int64_t* frames) {
+                   std::int64_t* frames, const TransmissionTap& tap) {
     if (hooks.status) hooks.status(SpanText(archive, span));
     if (!archive.IsOpen()) {
         if (hooks.error) hooks.error("no archive open");
@@ -91,8 +107,10 @@ bool DecodeArchive(DecoderState& state, Archive& archive, const ArchiveSpan& spa
     ArchiveConnection& c = *archive.connection;
     c.ClearError();
     std::int64_t decoded = 0;
+    TransmissionHeard heard;
     const bool ok = ReadTransmissions(c, span, hooks, [&](const SpanTransmission& t) {
         decoded += DecodeTransmission(state, t);
+        if (tap) TellWhoHeard(t, heard, tap);
     });
     if (!ok && hooks.error) hooks.error(c.error);
     UpdateReception(state);

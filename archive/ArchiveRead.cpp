@@ -15,12 +15,7 @@ namespace {
 // hour between passes.
 constexpr std::int64_t kReadMarginMs = 3600000;
 
-struct Names {
-    std::unordered_map<std::int64_t, std::int64_t> stationRank, sourceRank;
-    std::unordered_map<std::int64_t, std::string> call, source;  // to name a damaged reception
-    std::unordered_map<std::int64_t, SourceKind> kind;
-    std::optional<std::int64_t> station;  // the span's station, when it names one
-};
+using Names = ArchiveNames;
 
 // Ranks by call sign and by source name, so that equal times are ordered alike however the rows
 // came in.
@@ -96,7 +91,7 @@ bool InSpan(const ArchiveSpan& span, const GroupedTransmission& t, std::optional
 void Deliver(const ArchiveSpan& span, const Names& names, const GroupedTransmission& all,
              const std::function<void(const SpanTransmission&)>& sink) {
     const RowFilter selects{!span.station.empty(), names.station, span.ownOnly};
-    SpanTransmission t{all, selects, std::nullopt, 0};
+    SpanTransmission t{all, selects, std::nullopt, 0, names};
     for (std::size_t i = 0; i < all.rows.size() && !t.timeRow; ++i)
         if (selects(all.rows[i]) && !all.rows[i].receivedMs) t.timeRow = i;
     if (!t.timeRow) t.timeRow = TransmissionTimeRow(all.rows, selects);

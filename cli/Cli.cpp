@@ -16,6 +16,7 @@
 #include "cli/Parse.h"
 #include "cli/StopSignals.h"
 #include "cli/Submit.h"
+#include "cli/WebCli.h"
 #include "export/FilePlatform.h"
 #include "input/Readers.h"
 #include "live/Endpoint.h"
@@ -150,6 +151,8 @@ int RunCommand(const CliOptions& options, std::ostream& out, std::ostream& err) 
     case CliMode::Forget: return RunForget(options, out, err);
     case CliMode::Info: return RunInfo(options, out, err);
     case CliMode::Fetch: return RunFetch(options, out, err);
+    case CliMode::Web: return RunWeb(options, out, err);
+    case CliMode::Serve: return RunServe(options, out, err);
     }
     return 2;
 }

@@ -60,6 +60,19 @@ std::string ArchiveConflict(const CliOptions& o, const GivenOptions& given) {
     return {};
 }
 
+// The site is the whole answer of --web and --serve: they take the span's options and no outputs.
+std::string WebConflict(const CliOptions& o, const GivenOptions& given) {
+    const char* name = !o.serve.empty() ? "--serve" : "--web";
+    if (o.web.empty() && o.serve.empty()) return {};
+    if (o.fromArchive.empty()) return std::string(name) + " needs --from-archive FILE";
+    static const std::initializer_list<const char*> kSiteOptions = {"--web", "--serve", "--from-archive", "--since",
+                                                                     "--until", "--station", "--quiet", "-q"};
+    for (const std::string& given_name : given.names)
+        if (std::find(kSiteOptions.begin(), kSiteOptions.end(), given_name) == kSiteOptions.end())
+            return std::string(name) + " writes the season's site and nothing else; drop " + given_name;
+    return {};
+}
+
 std::string FromArchiveConflict(const CliOptions& o, const GivenOptions& given) {
     if (o.fromArchive.empty()) return {};
     if (!o.files.empty()) return "--from-archive decodes the archive instead of files; drop " + o.files.front();
@@ -84,6 +97,8 @@ CliMode ModeOf(const CliOptions& o) {
     if (o.fetch) return CliMode::Fetch;
     if (!o.forget.empty()) return CliMode::Forget;
     if (o.info) return CliMode::Info;
+    if (!o.serve.empty()) return CliMode::Serve;
+    if (!o.web.empty()) return CliMode::Web;
     if (!o.fromArchive.empty()) return CliMode::FromArchive;
     if (o.Live()) return CliMode::Live;
     return CliMode::DecodeFiles;
@@ -93,7 +108,7 @@ std::string OptionsConflict(const CliOptions& o, const GivenOptions& given) {
     if (o.fetch) return FetchConflict(o, given);
     for (const char* name : {"--url", "--token-file", "--rate"})
         if (given.Has(name)) return std::string(name) + " needs --fetch";
-    for (const std::string& problem : {LiveConflict(o), SubmitConflict(o, given), ArchiveConflict(o, given),
+    for (const std::string& problem : {WebConflict(o, given), LiveConflict(o), SubmitConflict(o, given), ArchiveConflict(o, given),
                                        FromArchiveConflict(o, given), OutputConflict(o, given)})
         if (!problem.empty()) return problem;
     return {};

@@ -10,7 +10,7 @@
 namespace tarvik {
 
 // What one run does; each has its command (cli/Commands.h).
-enum class CliMode { DecodeFiles, Live, FromArchive, Forget, Info, Fetch };
+enum class CliMode { DecodeFiles, Live, FromArchive, Forget, Info, Fetch, Web, Serve };
 
 // --fetch's request, read and checked; the token is looked for when the fetch starts.
 struct FetchOptions {
@@ -33,6 +33,8 @@ struct CliOptions {
     bool exitOnClose = false;
     // The station archive: added to (archive), taken from (forget), decoded (fromArchive, span).
     std::string archive, forget, fromArchive, missing;
+    // The season as a web site: written into web, or served at serve ("[HOST:]PORT").
+    std::string web, serve;
     bool info = false;   // list what the archive holds
     bool fetch = false;  // fetch the network's frames into the archive
     FetchOptions fetchRequest;

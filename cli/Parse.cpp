@@ -12,6 +12,7 @@
 #include "cli/Usage.h"
 #include "forward/Sids.h"
 #include "live/Endpoint.h"
+#include "web/SiteServer.h"
 
 namespace tarvik {
 
@@ -83,6 +84,8 @@ std::string ReadValues(GivenOptions& given, CliOptions& o) {
         FillStationFromConf(given.submit.station);
         submitProblem = CompleteSubmitOptions(given.submit, o.submit);
     }
+    if (!o.serve.empty() && !web::ParseServeAddress(o.serve))
+        return "--serve needs [HOST:]PORT (8080, 0.0.0.0:8080, [::1]:8080), not " + o.serve;
     for (const std::string& problem : {ReadLiveSource(o), submitProblem, ReadArchiveValues(given, o), ReadOutputValues(given, o)})
         if (!problem.empty()) return problem;
     return {};
@@ -105,7 +108,7 @@ CliParse ParseCliArgs(const std::vector<std::string>& args, std::ostream& out, s
         {"--kiss-serial", &opt.kissSerial}, {"--capture", &opt.capture}, {"--archive", &opt.archive},
         {"--forget", &opt.forget}, {"--from-archive", &opt.fromArchive}, {"--missing", &opt.missing},
         {"--since", &given.since}, {"--until", &given.until}, {"--station", &given.station},
-        {"--url", &given.url}, {"--token-file", &given.tokenFile}, {"--rate", &given.rate}};
+        {"--web", &opt.web}, {"--serve", &opt.serve}, {"--url", &given.url}, {"--token-file", &given.tokenFile}, {"--rate", &given.rate}};
     const std::map<std::string, bool*> flags = {{"--satnogs", &opt.satnogs}, {"--exit-on-close", &opt.exitOnClose},
                                                 {"--info", &opt.info}, {"--fetch", &opt.fetch},
                                                 {"--quiet", &opt.quiet}, {"-q", &opt.quiet}};

@@ -11,6 +11,8 @@ const char* const kUsage =
     "       tarvik-decode (--kiss-tcp HOST:PORT | --kiss-serial DEVICE[:SPEED]) [--capture FILE]\n"
     "                     [--exit-on-close] [--archive FILE [--callsign CALL]] [output options]\n"
     "       tarvik-decode --from-archive FILE [--since TIME] [--until TIME] [--station CALL] [output options]\n"
+    "       tarvik-decode --from-archive FILE [--since TIME] [--until TIME] [--station CALL]\n"
+    "                     (--web DIR | --serve [HOST:]PORT [--web DIR])\n"
     "       tarvik-decode --archive FILE --forget SOURCE\n"
     "       tarvik-decode --archive FILE --info\n"
     "\n"
@@ -50,6 +52,10 @@ const char* const kUsage =
     "                   or 2026-12-01T10:30:00Z; a date alone as --until takes in that day)\n"
     "  --station CALL   only the receptions of station CALL\n"
     "  --missing PATH   write the packets each download still misses, one line per download\n"
+    "  --web DIR        with --from-archive: write the span's season as a web site into DIR (index.html);\n"
+    "                   a second run writes only what changed\n"
+    "  --serve [HOST:]PORT  with --from-archive: serve the season's site over HTTP and keep it current\n"
+    "                   while the archive grows (host default 127.0.0.1; Ctrl+C ends)\n"
     "  --quiet, -q      leave out the summary and the reception map\n"
     "  PATH may be - for standard output; a live run prints --csv - line by line as records arrive.\n";
 

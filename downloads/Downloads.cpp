@@ -167,6 +167,17 @@ AssembleAllResult AssembleAllDownloads(const DecoderState& state, const fs::path
     return all;
 }
 
+std::map<int, std::string> AllDownloadBytes(const PacketStore& store) {
+    std::map<int, std::vector<std::size_t>> byGround;
+    for (std::size_t i = 0; i < store.size(); ++i) byGround[store.GroundIndex(i)].push_back(i);
+    std::map<int, std::string> bytes;
+    for (auto& [ground, packets] : byGround) {
+        SortByPacketText(store, packets);
+        bytes[ground] = JoinPayloads(store, packets);
+    }
+    return bytes;
+}
+
 std::vector<JpegSearchStep> FindJpegSegments(std::string_view bytes) {
     std::vector<JpegSearchStep> steps;
     static constexpr std::string_view kStart("\xFF\xD8", 2);

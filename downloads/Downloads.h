@@ -3,6 +3,7 @@
 #include <array>
 #include <cstdint>
 #include <filesystem>
+#include <map>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -48,6 +49,9 @@ struct AssembleAllResult {
 // files.txt. progress runs over the downloads.
 AssembleAllResult AssembleAllDownloads(const DecoderState& state, const std::filesystem::path& workFolder,
                                        const ProgressHook& progress = {});
+
+// Every download's bytes as AssembleDownload writes them, by ground index, without writing a file.
+std::map<int, std::string> AllDownloadBytes(const PacketStore& store);
 
 // One search step of the JPEG scan; positions count from 1, 0 means not found.
 struct JpegSearchStep {

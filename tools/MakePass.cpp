@@ -25,6 +25,7 @@
 #include "PassFrames.h"
 #include "PassModel.h"
 #include "Picture.h"
+#include "Season.h"
 
 namespace fs = std::filesystem;
 using namespace passgen;
@@ -522,6 +523,10 @@ int main(int argc, char** argv) {
         // The reason and where the rest is, as tarvik-decode says it; not the whole usage.
         std::fprintf(stderr, "tarvik-make-pass: %s\nTry 'tarvik-make-pass --help'.\n", error.c_str());
         return 2;
+    }
+    if (o.seasonDays) {
+        QCoreApplication app(argc, argv);
+        return WriteSeason(o);
     }
     if (o.frames) return WriteLargeKiss(o);
     if (o.satnogsLines) return WriteLargeSatnogs(o);

@@ -30,6 +30,11 @@ const char* const kUsage =
     "  tarvik-make-pass --fs-lines N [--fs-distinct M] --out FILE [--seed N]\n"
     "      Writes a field-strength file of N lines over M distinct timestamps (default M = N), so\n"
     "      that N - M lines repeat a timestamp and must be merged.\n"
+    "  tarvik-make-pass --season DAYS [--stations N] [--frames N] [--out-dir DIR] [--seed N]\n"
+    "      Writes a season from 2026-11-01: four to six passes a day at realistic times, picture\n"
+    "      downloads that run over several passes, heard by N stations (default 3), each with its own\n"
+    "      losses and missed passes: DIR/season_CALL.kss for each, and DIR/season.txt. --frames sets\n"
+    "      about how many KISS frames all the captures hold together (default: a frame every 5 s).\n"
     "  tarvik-make-pass --help\n";
 
 namespace {
@@ -84,12 +89,21 @@ std::string ParseOptions(int argc, char** argv, Options& o, bool& help) {
             err = count(o.fsLines);
         } else if (arg == "--fs-distinct") {
             err = count(o.fsDistinct);
+        } else if (arg == "--season") {
+            err = count(o.seasonDays);
         } else if (arg == "--stations") {
             err = count(o.stations);
         } else {
             return "unknown option " + std::string(arg);
         }
         if (!err.empty()) return err;
+    }
+    if (o.seasonDays) {
+        if (*o.seasonDays < 1 || *o.seasonDays > 366) return "--season takes 1 to 366 days";
+        if (o.satnogsLines || o.fsLines || o.out) return "--season writes captures into --out-dir; it takes --stations, --frames and --seed";
+        if (o.stations && (*o.stations < 1 || *o.stations > 50)) return "--stations takes 1 to 50";
+        if (o.frames && *o.frames < 2) return "--frames takes at least 2";
+        return {};
     }
     const int large = (o.frames ? 1 : 0) + (o.satnogsLines ? 1 : 0) + (o.fsLines ? 1 : 0);
     if (large > 1) return "--frames, --satnogs-lines and --fs-lines each write one file: give only one";

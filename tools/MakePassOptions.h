@@ -12,6 +12,7 @@ struct Options {
     std::filesystem::path outDir = ".";
     std::string name = "tarvik_pass";
     std::optional<std::int64_t> frames, satnogsLines, fsLines, fsDistinct, stations;
+    std::optional<std::int64_t> seasonDays;  // --season DAYS: a season of passes instead of one
     std::optional<std::filesystem::path> out;
     bool version = false;  // --version: say which build this is and write nothing
 };

@@ -1,0 +1,81 @@
+#include "web/SiteKeeper.h"
+
+#include <chrono>
+
+#include "export/FilePlatform.h"
+#include "web/SiteWriter.h"
+
+namespace fs = std::filesystem;
+
+namespace tarvik::web {
+
+namespace {
+
+std::string FileSignature(const fs::path& path) {
+    std::error_code ec;
+    const auto size = fs::file_size(path, ec);
+    if (ec) return "-";
+    const auto time = fs::last_write_time(path, ec).time_since_epoch().count();
+    return std::to_string(size) + "@" + std::to_string(time);
+}
+
+std::string ArchiveSignature(const std::string& archivePath) {
+    const fs::path path = platform::PathFromText(archivePath);
+    fs::path wal = path;
+    wal += "-wal";
+    return FileSignature(path) + "/" + FileSignature(wal);
+}
+
+}  // namespace
+
+std::string RefreshSite(KeeperState& keeper, const SiteSource& source, SiteServer* server) {
+    const std::string signature = ArchiveSignature(source.archivePath);
+    if (signature == keeper.archiveSignature) return {};
+    const auto started = std::chrono::steady_clock::now();
+    Archive archive;
+    SiteResult result;
+    if (const ArchiveStatus opened = OpenArchive(archive, source.archivePath, ArchiveAccess::ReadOnly); !opened.ok)
+        result.error = opened.error;
+    else
+        result = WriteSite(archive, source.span, source.folder,
+                           platform::TextFromPath(platform::PathFromText(source.archivePath).filename()));
+    CloseArchive(archive);
+    if (!result.ok) {
+        // Tried again at the next change only: a damaged archive stays damaged until it is replaced.
+        keeper.archiveSignature = signature;
+        const std::string problem = result.error + "; the site shows what the archive held before";
+        if (server) SetSiteProblem(*server, problem);
+        const bool news = problem != keeper.problem;
+        keeper.problem = problem;
+        return news ? problem : std::string();
+    }
+    keeper.archiveSignature = signature;
+    keeper.problem.clear();
+    if (server) SetSiteProblem(*server, {});
+    const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started);
+    return SiteResultText(result) + " in " + std::to_string(ms.count()) + " ms";
+}
+
+SiteService::~SiteService() {
+    stop = true;
+    if (keeper.joinable()) keeper.join();
+}
+
+std::unique_ptr<SiteService> StartSiteService(const SiteSource& source, const ServeAddress& address,
+                                              const std::function<void(const std::string&)>& log, std::string& error) {
+    auto service = std::make_unique<SiteService>();
+    service->server = StartSiteServer(address, source.folder, error);
+    if (!service->server) return nullptr;
+    KeeperState first;
+    if (const std::string line = RefreshSite(first, source, service->server.get()); !line.empty() && log) log(line);
+    SiteService* self = service.get();
+    service->keeper = std::thread([self, source, log, keeper = first]() mutable {
+        while (!self->stop) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(500));
+            if (const std::string line = RefreshSite(keeper, source, self->server.get()); !line.empty() && log) log(line);
+        }
+    });
+    return service;
+}
+
+}  // namespace tarvik::web

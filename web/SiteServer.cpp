@@ -1,0 +1,230 @@
+#include "web/SiteServer.h"
+
+#include <httplib.h>
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <deque>
+#include <fstream>
+#include <iterator>
+#include <mutex>
+#include <regex>
+#include <thread>
+
+#include "web/SitePage.h"
+#include "web/SiteStore.h"
+
+namespace fs = std::filesystem;
+
+namespace tarvik::web {
+
+namespace {
+
+// A thread per connection up to a limit, so that slow or idle clients (each held until its read
+// times out) do not keep the others waiting as a small fixed pool would; past the limit they queue.
+class ConnectionThreads : public httplib::TaskQueue {
+public:
+    void enqueue(std::function<void()> job) override {
+        std::unique_lock lock(mutex_);
+        if (running_ >= kMostThreads) {
+            waiting_.push_back(std::move(job));
+            return;
+        }
+        ++running_;
+        std::thread([this, job = std::move(job)]() mutable { Run(std::move(job)); }).detach();
+    }
+    void shutdown() override {
+        std::unique_lock lock(mutex_);
+        waiting_.clear();
+        idle_.wait(lock, [&] { return running_ == 0; });
+    }
+
+private:
+    static constexpr int kMostThreads = 2048;
+    void Run(std::function<void()> job) {
+        for (;;) {
+            job();
+            std::unique_lock lock(mutex_);
+            if (waiting_.empty()) {
+                --running_;
+                idle_.notify_all();
+                return;
+            }
+            job = std::move(waiting_.front());
+            waiting_.pop_front();
+        }
+    }
+    std::mutex mutex_;
+    std::condition_variable idle_;
+    std::deque<std::function<void()>> waiting_;
+    int running_ = 0;
+};
+
+std::string ReadWhole(const fs::path& path, bool& found) {
+    std::ifstream in(path, std::ios::binary);
+    found = static_cast<bool>(in);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+std::string HtmlEscaped(const std::string& text) {
+    std::string out;
+    for (char c : text) {
+        if (c == '<') out += "&lt;";
+        else if (c == '>') out += "&gt;";
+        else if (c == '&') out += "&amp;";
+        else out += c;
+    }
+    return out;
+}
+
+}  // namespace
+
+struct SiteServer {
+    httplib::Server http;
+    fs::path folder;
+    int port = 0;
+    socket_t socket = INVALID_SOCKET;  // the listening one
+    std::thread thread;
+    std::mutex problemMutex;
+    std::string problem;
+};
+
+void SiteServerDeleter::operator()(SiteServer* server) const {
+    server->http.stop();
+    if (server->thread.joinable()) server->thread.join();
+    delete server;
+}
+
+namespace {
+
+// The site's files and no others: the page's own, the manifest and the data files, by name.
+const std::regex& SiteFileName() {
+    static const std::regex name(R"(^/(site\.json|status\.json|[A-Za-z0-9_-]+(\.[A-Za-z0-9_-]+)*\.(html|js|css|txt)|data/[0-9a-f]{16}\.(json|jpg))$)");
+    return name;
+}
+
+std::string Problem(SiteServer& server) {
+    std::lock_guard lock(server.problemMutex);
+    return server.problem;
+}
+
+void AnswerStatus(SiteServer& server, httplib::Response& res) {
+    const std::string problem = Problem(server);
+    nlohmann::json status = {{"ok", problem.empty()}, {"problem", problem}};
+    res.set_header("Cache-Control", "no-cache");
+    res.set_content(status.dump(), "application/json");
+}
+
+void AnswerMissingSite(SiteServer& server, httplib::Response& res) {
+    const std::string problem = Problem(server);
+    res.status = 503;
+    res.set_header("Retry-After", "5");
+    res.set_content("<!DOCTYPE html><meta charset=\"utf-8\"><title>Tarvik season</title><h1>The season is not ready</h1><p>" +
+                        HtmlEscaped(problem.empty() ? "The site is being written; try again in a moment." : problem) + "</p>",
+                    "text/html; charset=utf-8");
+}
+
+void AnswerFile(SiteServer& server, const httplib::Request& req, httplib::Response& res) {
+    const std::string path = req.path == "/" ? "/index.html" : req.path;
+    if (path == "/status.json") return AnswerStatus(server, res);
+    if (!std::regex_match(path, SiteFileName())) {
+        res.status = 404;
+        res.set_content("not a file of this site\n", "text/plain");
+        return;
+    }
+    bool found = false;
+    std::string content = ReadWhole(server.folder / fs::path(path.substr(1)), found);
+    if (!found) {
+        if (path == "/index.html" || path == "/site.json") return AnswerMissingSite(server, res);
+        res.status = 404;
+        res.set_content("no such file in this site\n", "text/plain");
+        return;
+    }
+    const bool data = path.rfind("/data/", 0) == 0;
+    const std::string tag = "\"" + ContentHash(content) + "\"";
+    res.set_header("ETag", tag);
+    res.set_header("Cache-Control", data ? "public, max-age=31536000, immutable" : "no-cache");
+    res.set_header("X-Content-Type-Options", "nosniff");
+    if (req.get_header_value("If-None-Match") == tag) {
+        res.status = 304;
+        return;
+    }
+    res.set_content(std::move(content), std::string(MediaType(path)));
+}
+
+void RefuseChanges(httplib::Server& http) {
+    const auto refuse = [](const httplib::Request&, httplib::Response& res) {
+        res.status = 405;
+        res.set_header("Allow", "GET, HEAD");
+        res.set_content("this server only shows the site: GET and HEAD\n", "text/plain");
+    };
+    http.Post(".*", refuse).Put(".*", refuse).Patch(".*", refuse).Delete(".*", refuse).Options(".*", refuse);
+}
+
+}  // namespace
+
+std::optional<ServeAddress> ParseServeAddress(const std::string& text) {
+    ServeAddress address;
+    std::string port = text;
+    if (const auto colon = text.rfind(':'); colon != std::string::npos) {
+        address.host = text.substr(0, colon);
+        port = text.substr(colon + 1);
+        if (address.host.size() > 2 && address.host.front() == '[' && address.host.back() == ']')
+            address.host = address.host.substr(1, address.host.size() - 2);
+        if (address.host.empty()) return std::nullopt;
+    }
+    if (port.empty() || port.size() > 5 || port.find_first_not_of("0123456789") != std::string::npos) return std::nullopt;
+    address.port = std::stoi(port);
+    if (address.port > 65535) return std::nullopt;
+    return address;
+}
+
+SiteServerHandle StartSiteServer(const ServeAddress& address, const fs::path& folder, std::string& error) {
+    SiteServerHandle server(new SiteServer);
+    server->folder = folder;
+    httplib::Server& http = server->http;
+    http.new_task_queue = [] { return new ConnectionThreads; };
+    http.set_read_timeout(5, 0);
+    http.set_write_timeout(5, 0);
+    http.set_keep_alive_timeout(5);
+    http.set_keep_alive_max_count(1000);
+    http.set_payload_max_length(64 * 1024);
+    // The library's default shares the port (SO_REUSEPORT): a second server, ours or another
+    // program's, would then split the requests with the first instead of being refused.
+    http.set_socket_options([self = server.get()](socket_t sock) {
+        int yes = 1;
+        ::setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, reinterpret_cast<const char*>(&yes), sizeof yes);
+        self->socket = sock;
+    });
+    SiteServer* const self = server.get();
+    http.Get(".*", [self](const httplib::Request& req, httplib::Response& res) { AnswerFile(*self, req, res); });
+    RefuseChanges(http);
+    if (address.port == 0) {
+        server->port = http.bind_to_any_port(address.host);
+    } else if (http.bind_to_port(address.host, address.port)) {
+        server->port = address.port;
+    }
+    // The library listens with a queue of five: a crowd arriving at once would wait seconds for
+    // its turn to be accepted. Listening again only lengthens the queue.
+    if (server->port > 0) ::listen(server->socket, SOMAXCONN);
+    if (server->port <= 0) {
+        error = address.port == 0 ? "cannot listen on " + address.host
+                                  : "port " + std::to_string(address.port) + " on " + address.host +
+                                        " is taken by another program, or the address is not this computer's";
+        return nullptr;
+    }
+    server->thread = std::thread([self] { self->http.listen_after_bind(); });
+    // Running before it is handed out: a stop that came before the listening began would be lost.
+    while (!http.is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    return server;
+}
+
+int ServerPort(const SiteServer& server) { return server.port; }
+
+void SetSiteProblem(SiteServer& server, const std::string& problem) {
+    std::lock_guard lock(server.problemMutex);
+    server.problem = problem;
+}
+
+}  // namespace tarvik::web
