@@ -18,7 +18,7 @@ if ! dpkg --print-foreign-architectures | grep -qx arm64; then
 fi
 scripts/install-deps.sh
 scripts/install-deps.sh crossbuild-essential-arm64 qt6-base-dev:arm64 qt6-serialport-dev:arm64 \
-  libsqlite3-dev:arm64 libgtest-dev:arm64 qemu-user-static qt6-base-dev-tools dpkg-dev file
+  libsqlite3-dev:arm64 libgtest-dev:arm64 libcpp-httplib-dev:arm64 nlohmann-json3-dev qemu-user-static qt6-base-dev-tools dpkg-dev file
 
 launcher=()
 command -v ccache >/dev/null && launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache)

@@ -1,6 +1,8 @@
 #include "ui/ArchiveMenu.h"
 
 #include <QAction>
+#include <QDesktopServices>
+#include <QStandardPaths>
 #include <QFileInfo>
 #include <QLineEdit>
 #include <QMenu>
@@ -19,7 +21,10 @@
 namespace tarvik {
 
 ArchiveMenu::ArchiveMenu(Form1& window, Dialogs& dialogs)
-    : clock([] { return QDateTime::currentDateTimeUtc(); }), window_(window), dialogs_(dialogs) {}
+    : clock([] { return QDateTime::currentDateTimeUtc(); }),
+      openUrl([](const QUrl& url) { QDesktopServices::openUrl(url); }),
+      window_(window),
+      dialogs_(dialogs) {}
 
 FetchDialog* ArchiveMenu::fetchDialog() const { return fetch_.data(); }
 
@@ -35,6 +40,9 @@ void ArchiveMenu::AddMenu(QMenuBar* bar, QAction* before) {
     fetchAction_->setObjectName(QStringLiteral("MnuFetchFrames"));
     contentsAction_ = menu->addAction(QStringLiteral("What the archive holds..."));
     contentsAction_->setObjectName(QStringLiteral("MnuArchiveContents"));
+    browserAction_ = menu->addAction(QStringLiteral("Show in browser"));
+    browserAction_->setObjectName(QStringLiteral("MnuShowInBrowser"));
+    connect(browserAction_, &QAction::triggered, this, &ArchiveMenu::ShowInBrowserCommand);
     connect(openAction_, &QAction::triggered, this, &ArchiveMenu::OpenArchiveCommand);
     connect(contentsAction_, &QAction::triggered, this, &ArchiveMenu::ContentsCommand);
     connect(fetchAction_, &QAction::triggered, this, &ArchiveMenu::FetchCommand);
@@ -54,7 +62,8 @@ void ArchiveMenu::Configure(const ArchiveSettings& settings) {
         connect(writer_.get(), &ArchiveWriter::idle, this, &ArchiveMenu::ShowAdded);
     }
     const QString off = settings_.path.isEmpty() ? QStringLiteral("The archive is switched off (ARCHIVE=NO in conf.ini)") : QString();
-    for (QAction* action : {openAction_, fetchAction_, contentsAction_}) {
+    site_.reset();  // an archive of its own from now on
+    for (QAction* action : {openAction_, fetchAction_, contentsAction_, browserAction_}) {
         if (!action) continue;
         action->setEnabled(off.isEmpty());
         action->setToolTip(off);
@@ -157,6 +166,26 @@ void ArchiveMenu::ContentsCommand() {
     for (const std::string& line : description.lines) lines << FromNativeText(line);
     dialogs_.message(&window_, ProgramTitle(),
                      description.status.ok ? lines.join(QLatin1Char('\n')) : FromNativeText(description.status.error));
+}
+
+void ArchiveMenu::ShowInBrowserCommand() {
+    Archive archive;
+    if (!OpenForReading(archive)) return;
+    CloseArchive(archive);
+    if (!site_) {
+        // The site lives in the user's cache: made again from the archive whenever it is needed.
+        const QString folder = QStandardPaths::writableLocation(QStandardPaths::CacheLocation) + QStringLiteral("/season-site");
+        const web::SiteSource source{PathText(settings_.path), {}, ToFsPath(folder)};
+        std::string error;
+        site_ = web::StartSiteService(source, {"127.0.0.1", 0}, {}, error);
+        if (!site_) {
+            dialogs_.message(&window_, ProgramTitle(), QStringLiteral("The season cannot be shown: %1").arg(FromNativeText(error)));
+            return;
+        }
+    }
+    const QUrl url(QStringLiteral("http://127.0.0.1:%1/").arg(web::ServerPort(*site_->server)));
+    window_.statusLine()->setText(QStringLiteral("The season is shown at %1").arg(url.toString()));
+    openUrl(url);
 }
 
 void ArchiveMenu::OpenArchiveCommand() {

@@ -6,6 +6,7 @@
 #include <QObject>
 #include <QPointer>
 #include <QStringList>
+#include <QUrl>
 
 #include <functional>
 #include <memory>
@@ -16,6 +17,7 @@
 #include "fetch/FrameFetcher.h"
 #include "ui/ArchiveSettings.h"
 #include "ui/FrameForwarding.h"
+#include "web/SiteKeeper.h"
 
 class QAction;
 class QMenuBar;
@@ -62,6 +64,11 @@ public:
     // "What the archive holds...": the stations, sources, transmissions and downloads, in words, as
     // tarvik-decode --info prints them.
     void ContentsCommand();
+    // Archive > "Show in browser": the season's site served on a free loopback port, kept current
+    // while the archive grows, and opened in the user's browser.
+    void ShowInBrowserCommand();
+    // How a page is opened; the desktop's browser unless set (tests).
+    std::function<void(const QUrl&)> openUrl;
     FetchDialog* fetchDialog() const;
     // Shorter pauses and more requests a minute for the fetches (tests).
     void SetFetchPolicy(const network::RetryPolicy& policy, int requestsPerMinute);
@@ -92,6 +99,8 @@ private:
     QAction* openAction_ = nullptr;
     QAction* fetchAction_ = nullptr;
     QAction* contentsAction_ = nullptr;
+    QAction* browserAction_ = nullptr;
+    std::unique_ptr<web::SiteService> site_;  // while the window is open, once asked for
     QPointer<FetchDialog> fetch_;
     std::optional<std::pair<network::RetryPolicy, int>> fetchPolicy_;
     bool closing_ = false;

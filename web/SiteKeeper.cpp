@@ -66,13 +66,14 @@ std::unique_ptr<SiteService> StartSiteService(const SiteSource& source, const Se
     auto service = std::make_unique<SiteService>();
     service->server = StartSiteServer(address, source.folder, error);
     if (!service->server) return nullptr;
-    KeeperState first;
-    if (const std::string line = RefreshSite(first, source, service->server.get()); !line.empty() && log) log(line);
     SiteService* self = service.get();
-    service->keeper = std::thread([self, source, log, keeper = first]() mutable {
+    // The first writing too, so that a window is not held up by a season: until it is done, the
+    // server says the site is being written.
+    service->keeper = std::thread([self, source, log] {
+        KeeperState keeper;
         while (!self->stop) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(500));
             if (const std::string line = RefreshSite(keeper, source, self->server.get()); !line.empty() && log) log(line);
+            for (int i = 0; i < 10 && !self->stop; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(100));
         }
     });
     return service;

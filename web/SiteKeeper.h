@@ -36,7 +36,8 @@ struct SiteService {
     std::thread keeper;
     ~SiteService();
 };
-// Writes the site once, then serves it; log gets RefreshSite's lines (from the keeper's thread).
+// Serves the site and writes it, at once and whenever the archive changes; log gets RefreshSite's
+// lines (from the keeper's thread).
 std::unique_ptr<SiteService> StartSiteService(const SiteSource& source, const ServeAddress& address,
                                               const std::function<void(const std::string&)>& log, std::string& error);
 

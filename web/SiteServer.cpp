@@ -9,7 +9,6 @@
 #include <fstream>
 #include <iterator>
 #include <mutex>
-#include <regex>
 #include <thread>
 
 #include "web/SitePage.h"
@@ -98,10 +97,23 @@ void SiteServerDeleter::operator()(SiteServer* server) const {
 
 namespace {
 
-// The site's files and no others: the page's own, the manifest and the data files, by name.
-const std::regex& SiteFileName() {
-    static const std::regex name(R"(^/(site\.json|status\.json|[A-Za-z0-9_-]+(\.[A-Za-z0-9_-]+)*\.(html|js|css|txt)|data/[0-9a-f]{16}\.(json|jpg))$)");
-    return name;
+bool EndsWith(std::string_view text, std::string_view end) {
+    return text.size() >= end.size() && text.substr(text.size() - end.size()) == end;
+}
+
+// The site's files and no others, by name: the page's own and the manifest at the top, the data
+// files ("0123456789abcdef.json") under data/. No other folder, and nothing that climbs out.
+bool IsSiteFileName(std::string_view path) {
+    if (path.rfind("/data/", 0) == 0) {
+        const std::string_view name = path.substr(6);
+        return name.size() > 17 && name.find_first_not_of("0123456789abcdef") == 16 &&
+               (name.substr(16) == ".json" || name.substr(16) == ".jpg");
+    }
+    const std::string_view name = path.substr(1);
+    return path.size() > 1 && path[0] == '/' && name[0] != '.' && name.find("..") == std::string_view::npos &&
+           name.find_first_not_of("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789._-") == std::string_view::npos &&
+           (EndsWith(name, ".html") || EndsWith(name, ".js") || EndsWith(name, ".css") || EndsWith(name, ".txt") ||
+            EndsWith(name, ".json"));
 }
 
 std::string Problem(SiteServer& server) {
@@ -128,7 +140,7 @@ void AnswerMissingSite(SiteServer& server, httplib::Response& res) {
 void AnswerFile(SiteServer& server, const httplib::Request& req, httplib::Response& res) {
     const std::string path = req.path == "/" ? "/index.html" : req.path;
     if (path == "/status.json") return AnswerStatus(server, res);
-    if (!std::regex_match(path, SiteFileName())) {
+    if (!IsSiteFileName(path)) {
         res.status = 404;
         res.set_content("not a file of this site\n", "text/plain");
         return;
@@ -142,7 +154,8 @@ void AnswerFile(SiteServer& server, const httplib::Request& req, httplib::Respon
         return;
     }
     const bool data = path.rfind("/data/", 0) == 0;
-    const std::string tag = "\"" + ContentHash(content) + "\"";
+    // A data file's name is its content's hash already.
+    const std::string tag = "\"" + (data ? path.substr(6, 16) : ContentHash(content)) + "\"";
     res.set_header("ETag", tag);
     res.set_header("Cache-Control", data ? "public, max-age=31536000, immutable" : "no-cache");
     res.set_header("X-Content-Type-Options", "nosniff");
@@ -190,6 +203,8 @@ SiteServerHandle StartSiteServer(const ServeAddress& address, const fs::path& fo
     http.set_keep_alive_timeout(5);
     http.set_keep_alive_max_count(1000);
     http.set_payload_max_length(64 * 1024);
+    // An answer's head and body go out in two writes; Nagle's wait would hold the second back.
+    http.set_tcp_nodelay(true);
     // The library's default shares the port (SO_REUSEPORT): a second server, ours or another
     // program's, would then split the requests with the first instead of being refused.
     http.set_socket_options([self = server.get()](socket_t sock) {

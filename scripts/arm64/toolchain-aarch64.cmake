@@ -20,3 +20,6 @@ set(QT_HOST_PATH /usr CACHE PATH "")
 set(QT_HOST_PATH_CMAKE_DIR /usr/lib/x86_64-linux-gnu/cmake CACHE PATH "")
 # The tests run under qemu-user with the arm64 libraries of this machine as the system root.
 set(CMAKE_CROSSCOMPILING_EMULATOR qemu-aarch64-static -L /)
+# pkg-config (cpp-httplib) reads the target's .pc files only.
+set(ENV{PKG_CONFIG_LIBDIR} /usr/lib/aarch64-linux-gnu/pkgconfig:/usr/share/pkgconfig)
+set(ENV{PKG_CONFIG_PATH} "")

@@ -9,6 +9,9 @@
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QJsonArray>
+#include <QJsonDocument>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
 #include <QJsonObject>
 #include <QLabel>
 #include <QLineEdit>
@@ -214,6 +217,30 @@ TEST(ArchiveWindow, WhatTheArchiveHoldsNamesItsStationsSourcesAndDownloads) {
                                     QDir::toNativeSeparators(QFileInfo(SamplePass()).absoluteFilePath()),
                                 QStringLiteral("\n  01204: 24 of 28 packets (02334-02361), missing 02336-02337 02351 02357")})
         EXPECT_TRUE(said.contains(part)) << part.toStdString() << "\n" << said.toStdString();
+}
+
+TEST(ArchiveWindow, ShowInBrowserServesTheSeasonOnLoopbackAndOpensIt) {
+    ArchiveWindow a;
+    QUrl opened;
+    a.menu()->openUrl = [&](const QUrl& url) { opened = url; };
+    a.w.Trigger("MnuShowInBrowser");
+    ASSERT_EQ(a.w.dialogs->messages().size(), 1) << "an archive that holds nothing yet says so";
+    a.w.OpenKiss({SamplePass()});
+    ASSERT_TRUE(a.WaitForInsertions());
+    a.w.Trigger("MnuShowInBrowser");
+    ASSERT_TRUE(opened.isValid());
+    EXPECT_EQ(opened.host(), QStringLiteral("127.0.0.1"));
+    QNetworkAccessManager network;
+    QByteArray manifest;
+    ASSERT_TRUE(WaitFor([&] {
+        QNetworkReply* reply = network.get(QNetworkRequest(opened.resolved(QUrl(QStringLiteral("site.json")))));
+        WaitFor([&] { return reply->isFinished(); });
+        manifest = reply->readAll();
+        reply->deleteLater();
+        return reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt() == 200;
+    }));
+    EXPECT_EQ(QJsonDocument::fromJson(manifest).object()[QStringLiteral("records")].toInt(), 67);
+    EXPECT_TRUE(a.w.form->statusLine()->text().contains(opened.toString())) << a.w.form->statusLine()->text().toStdString();
 }
 
 TEST(ArchiveWindow, MissingListShowsTheSelectedDownloadMarksCompleteOnesAndCopiesEveryLine) {

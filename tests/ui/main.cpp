@@ -17,6 +17,8 @@ int main(int argc, char** argv) {
     const QTemporaryDir settingsFolder;
     for (QSettings::Format format : {QSettings::NativeFormat, QSettings::IniFormat})
         QSettings::setPath(format, QSettings::UserScope, settingsFolder.path());
+    // And the season's site of "Show in browser", which lives in the user's cache.
+    qputenv("XDG_CACHE_HOME", settingsFolder.path().toUtf8());
     // Pixel positions follow the design's twips exactly.
     tarvik::SetTwipScale(1.0);
     ::testing::InitGoogleTest(&argc, argv);

@@ -416,12 +416,17 @@ async function start() {
   window.addEventListener("hashchange", () => showSection(readLink().view));
   window.addEventListener("resize", () => { for (const c of site.charts) if (c.plot) c.plot.setSize({ width: chartWidth(), height: 180 }); });
   showSection(link.view);
-  try {
-    await showAll(await loadManifest(), link);
-  } catch (e) {
-    $("problem").hidden = false;
-    $("problem").textContent = "The season could not be read: " + e.message;
-    return;
+  for (;;) {
+    try {
+      await showAll(await loadManifest(), link);
+      $("problem").hidden = true;
+      break;
+    } catch (e) {
+      // A server that has just started is still writing the site.
+      $("problem").hidden = false;
+      $("problem").textContent = "The season could not be read yet (" + e.message + "); trying again.";
+      await new Promise((r) => setTimeout(r, 2000));
+    }
   }
   setTimeout(watch, 3000);
 }
