@@ -8,9 +8,9 @@ namespace tarvik::web {
 std::string_view MediaType(std::string_view name) {
     static constexpr std::array<std::pair<std::string_view, std::string_view>, 6> kTypes = {{
         {".html", "text/html; charset=utf-8"},
-        {".js", "text/javascript; charset=utf-8"},
+        {".js", "application/javascript; charset=utf-8"},
         {".css", "text/css; charset=utf-8"},
-        {".json", "application/json"},
+        {".json", "application/json; charset=utf-8"},
         {".jpg", "image/jpeg"},
         {".txt", "text/plain; charset=utf-8"},
     }};

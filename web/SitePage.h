@@ -13,7 +13,9 @@ struct PageFile {
 
 std::span<const PageFile> PageFiles();
 
-// The media type of a site file by its name's ending.
+// The media type of a site file by its name's ending. Those of scripts and data are ones the HTTP
+// library does not compress by itself (its brotli at the highest quality takes a fifth of a second
+// for a season's manifest): the server compresses them with gzip instead.
 std::string_view MediaType(std::string_view name);
 
 }  // namespace tarvik::web

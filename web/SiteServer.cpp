@@ -1,6 +1,7 @@
 #include "web/SiteServer.h"
 
 #include <httplib.h>
+#include <zlib.h>
 
 #include <atomic>
 #include <chrono>
@@ -9,6 +10,7 @@
 #include <fstream>
 #include <iterator>
 #include <mutex>
+#include <unordered_map>
 #include <thread>
 
 #include "web/SitePage.h"
@@ -81,6 +83,10 @@ std::string HtmlEscaped(const std::string& text) {
 
 struct SiteServer {
     httplib::Server http;
+    // Data files compressed once: they never change under their names.
+    std::mutex gzipMutex;
+    std::unordered_map<std::string, std::string> gzipped;
+    std::size_t gzippedBytes = 0;
     fs::path folder;
     int port = 0;
     socket_t socket = INVALID_SOCKET;  // the listening one
@@ -119,6 +125,46 @@ bool IsSiteFileName(std::string_view path) {
 std::string Problem(SiteServer& server) {
     std::lock_guard lock(server.problemMutex);
     return server.problem;
+}
+
+// content as gzip, at zlib's default level: fast, and about what brotli would save on these files.
+std::string Gzip(const std::string& content) {
+    z_stream z{};
+    if (deflateInit2(&z, Z_DEFAULT_COMPRESSION, Z_DEFLATED, 15 + 16, 8, Z_DEFAULT_STRATEGY) != Z_OK) return {};
+    std::string out(deflateBound(&z, static_cast<uLong>(content.size())), '\0');
+    z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(content.data()));
+    z.avail_in = static_cast<uInt>(content.size());
+    z.next_out = reinterpret_cast<Bytef*>(out.data());
+    z.avail_out = static_cast<uInt>(out.size());
+    const bool done = deflate(&z, Z_FINISH) == Z_STREAM_END;
+    out.resize(z.total_out);
+    deflateEnd(&z);
+    return done ? out : std::string();
+}
+
+// The answer's body as gzip when the client takes it and it is worth it; empty otherwise.
+std::string Compressed(SiteServer& server, const httplib::Request& req, const std::string& path, const std::string& content,
+                       bool immutable) {
+    const std::string_view type = MediaType(path);
+    if (content.size() < 1024 || req.get_header_value("Accept-Encoding").find("gzip") == std::string::npos ||
+        (type.rfind("application/json", 0) != 0 && type.rfind("application/javascript", 0) != 0))
+        return {};
+    if (immutable) {
+        std::lock_guard lock(server.gzipMutex);
+        if (const auto found = server.gzipped.find(path); found != server.gzipped.end()) return found->second;
+    }
+    std::string gzipped = Gzip(content);
+    if (immutable && !gzipped.empty()) {
+        std::lock_guard lock(server.gzipMutex);
+        constexpr std::size_t kMostCached = 64u << 20;
+        if (server.gzippedBytes + gzipped.size() > kMostCached) {
+            server.gzipped.clear();
+            server.gzippedBytes = 0;
+        }
+        server.gzippedBytes += gzipped.size();
+        server.gzipped.emplace(path, gzipped);
+    }
+    return gzipped;
 }
 
 void AnswerStatus(SiteServer& server, httplib::Response& res) {
@@ -162,6 +208,11 @@ void AnswerFile(SiteServer& server, const httplib::Request& req, httplib::Respon
     if (req.get_header_value("If-None-Match") == tag) {
         res.status = 304;
         return;
+    }
+    res.set_header("Vary", "Accept-Encoding");
+    if (std::string gzipped = Compressed(server, req, path, content, data); !gzipped.empty()) {
+        res.set_header("Content-Encoding", "gzip");
+        content = std::move(gzipped);
     }
     res.set_content(std::move(content), std::string(MediaType(path)));
 }

@@ -219,6 +219,7 @@ async function setView(from, to) {
   $("span-on-show").textContent = utc(from) + " to " + utc(to) + " UTC";
   $("resolution").textContent = envelope ? "min/max per " + duration(envelope.w) : "every record";
   writeLink({ from: Math.round(from), to: Math.round(to) });
+  await null;  // the charts draw in a microtask of their own, queued before this one
   performance.mark("view-drawn-" + mine);
   performance.measure("view-" + mine, "view-start-" + mine, "view-drawn-" + mine);
   if (!site.firstDrawn) { site.firstDrawn = true; performance.mark("first-chart"); }
@@ -318,6 +319,7 @@ async function showDownloads() {
     thumbs.className = "thumbs";
     for (const p of d.pictures) {
       const img = document.createElement("img");
+      img.loading = "lazy";  // a season has thousands: only those scrolled to are fetched
       img.src = dataUrl(p.file);
       img.alt = "picture " + p.number + " of " + String(d.ground).padStart(5, "0");
       img.title = img.alt + (p.damaged ? " is damaged: " + p.note : "");
@@ -369,8 +371,9 @@ async function showFrames() {
 
 // ---- The whole page
 
-async function loadManifest() {
-  const r = await fetch("site.json", { cache: "no-cache" });
+// The first load takes what the page preloaded beside its scripts; later ones ask the server again.
+async function loadManifest(first) {
+  const r = await fetch("site.json", first ? {} : { cache: "no-cache" });
   if (!r.ok) throw new Error("site.json: " + r.status);
   return r.json();
 }
@@ -418,7 +421,7 @@ async function start() {
   showSection(link.view);
   for (;;) {
     try {
-      await showAll(await loadManifest(), link);
+      await showAll(await loadManifest(true), link);
       $("problem").hidden = true;
       break;
     } catch (e) {
