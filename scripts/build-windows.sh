@@ -12,12 +12,13 @@ scripts/install-deps.sh  # the host Qt tools (moc, rcc, uic) of the same version
 start=$(date +%s)
 qt=$(scripts/windows/build-qt.sh "$cache" | tail -1)
 sqlite=$(scripts/windows/build-sqlite.sh "$cache" | tail -1)
+web=$(scripts/windows/web-deps.sh "$cache" | tail -1)
 echo "Qt for Windows: $qt; SQLite: $sqlite ($(( $(date +%s) - start )) s)"
 export TARVIK_WIN_PREFIXES="$qt:$sqlite"
 cmake -S . -B build-windows -G Ninja -DCMAKE_BUILD_TYPE=Release \
   -DCMAKE_TOOLCHAIN_FILE="$root/scripts/windows/toolchain-mingw64.cmake" \
   -DQT_HOST_PATH=/usr -DQT_HOST_PATH_CMAKE_DIR=/usr/lib/x86_64-linux-gnu/cmake -DQt6_DIR="$qt/lib/cmake/Qt6" \
-  -DSQLite3_INCLUDE_DIR="$sqlite/include" -DSQLite3_LIBRARY="$sqlite/lib/libsqlite3.a" \
+  -DSQLite3_INCLUDE_DIR="$sqlite/include" -DSQLite3_LIBRARY="$sqlite/lib/libsqlite3.a" -DTARVIK_WEB_INCLUDE="$web" \
   -DTARVIK_WITH_TESTS=OFF -DTARVIK_WITH_TOOLS=OFF >/dev/null
 cmake --build build-windows -j"$(nproc)"
 version=$(sed -n 's/^project([^)]*VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)

@@ -11,8 +11,9 @@ root=$(pwd)
 cache=${TARVIK_WINDOWS_CACHE:-${XDG_CACHE_HOME:-$HOME/.cache}/tarvik-windows}
 scripts/windows/install-tools.sh
 sqlite=$(scripts/windows/build-sqlite.sh "$cache" | tail -1)
+web=$(scripts/windows/web-deps.sh "$cache" | tail -1)
 export TARVIK_WIN_PREFIXES="$sqlite"
-cmake -S . -B build-windows-tests -G Ninja -DCMAKE_BUILD_TYPE=Release -DTARVIK_CORE_ONLY=ON \
+cmake -S . -B build-windows-tests -G Ninja -DCMAKE_BUILD_TYPE=Release -DTARVIK_CORE_ONLY=ON -DTARVIK_WEB_INCLUDE="$web" \
   -DCMAKE_TOOLCHAIN_FILE="$root/scripts/windows/toolchain-mingw64.cmake" \
   -DSQLite3_INCLUDE_DIR="$sqlite/include" -DSQLite3_LIBRARY="$sqlite/lib/libsqlite3.a" >/dev/null
 cmake --build build-windows-tests -j"$(nproc)"
@@ -23,7 +24,7 @@ mkdir -p "$WINEPREFIX"
 [ -f "$WINEPREFIX/system.reg" ] || wineboot -i >/dev/null 2>&1 || true
 export WINEPATH="$(dirname "$(x86_64-w64-mingw32-g++-posix -print-libgcc-file-name)");/usr/x86_64-w64-mingw32/lib"
 failed=0
-for suite in tarvik_core_tests tarvik_archive_tests; do
+for suite in tarvik_core_tests tarvik_archive_tests tarvik_web_tests; do
   echo "== $suite under wine"
   wine "build-windows-tests/tests/$suite.exe" --gtest_brief=1 || failed=1
 done
@@ -42,7 +43,7 @@ if ls "$cache"/qt-*/.complete >/dev/null 2>&1 && [ -x build/tarvik-decode ] && [
   cmake -S . -B build-windows-qt-tests -G Ninja -DCMAKE_BUILD_TYPE=Release \
     -DCMAKE_TOOLCHAIN_FILE="$root/scripts/windows/toolchain-mingw64.cmake" \
     -DQT_HOST_PATH=/usr -DQT_HOST_PATH_CMAKE_DIR=/usr/lib/x86_64-linux-gnu/cmake -DQt6_DIR="$qt/lib/cmake/Qt6" \
-    -DSQLite3_INCLUDE_DIR="$sqlite/include" -DSQLite3_LIBRARY="$sqlite/lib/libsqlite3.a" >/dev/null
+    -DSQLite3_INCLUDE_DIR="$sqlite/include" -DSQLite3_LIBRARY="$sqlite/lib/libsqlite3.a" -DTARVIK_WEB_INCLUDE="$web" >/dev/null
   qtSuites=(tarvik_live_tests tarvik_forward_tests tarvik_fetch_tests tarvik_cli_tests tarvik_cli_network_tests tarvik_ui_tests)
   cmake --build build-windows-qt-tests -j"$(nproc)" --target "${qtSuites[@]}"
   for suite in "${qtSuites[@]}"; do

@@ -13,6 +13,7 @@
 #include <unordered_map>
 #include <thread>
 
+#include "web/ListenSocket.h"
 #include "web/SitePage.h"
 #include "web/SiteStore.h"
 
@@ -256,11 +257,8 @@ SiteServerHandle StartSiteServer(const ServeAddress& address, const fs::path& fo
     http.set_payload_max_length(64 * 1024);
     // An answer's head and body go out in two writes; Nagle's wait would hold the second back.
     http.set_tcp_nodelay(true);
-    // The library's default shares the port (SO_REUSEPORT): a second server, ours or another
-    // program's, would then split the requests with the first instead of being refused.
     http.set_socket_options([self = server.get()](socket_t sock) {
-        int yes = 1;
-        ::setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, reinterpret_cast<const char*>(&yes), sizeof yes);
+        PrepareListeningSocket(sock);
         self->socket = sock;
     });
     SiteServer* const self = server.get();
