@@ -6,10 +6,14 @@
 #include <sys/time.h>
 #include <unistd.h>
 
+#include <sqlite3.h>
+
 #include <atomic>
+#include <functional>
 #include <chrono>
 #include <thread>
 
+#include "archive/Connection.h"
 #include "web/SiteFixtures.h"
 #include "web/SiteKeeper.h"
 #include "web/SiteServer.h"
@@ -232,27 +236,53 @@ TEST(SiteServer, AddressesAreReadAsServeTakesThem) {
 }
 
 TEST(SiteKeeper, AnArchiveDamagedOrReplacedWhileServingKeepsTheLastSiteAndSaysWhy) {
-    const fs::path folder = TempFolder("keeper");
-    { Archive archive = SampleArchive(folder); }
+    const struct {
+        const char* what;
+        std::function<void(const fs::path&)> change;
+    } cases[] = {
+        {"replaced by a text file", [](const fs::path& a) { std::ofstream(a, std::ios::trunc) << "not an archive any more"; }},
+        {"cut to half its length", [](const fs::path& a) { fs::resize_file(a, fs::file_size(a) / 2); }},
+        {"removed", [](const fs::path& a) { fs::remove(a); }},
+        {"emptied", [](const fs::path& a) { std::ofstream(a, std::ios::trunc); }},
+    };
+    for (const auto& c : cases) {
+        const fs::path folder = TempFolder(std::string("keeper-") + std::to_string(&c - cases));
+        { Archive archive = SampleArchive(folder); }
+        const web::SiteSource source{(folder / "archive.sqlite").string(), {}, folder / "site"};
+        std::string error;
+        auto server = web::StartSiteServer({"127.0.0.1", 0}, source.folder, error);
+        ASSERT_TRUE(server) << error;
+        const int port = web::ServerPort(*server);
+        EXPECT_EQ(Status(Get(port, "/")), 503) << "no site before the first writing";
+        web::KeeperState keeper;
+        EXPECT_NE(web::RefreshSite(keeper, source, server.get()).find("site: "), std::string::npos);
+        EXPECT_EQ(web::RefreshSite(keeper, source, server.get()), "") << "nothing changed, nothing written";
+        const std::string manifest = ReadText(source.folder / "site.json");
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        c.change(folder / "archive.sqlite");
+        const std::string said = web::RefreshSite(keeper, source, server.get());
+        EXPECT_NE(said.find("archive.sqlite"), std::string::npos) << c.what << ": " << said;
+        EXPECT_NE(said.find("the site shows what the archive held before"), std::string::npos) << c.what << ": " << said;
+        EXPECT_EQ(web::RefreshSite(keeper, source, server.get()), "") << c.what << ": said once";
+        EXPECT_EQ(ReadText(source.folder / "site.json"), manifest) << c.what;
+        const std::string status = Get(port, "/status.json");
+        EXPECT_NE(status.find("\"ok\":false"), std::string::npos) << c.what << ": " << status;
+        EXPECT_EQ(Status(Get(port, "/site.json")), 200) << c.what << ": the last good site";
+    }
+}
+
+TEST(SiteKeeper, AWriterHoldingTheArchiveDoesNotStopTheSiteFromWhatIsCommitted) {
+    const fs::path folder = TempFolder("keeper-writer");
+    Archive archive = SampleArchive(folder);
     const web::SiteSource source{(folder / "archive.sqlite").string(), {}, folder / "site"};
-    std::string error;
-    auto server = web::StartSiteServer({"127.0.0.1", 0}, source.folder, error);
-    ASSERT_TRUE(server) << error;
-    const int port = web::ServerPort(*server);
-    EXPECT_EQ(Status(Get(port, "/")), 503) << "no site before the first writing";
     web::KeeperState keeper;
-    EXPECT_NE(web::RefreshSite(keeper, source, server.get()).find("site: "), std::string::npos);
-    EXPECT_EQ(web::RefreshSite(keeper, source, server.get()), "") << "nothing changed, nothing written";
-    const std::string manifest = ReadText(source.folder / "site.json");
-    // The archive replaced by something that is not one.
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    std::ofstream(folder / "archive.sqlite", std::ios::trunc) << "not an archive any more";
-    const std::string said = web::RefreshSite(keeper, source, server.get());
-    EXPECT_NE(said.find("archive.sqlite"), std::string::npos) << said;
-    EXPECT_EQ(ReadText(source.folder / "site.json"), manifest);
-    const std::string status = Get(port, "/status.json");
-    EXPECT_NE(status.find("\"ok\":false"), std::string::npos) << status;
-    EXPECT_EQ(Status(Get(port, "/site.json")), 200) << "the last good site";
+    EXPECT_NE(web::RefreshSite(keeper, source, nullptr).find("site: 67 records"), std::string::npos);
+    // A writer in the middle of a transaction: what it has not committed is not shown yet.
+    ASSERT_EQ(sqlite3_exec(archive.connection->db, "BEGIN IMMEDIATE; DELETE FROM receptions;", nullptr, nullptr, nullptr), SQLITE_OK);
+    std::ofstream(folder / "archive.sqlite-wal", std::ios::app);  // as a commit under way touches it
+    fs::last_write_time(folder / "archive.sqlite", fs::file_time_type::clock::now() + std::chrono::seconds(5));
+    EXPECT_NE(web::RefreshSite(keeper, source, nullptr).find("site: 67 records"), std::string::npos);
+    ASSERT_EQ(sqlite3_exec(archive.connection->db, "ROLLBACK", nullptr, nullptr, nullptr), SQLITE_OK);
 }
 
 }  // namespace
