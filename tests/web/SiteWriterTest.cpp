@@ -46,6 +46,19 @@ std::string Fixed2(const nlohmann::json& value) {
 
 fs::path DataFile(const fs::path& site, const nlohmann::json& name) { return site / "data" / name.get<std::string>(); }
 
+// The sample's archive and the site written from it, with its manifest and data files at hand.
+struct SampleSite {
+    explicit SampleSite(const std::string& name) : folder(TempFolder(name)), archive(SampleArchive(folder)) {
+        WriteSampleSite(archive, site);
+        manifest = ReadJson(site / "site.json");
+    }
+    nlohmann::json Data(const nlohmann::json& name) const { return ReadJson(DataFile(site, name)); }
+    fs::path folder;
+    Archive archive;
+    fs::path site = folder / "site";
+    nlohmann::json manifest;
+};
+
 TEST(SiteWriter, EveryValueOfTheSiteIsTheCsvValueOfItsRecord) {
     const fs::path folder = TempFolder("values");
     Archive archive = SampleArchive(folder);
@@ -73,12 +86,10 @@ TEST(SiteWriter, EveryValueOfTheSiteIsTheCsvValueOfItsRecord) {
 }
 
 TEST(SiteWriter, EachRecordKeepsItsReceiveTimeAndTheStationsThatHeardIt) {
-    const fs::path folder = TempFolder("times");
-    Archive archive = SampleArchive(folder);
-    WriteSampleSite(archive, folder / "site");
-    const nlohmann::json day = ReadJson(folder / "site" / "site.json")["days"][0];
-    const nlohmann::json offsets = ReadJson(DataFile(folder / "site", day["t"]));
-    const nlohmann::json rx = ReadJson(DataFile(folder / "site", day["rx"]));
+    const SampleSite sample("times");
+    const nlohmann::json day = sample.manifest["days"][0];
+    const nlohmann::json offsets = sample.Data(day["t"]);
+    const nlohmann::json rx = sample.Data(day["rx"]);
     EXPECT_EQ(day["date"], "2026-11-03");
     // The first record of the sample, heard by both: its time to the millisecond from the capture.
     EXPECT_EQ(day["start"].get<std::int64_t>() + offsets[0].get<std::int64_t>(), *ParseUtcTime("2026-11-03T10:15:05.222Z"));
@@ -91,18 +102,14 @@ TEST(SiteWriter, EachRecordKeepsItsReceiveTimeAndTheStationsThatHeardIt) {
 }
 
 TEST(SiteWriter, EveryEnvelopeBucketBoundsItsRecords) {
-    const fs::path folder = TempFolder("envelopes");
-    Archive archive = SampleArchive(folder);
-    WriteSampleSite(archive, folder / "site");
-    const fs::path site = folder / "site";
-    const nlohmann::json manifest = ReadJson(site / "site.json");
-    const nlohmann::json day = manifest["days"][0];
-    const nlohmann::json offsets = ReadJson(DataFile(site, day["t"]));
-    for (const auto& level : manifest["envelopes"]) {
+    const SampleSite sample("envelopes");
+    const nlohmann::json day = sample.manifest["days"][0];
+    const nlohmann::json offsets = sample.Data(day["t"]);
+    for (const auto& level : sample.manifest["envelopes"]) {
         const std::int64_t width = level["w"];
         for (int c : {0, 8, 22, 31, 39}) {
-            const nlohmann::json envelope = ReadJson(DataFile(site, level["c"][c]));
-            const nlohmann::json values = ReadJson(DataFile(site, day["c"][c]));
+            const nlohmann::json envelope = sample.Data(level["c"][c]);
+            const nlohmann::json values = sample.Data(day["c"][c]);
             std::int64_t counted = 0;
             for (const auto& n : envelope["n"]) counted += n.get<std::int64_t>();
             EXPECT_EQ(counted, values.size()) << "width " << width << ", channel " << c;
@@ -120,18 +127,15 @@ TEST(SiteWriter, EveryEnvelopeBucketBoundsItsRecords) {
 }
 
 TEST(SiteWriter, TheDownloadsAreTheMissingListWithTheirPictures) {
-    const fs::path folder = TempFolder("downloads");
-    Archive archive = SampleArchive(folder);
-    WriteSampleSite(archive, folder / "site");
-    const nlohmann::json manifest = ReadJson(folder / "site" / "site.json");
-    const nlohmann::json downloads = ReadJson(DataFile(folder / "site", manifest["downloads"]["file"]));
-    const std::optional<MissingList> missing = ArchiveMissingList(archive);
+    SampleSite sample("downloads");
+    const nlohmann::json downloads = sample.Data(sample.manifest["downloads"]["file"]);
+    const std::optional<MissingList> missing = ArchiveMissingList(sample.archive);
     ASSERT_TRUE(missing);
     EXPECT_EQ(downloads["lines"].get<std::vector<std::string>>(), MissingListLines(*missing));
     ASSERT_EQ(downloads["downloads"].size(), 2u);
     for (const auto& d : downloads["downloads"]) {
         ASSERT_FALSE(d["pictures"].empty()) << d["ground"];
-        const std::string jpeg = ReadText(DataFile(folder / "site", d["pictures"][0]["file"]));
+        const std::string jpeg = ReadText(DataFile(sample.site, d["pictures"][0]["file"]));
         EXPECT_EQ(jpeg.substr(0, 2), "\xFF\xD8");
         EXPECT_EQ(jpeg.substr(jpeg.size() - 2), "\xFF\xD9");
         EXPECT_EQ(d["pictures"][0]["damaged"], !d["complete"].get<bool>()) << d["line"];
@@ -139,12 +143,9 @@ TEST(SiteWriter, TheDownloadsAreTheMissingListWithTheirPictures) {
 }
 
 TEST(SiteWriter, EveryFrameIsCountedForItsSource) {
-    const fs::path folder = TempFolder("account");
-    Archive archive = SampleArchive(folder);
-    WriteSampleSite(archive, folder / "site");
-    const nlohmann::json manifest = ReadJson(folder / "site" / "site.json");
-    const nlohmann::json account = ReadJson(DataFile(folder / "site", manifest["account"]["file"]));
-    const ArchiveContents contents = ListArchiveContents(archive);
+    SampleSite sample("account");
+    const nlohmann::json account = sample.Data(sample.manifest["account"]["file"]);
+    const ArchiveContents contents = ListArchiveContents(sample.archive);
     ASSERT_EQ(account["sources"].size(), contents.sources.size());
     for (const auto& source : account["sources"]) {
         const std::int64_t parts = source["telemetry"].get<std::int64_t>() + source["beacons"].get<std::int64_t>() +
