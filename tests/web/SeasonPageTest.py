@@ -20,6 +20,7 @@ try:
     from selenium import webdriver
     from selenium.webdriver.chrome.options import Options
     from selenium.webdriver.chrome.service import Service
+    from selenium.webdriver.common.action_chains import ActionChains
 except ImportError:
     print("skipped: python3-selenium is not installed")
     sys.exit(77)
@@ -119,6 +120,7 @@ def views_drawn(driver):
 
 
 def check_page(driver, served, name, screenshots):
+    driver.get_log("browser")  # what an earlier page said is not this one's
     driver.get(served.url)
     wait_for(driver, "return performance.getEntriesByName('first-chart').length", name + ": the first chart")
     points = driver.execute_script(
@@ -146,6 +148,11 @@ def check_page(driver, served, name, screenshots):
         driver.execute_script("zoom('pass')")
         wait_for(driver, f"return Number(document.body.dataset.views) > {drawn}", "the pass view")
         check(driver.find_element("id", "resolution").text == "every record", "a pass shows every record")
+        # At this depth the record under the pointer says its number, receive time and stations.
+        over = driver.find_element("css selector", "#chart-stack .u-over")
+        ActionChains(driver).move_to_element(over).perform()
+        hover = wait_for(driver, "return document.querySelector('.chart-hover').textContent", "the hover line")
+        check(bool(hover) and hover.startswith("record ") and " by " in hover, f"the hover names the record: {hover}")
         if screenshots:
             driver.save_screenshot(os.path.join(screenshots, "season-season-pass.png"))
     driver.get(served.url + "#view=downloads")
@@ -156,12 +163,21 @@ def check_page(driver, served, name, screenshots):
     check(bool(picture), f"{name}: a picture displays")
     if screenshots:
         driver.save_screenshot(os.path.join(screenshots, f"season-{name}-downloads.png"))
+    driver.get(served.url + "#view=beacons")
+    driver.refresh()
+    driver.find_element("id", "beacon-in-span").click()  # the whole season
+    counted = wait_for(driver, "return document.getElementById('beacon-count').textContent", name + ": the beacons")
+    box = driver.find_element("id", "beacon-filter")
+    box.send_keys("no such beacon text")
+    wait_for(driver, "return document.getElementById('beacon-count').textContent.startsWith('0 of')", name + ": the filter")
+    check(counted and not counted.startswith("0 of"), f"{name}: the beacons are listed: {counted}")
     driver.get(served.url + "#view=passes")
     driver.refresh()
     rows = wait_for(driver, "return document.querySelectorAll('#pass-table tbody tr').length", name + ": the passes")
     check(rows == served.manifest["passes"]["count"], f"{name}: a row for every pass ({rows})")
     errors = [e for e in driver.get_log("browser") if e["level"] == "SEVERE"]
     check(not errors, f"{name}: no console error: {errors}")
+    driver.get("about:blank")  # before its server ends
 
 
 def main():

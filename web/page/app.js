@@ -341,6 +341,7 @@ function showPicture(src, text) {
 }
 
 async function showBeacons() {
+  if (!site.manifest) return;  // asked for by a link before the season has been read
   const days = site.manifest.beacons;
   const inSpan = $("beacon-in-span").checked;
   const query = $("beacon-filter").value.toLowerCase();
