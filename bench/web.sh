@@ -49,6 +49,7 @@ for round in 1 2 3; do
 done
 csvBest=$(fastest "${csv[@]}") webBest=$(fastest "${web[@]}") againBest=$(fastest "${again[@]}") updateBest=$(fastest "${update[@]}")
 ratio=$(echo "scale=2; $webBest / $csvBest" | bc)
+updateRatio=$(echo "scale=2; $updateBest / $csvBest" | bc)
 
 # The page in Chromium, served as a station serves it.
 port=$(( 20000 + RANDOM % 20000 ))
@@ -75,7 +76,7 @@ cat <<TABLE
 | --from-archive --csv | ${csvBest} s | |
 | --web, a new site | ${webBest} s = ${ratio} x --csv | <= 2 x |
 | --web again, nothing changed | ${againBest} s | |
-| --web after one new pass | ${updateBest} s | <= 1 s |
+| --web after one new pass | ${updateBest} s = ${updateRatio} x --csv (it decodes the whole span again) | <= 1 s |
 $page
 | --serve: data requests a second, 50 clients (wrk) | $rate ($total in 10 s) | >= 2000 |
 | --serve: resident memory before, after $total requests, after as many again | ${rssBefore} KB, ${rssAfter} KB, ${rssLast} KB | flat |

@@ -21,11 +21,15 @@ std::string ReadWhole(const fs::path& path) {
 }
 
 bool Write(SiteStore& store, const fs::path& path, const std::string& content) {
-    if (!store.error.empty()) return false;
+    {
+        std::lock_guard lock(store.mutex);
+        if (!store.error.empty()) return false;
+    }
     // The data can always be made again from the archive: no wait for the disk but the manifest's.
     const WriteResult written = WriteFileSafely(path, [&](std::ostream& out) { out << content; }, false);
+    std::lock_guard lock(store.mutex);
     if (!written.ok) {
-        store.error = written.Message();
+        if (store.error.empty()) store.error = written.Message();
         return false;
     }
     ++store.filesWritten;
@@ -83,11 +87,15 @@ bool OpenSiteStore(SiteStore& store, const fs::path& folder) {
 
 std::string Publish(SiteStore& store, const std::string& content, const char* extension) {
     const std::string name = ContentHash(content) + "." + extension;
-    store.published.insert(name);
     std::error_code ec;
-    if (fs::exists(store.folder / "data" / name, ec)) {
-        ++store.filesKept;
-        return name;
+    const bool there = fs::exists(store.folder / "data" / name, ec);
+    {
+        std::lock_guard lock(store.mutex);
+        store.published.insert(name);
+        if (there) {
+            ++store.filesKept;
+            return name;
+        }
     }
     Write(store, store.folder / "data" / name, content);
     return name;
@@ -96,6 +104,7 @@ std::string Publish(SiteStore& store, const std::string& content, const char* ex
 bool StillPublished(SiteStore& store, const std::string& name) {
     std::error_code ec;
     if (!IsDataFileName(name) || !fs::exists(store.folder / "data" / name, ec)) return false;
+    std::lock_guard lock(store.mutex);
     store.published.insert(name);
     ++store.filesKept;
     return true;

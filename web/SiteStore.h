@@ -5,6 +5,7 @@
 // run that is killed or fails leaves the last good site.
 #include <cstdint>
 #include <filesystem>
+#include <mutex>
 #include <set>
 #include <string>
 
@@ -14,7 +15,9 @@ namespace tarvik::web {
 
 inline constexpr const char* kManifestName = "site.json";
 
+// Publish and StillPublished may be called from several threads at once.
 struct SiteStore {
+    std::mutex mutex;                 // over what follows folder
     std::filesystem::path folder;
     nlohmann::json previous;          // the manifest in place before this run; null when none
     std::set<std::string> published;  // the data files the new manifest names

@@ -1,6 +1,7 @@
 #include "web/SiteWriter.h"
 
 #include <chrono>
+#include <future>
 #include <cstdio>
 
 #include "decode/Channels.h"
@@ -49,7 +50,9 @@ std::int64_t NowMs() {
 }
 
 nlohmann::json Manifest(const SeasonData& data, SiteStore& store, const ArchiveSpan& span, const std::string& name) {
-    nlohmann::json m = PublishSeries(data, store);
+    // The channel data on a thread of its own, beside the tables: they read different stores.
+    auto series = std::async(std::launch::async, [&] { return PublishSeries(data, store); });
+    nlohmann::json m;
     m["version"] = 1;
     m["archive"] = name;
     m["span"] = SpanOf(span);
@@ -64,6 +67,8 @@ nlohmann::json Manifest(const SeasonData& data, SiteStore& store, const ArchiveS
     m["downloads"] = PublishDownloads(data, store);
     m["beacons"] = PublishBeacons(data, store);
     m["account"] = PublishAccount(data, store);
+    nlohmann::json days = series.get();
+    for (auto& [key, value] : days.items()) m[key] = std::move(value);
     return m;
 }
 
