@@ -1,5 +1,6 @@
 #include "web/SiteKeeper.h"
 
+#include <algorithm>
 #include <chrono>
 
 #include "export/FilePlatform.h"
@@ -72,8 +73,15 @@ std::unique_ptr<SiteService> StartSiteService(const SiteSource& source, const Se
     service->keeper = std::thread([self, source, log] {
         KeeperState keeper;
         while (!self->stop) {
+            const auto started = std::chrono::steady_clock::now();
             if (const std::string line = RefreshSite(keeper, source, self->server.get()); !line.empty() && log) log(line);
-            for (int i = 0; i < 10 && !self->stop; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            // A live run changes the archive every second: at most a third of a core goes to the
+            // site, however long a writing takes on a small computer.
+            const auto took = std::chrono::steady_clock::now() - started;
+            const auto pause = std::max<std::chrono::steady_clock::duration>(std::chrono::seconds(1), 2 * took);
+            for (auto waited = std::chrono::steady_clock::duration::zero(); waited < pause && !self->stop;
+                 waited += std::chrono::milliseconds(100))
+                std::this_thread::sleep_for(std::chrono::milliseconds(100));
         }
     });
     return service;
