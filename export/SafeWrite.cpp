@@ -117,7 +117,8 @@ int WriteAndClose(std::FILE* file, bool toDisk, const std::function<void(std::os
 
 // The name of a temporary file for target: "." + its name + "." + 16 hex digits + ".tmp".
 fs::path TemporaryName(const fs::path& target) {
-    static std::mt19937_64 random{std::random_device{}()};
+    // Per thread: the season's site writes its files from two threads.
+    thread_local std::mt19937_64 random{std::random_device{}()};
     // Native text, so a name the system code page cannot spell still works on Windows; cut so the
     // suffix cannot push it past the system's limit for a name.
     fs::path::string_type name = target.filename().native();

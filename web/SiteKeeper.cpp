@@ -35,15 +35,20 @@ std::string RefreshSite(KeeperState& keeper, const SiteSource& source, SiteServe
     const auto started = std::chrono::steady_clock::now();
     Archive archive;
     SiteResult result;
-    if (const ArchiveStatus opened = OpenArchive(archive, source.archivePath, ArchiveAccess::ReadOnly); !opened.ok)
-        result.error = opened.error;
-    else
-        result = WriteSite(archive, source.span, source.folder,
-                           platform::TextFromPath(platform::PathFromText(source.archivePath).filename()));
+    try {
+        if (const ArchiveStatus opened = OpenArchive(archive, source.archivePath, ArchiveAccess::ReadOnly); !opened.ok)
+            result.error = opened.error;
+        else
+            result = WriteSite(archive, source.span, source.folder,
+                               platform::TextFromPath(platform::PathFromText(source.archivePath).filename()));
+    } catch (const std::exception& e) {
+        // Out of memory, say: the server goes on with the site it has.
+        result.ok = false;
+        result.error = std::string("the site could not be written: ") + e.what();
+    }
     CloseArchive(archive);
     if (!result.ok) {
-        // Tried again at the next change only: a damaged archive stays damaged until it is replaced.
-        keeper.archiveSignature = signature;
+        // Tried again at the next look (the keeper's pause): a full disk may have been freed.
         const std::string problem = result.error + "; the site shows what the archive held before";
         if (server) SetSiteProblem(*server, problem);
         const bool news = problem != keeper.problem;

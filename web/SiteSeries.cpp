@@ -78,6 +78,7 @@ void ReadDay(const SeasonData& data, Day& day, Envelopes& envelopes) {
         const std::int64_t ms = data.recordMs[static_cast<std::size_t>(n - 1)];
         const TelemetryRecord record = data.state.records.Record(n);
         day.offsets.push_back(ms - day.start);
+        Mix(day.fingerprint, &n, sizeof n);  // the day's files name their records by number
         Mix(day.fingerprint, &ms, sizeof ms);
         Mix(day.fingerprint, record.rxTime.data(), record.rxTime.size());
         const std::string& heard = data.heardBy[data.recordHeardBy[static_cast<std::size_t>(n - 1)]];
@@ -123,7 +124,7 @@ std::string ReceptionsText(const SeasonData& data, const Day& day) {
     doc["rx"] = std::move(rx);
     doc["by"] = std::move(by);
     doc["who"] = std::move(who);
-    return doc.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+    return DumpJson(doc);
 }
 
 // The previous manifest's entry for the same day when it holds the same records and its files are

@@ -11,6 +11,7 @@
 #include <iterator>
 #include <mutex>
 #include <unordered_map>
+#include <system_error>
 #include <thread>
 
 #include "web/ListenSocket.h"
@@ -33,12 +34,22 @@ public:
             waiting_.push_back(std::move(job));
             return;
         }
-        ++running_;
-        std::thread([this, job = std::move(job)]() mutable { Run(std::move(job)); }).detach();
+        try {
+            std::thread([this, job]() mutable { Run(std::move(job)); }).detach();
+            ++running_;
+        } catch (const std::system_error&) {
+            // No thread to be had: the connection waits for one that ends, or is answered here.
+            if (running_ > 0) {
+                waiting_.push_back(std::move(job));
+                return;
+            }
+            lock.unlock();
+            job();
+        }
     }
+    // Waits for every connection, those still waiting for a thread too: each owns its socket.
     void shutdown() override {
         std::unique_lock lock(mutex_);
-        waiting_.clear();
         idle_.wait(lock, [&] { return running_ == 0; });
     }
 
@@ -109,18 +120,17 @@ bool EndsWith(std::string_view text, std::string_view end) {
 }
 
 // The site's files and no others, by name: the page's own and the manifest at the top, the data
-// files ("0123456789abcdef.json") under data/. No other folder, and nothing that climbs out.
+// files ("0123456789abcdef.json") under data/. Nothing else the folder may hold, nothing outside it.
 bool IsSiteFileName(std::string_view path) {
     if (path.rfind("/data/", 0) == 0) {
         const std::string_view name = path.substr(6);
         return name.size() > 17 && name.find_first_not_of("0123456789abcdef") == 16 &&
                (name.substr(16) == ".json" || name.substr(16) == ".jpg");
     }
-    const std::string_view name = path.substr(1);
-    return path.size() > 1 && path[0] == '/' && name[0] != '.' && name.find("..") == std::string_view::npos &&
-           name.find_first_not_of("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789._-") == std::string_view::npos &&
-           (EndsWith(name, ".html") || EndsWith(name, ".js") || EndsWith(name, ".css") || EndsWith(name, ".txt") ||
-            EndsWith(name, ".json"));
+    if (path == "/site.json") return true;
+    for (const PageFile& file : PageFiles())
+        if (path.size() == file.name.size() + 1 && path.substr(1) == file.name) return true;
+    return false;
 }
 
 std::string Problem(SiteServer& server) {
@@ -172,7 +182,7 @@ void AnswerStatus(SiteServer& server, httplib::Response& res) {
     const std::string problem = Problem(server);
     nlohmann::json status = {{"ok", problem.empty()}, {"problem", problem}};
     res.set_header("Cache-Control", "no-cache");
-    res.set_content(status.dump(), "application/json");
+    res.set_content(DumpJson(status), "application/json");
 }
 
 void AnswerMissingSite(SiteServer& server, httplib::Response& res) {
@@ -252,7 +262,9 @@ SiteServerHandle StartSiteServer(const ServeAddress& address, const fs::path& fo
     http.new_task_queue = [] { return new ConnectionThreads; };
     http.set_read_timeout(5, 0);
     http.set_write_timeout(5, 0);
-    http.set_keep_alive_timeout(5);
+    // A connection idle between requests is let go after a second: the page asks every three,
+    // and a server that stops waits for every connection it holds.
+    http.set_keep_alive_timeout(1);
     http.set_keep_alive_max_count(1000);
     http.set_payload_max_length(64 * 1024);
     // An answer's head and body go out in two writes; Nagle's wait would hold the second back.

@@ -1,6 +1,9 @@
 #include "web/SiteStore.h"
 
+#include <chrono>
 #include <cstdio>
+#include <map>
+#include <sstream>
 #include <cstring>
 #include <fstream>
 #include <iterator>
@@ -88,7 +91,9 @@ bool OpenSiteStore(SiteStore& store, const fs::path& folder) {
 std::string Publish(SiteStore& store, const std::string& content, const char* extension) {
     const std::string name = ContentHash(content) + "." + extension;
     std::error_code ec;
-    const bool there = fs::exists(store.folder / "data" / name, ec);
+    // Only whole: a file a power cut left empty or short (they are not synced) is written again.
+    const auto size = fs::file_size(store.folder / "data" / name, ec);
+    const bool there = !ec && size == content.size();
     {
         std::lock_guard lock(store.mutex);
         store.published.insert(name);
@@ -103,7 +108,7 @@ std::string Publish(SiteStore& store, const std::string& content, const char* ex
 
 bool StillPublished(SiteStore& store, const std::string& name) {
     std::error_code ec;
-    if (!IsDataFileName(name) || !fs::exists(store.folder / "data" / name, ec)) return false;
+    if (!IsDataFileName(name) || fs::file_size(store.folder / "data" / name, ec) == 0 || ec) return false;
     std::lock_guard lock(store.mutex);
     store.published.insert(name);
     ++store.filesKept;
@@ -117,23 +122,64 @@ void PlacePageFile(SiteStore& store, const std::string& name, const std::string&
     Write(store, path, content);
 }
 
+std::string DumpJson(const nlohmann::json& doc) { return doc.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace); }
+
+namespace {
+
+// Files no manifest names any more stay this long: a page opened a while ago still reads the ones
+// its manifest names. The list of them and since when (data/.retired, never served) goes with the site.
+constexpr std::int64_t kRetiredKeptMs = 10 * 60 * 1000;
+
+std::map<std::string, std::int64_t> ReadRetired(const fs::path& file) {
+    std::map<std::string, std::int64_t> retired;
+    std::istringstream lines(ReadWhole(file));
+    std::string name;
+    std::int64_t since = 0;
+    while (lines >> name >> since)
+        if (IsDataFileName(name)) retired[name] = since;
+    return retired;
+}
+
+std::int64_t NowMs() {
+    using namespace std::chrono;
+    return duration_cast<milliseconds>(system_clock::now().time_since_epoch()).count();
+}
+
+// Takes away the data files that the manifest in place does not name and that no manifest has
+// named for kRetiredKeptMs (or ever: what a failed run left).
+void RetireFiles(SiteStore& store) {
+    const fs::path list = store.folder / "data" / ".retired";
+    std::map<std::string, std::int64_t> retired = ReadRetired(list);
+    const std::int64_t now = NowMs();
+    if (store.previous.is_object() && store.previous.contains("files"))
+        for (const auto& name : store.previous["files"])
+            if (name.is_string() && !store.published.count(name.get<std::string>())) retired.emplace(name.get<std::string>(), now);
+    std::error_code ec;
+    std::string kept;
+    for (const auto& entry : fs::directory_iterator(store.folder / "data", ec)) {
+        const std::string name = platform::TextFromPath(entry.path().filename());
+        if (!IsDataFileName(name) || store.published.count(name)) continue;
+        const auto since = retired.find(name);
+        if (since != retired.end() && now - since->second < kRetiredKeptMs) {
+            kept += name + " " + std::to_string(since->second) + "\n";
+            continue;
+        }
+        fs::remove(entry.path(), ec);
+    }
+    WriteFileSafely(list, [&](std::ostream& out) { out << kept; }, false);
+}
+
+}  // namespace
+
 bool CommitSite(SiteStore& store, const nlohmann::json& manifest) {
     if (!store.error.empty()) return false;
     const WriteResult written =
-        WriteFileSafely(store.folder / kManifestName, [&](std::ostream& out) { out << manifest.dump(); }, true);
+        WriteFileSafely(store.folder / kManifestName, [&](std::ostream& out) { out << DumpJson(manifest); }, true);
     if (!written.ok) {
         store.error = written.Message();
         return false;
     }
-    std::set<std::string> keep = store.published;
-    if (store.previous.is_object() && store.previous.contains("files"))
-        for (const auto& name : store.previous["files"])
-            if (name.is_string()) keep.insert(name.get<std::string>());
-    std::error_code ec;
-    for (const auto& entry : fs::directory_iterator(store.folder / "data", ec)) {
-        const std::string name = platform::TextFromPath(entry.path().filename());
-        if (IsDataFileName(name) && keep.count(name) == 0) fs::remove(entry.path(), ec);
-    }
+    RetireFiles(store);
     return true;
 }
 

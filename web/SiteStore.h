@@ -38,8 +38,11 @@ bool StillPublished(SiteStore& store, const std::string& name);
 // Writes a page file (index.html, a script) when its content changed.
 void PlacePageFile(SiteStore& store, const std::string& name, const std::string& content);
 
-// Puts the manifest in place, then takes away the data files that neither it nor the one before
-// names (a page opened before this run may still read those).
+// JSON as text; text that is not UTF-8 (a file name, a metadata frame's time) is replaced, not thrown.
+std::string DumpJson(const nlohmann::json& doc);
+
+// Puts the manifest in place, then takes away the data files it does not name, those a manifest
+// named within the last ten minutes excepted (a page opened before may still read them).
 bool CommitSite(SiteStore& store, const nlohmann::json& manifest);
 
 // A 64-bit hash of bytes, eight at a time, continued from h: names data files, tags answers and

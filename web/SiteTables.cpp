@@ -9,7 +9,7 @@ namespace tarvik::web {
 
 namespace {
 
-std::string Dump(const nlohmann::json& doc) { return doc.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace); }
+std::string Dump(const nlohmann::json& doc) { return DumpJson(doc); }
 
 const char* KindName(SourceKind kind) {
     switch (kind) {

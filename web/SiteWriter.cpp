@@ -87,7 +87,7 @@ SiteResult WriteSite(Archive& archive, const ArchiveSpan& span, const std::files
     nlohmann::json manifest = Manifest(*data, store, span, archiveName);
     for (const PageFile& file : PageFiles()) PlacePageFile(store, std::string(file.name), std::string(file.content));
     manifest["files"] = store.published;
-    manifest["id"] = ContentHash(manifest.dump());
+    manifest["id"] = ContentHash(DumpJson(manifest));
     // Told apart by the page: a new manifest of the same content is no news.
     manifest["generated"] = NowMs();
     if (!CommitSite(store, manifest)) {

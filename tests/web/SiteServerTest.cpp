@@ -87,8 +87,10 @@ ServedSite ServeSample(const std::string& name) {
     served.folder = TempFolder(name);
     Archive archive = SampleArchive(served.folder);
     WriteSampleSite(archive, served.folder / "site");
-    // What must never be served: a file beside the site.
+    // What must never be served: a file beside the site, and files in its folder that are not its own.
     std::ofstream(served.folder / "secret.txt") << "SECRET";
+    std::ofstream(served.folder / "site" / "files.txt") << "SECRET";
+    std::ofstream(served.folder / "site" / "notes.json") << "SECRET";
     std::string error;
     served.server = web::StartSiteServer({"127.0.0.1", 0}, served.folder / "site", error);
     EXPECT_TRUE(served.server) << error;
@@ -135,6 +137,9 @@ TEST(SiteServer, NoRequestReachesAFileOutsideTheSite) {
         "GET http://127.0.0.1/../secret.txt HTTP/1.1", "GET /data/../../secret.txt HTTP/1.1",
         "GET /data/ HTTP/1.1",                 "GET /data HTTP/1.1",
         "GET ../secret.txt HTTP/1.1",          "GET /site.json/../../secret.txt HTTP/1.1",
+        // Files that lie in the site's folder but are not the site's.
+        "GET /files.txt HTTP/1.1",             "GET /notes.json HTTP/1.1",
+        "GET /CON.txt HTTP/1.1",               "GET /data/.retired HTTP/1.1",
     };
     for (const std::string& line : cases) {
         const std::string answer = Exchange(served.port, line + "\r\nHost: x\r\nConnection: close\r\n\r\n");

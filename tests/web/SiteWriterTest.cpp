@@ -188,14 +188,49 @@ TEST(SiteWriter, AGrownArchiveRewritesOnlyItsNewDayAndKeepsTheFilesAPageMayStill
     EXPECT_EQ(after["days"][0], before["days"][0]) << "the unchanged day keeps its files";
     for (const auto& name : before["files"])
         EXPECT_TRUE(fs::exists(folder / "site" / "data" / name.get<std::string>())) << "still named by the manifest before";
-    // A third run lets go of what only the first named.
+    // A third run keeps what the manifests of the last minutes named, and nothing else: a file
+    // left by a run that never put its manifest in place goes.
+    std::ofstream(folder / "site" / "data" / "0123456789abcdef.json") << "[1]";
     WriteSampleSite(archive, folder / "site", {ParseUtcTime("2026-11-04"), std::nullopt, "", false});
     const nlohmann::json third = ReadJson(folder / "site" / "site.json");
-    std::set<std::string> named(after["files"].begin(), after["files"].end());
-    named.insert(third["files"].begin(), third["files"].end());
-    std::set<std::string> present;
-    for (const auto& entry : fs::directory_iterator(folder / "site" / "data")) present.insert(entry.path().filename().string());
-    EXPECT_EQ(present, named);
+    const auto present = [&] {
+        std::set<std::string> names;
+        for (const auto& entry : fs::directory_iterator(folder / "site" / "data"))
+            if (entry.path().filename() != ".retired") names.insert(entry.path().filename().string());
+        return names;
+    };
+    std::set<std::string> named;
+    for (const nlohmann::json* manifest : {&before, &after, &third}) named.insert((*manifest)["files"].begin(), (*manifest)["files"].end());
+    EXPECT_EQ(present(), named);
+    // Ten minutes on, only the files of the manifest in place are left.
+    std::string retired = ReadText(folder / "site" / "data" / ".retired"), aged;
+    std::istringstream lines(retired);
+    for (std::string name, since; lines >> name >> since;) aged += name + " 0\n";
+    std::ofstream(folder / "site" / "data" / ".retired", std::ios::trunc) << aged;
+    WriteSampleSite(archive, folder / "site", {ParseUtcTime("2026-11-04"), std::nullopt, "", false});
+    EXPECT_EQ(present(), std::set<std::string>(third["files"].begin(), third["files"].end()));
+}
+
+TEST(SiteWriter, RecordNumbersFollowTheArchiveWhenEarlierRecordsComeIn) {
+    const fs::path folder = TempFolder("numbers");
+    Archive archive = SampleArchive(folder);
+    const ArchiveSpan later{ParseUtcTime("2026-11-03T10:20:00Z"), std::nullopt, "", false};
+    WriteSampleSite(archive, folder / "site", later);
+    WriteSampleSite(archive, folder / "site");
+    WriteSampleSite(archive, folder / "fresh");
+    const nlohmann::json grown = ReadJson(folder / "site" / "site.json"), fresh = ReadJson(folder / "fresh" / "site.json");
+    EXPECT_EQ(ReadJson(DataFile(folder / "site", grown["days"][0]["rx"]))["n"],
+              ReadJson(DataFile(folder / "fresh", fresh["days"][0]["rx"]))["n"]);
+}
+
+TEST(SiteWriter, TextThatIsNotUtf8IsWrittenAsValidJson) {
+    const fs::path folder = TempFolder("utf8");
+    Archive archive = SampleArchive(folder);
+    const web::SiteResult result = web::WriteSite(archive, {std::nullopt, std::nullopt, "OH2\xE4", false}, folder / "site",
+                                                  "F\xE4nge.sqlite");
+    ASSERT_TRUE(result.ok) << result.error;
+    const nlohmann::json manifest = ReadJson(folder / "site" / "site.json");
+    EXPECT_EQ(manifest["archive"], "F\xEF\xBF\xBDnge.sqlite");
 }
 
 TEST(SiteWriter, ARunThatCannotReadTheArchiveLeavesTheSiteAsItWas) {

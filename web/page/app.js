@@ -7,7 +7,7 @@ const GAP_BREAK_MS = 300000;   // records further apart than this are not joined
 const DEFAULT_CHANNELS = [22, 31, 8];
 const COLORS = ["#1d3557", "#e63946", "#2a9d8f", "#f4a261", "#6a4c93", "#8d99ae"];
 
-const site = { manifest: null, files: new Map(), charts: [], view: { from: 0, to: 0 }, firstDrawn: false };
+const site = { manifest: null, shownId: null, files: new Map(), charts: [], view: { from: 0, to: 0 }, firstDrawn: false };
 const $ = (id) => document.getElementById(id);
 
 function dataUrl(name) { return "data/" + name; }
@@ -17,6 +17,10 @@ function load(name) {
     site.files.set(name, fetch(dataUrl(name)).then((r) => {
       if (!r.ok) throw new Error(name + ": " + r.status);
       return r.json();
+    }).catch((e) => {
+      site.files.delete(name);  // asked for again next time
+      site.shownId = null;      // and the manifest read again at the next look
+      throw e;
     }));
   }
   return site.files.get(name);
@@ -392,6 +396,10 @@ async function showAll(manifest, link) {
   await setView(from, to);
   await Promise.all([showPasses(), showDownloads(), showFrames()]);
   if (!$("beacons").hidden) showBeacons();
+  site.shownId = manifest.id;
+  // What the new manifest no longer names is let go: a tab left open for a season stays small.
+  const named = new Set(manifest.files);
+  for (const name of [...site.files.keys()]) if (!named.has(name)) site.files.delete(name);
 }
 
 // A server keeps the site current: a new manifest shows the new pass without a reload.
@@ -404,7 +412,7 @@ async function watch() {
       $("problem").textContent = s.problem;
     }
     const m = await loadManifest();
-    if (m.id !== site.manifest.id) await showAll(m, readLink());
+    if (m.id !== site.shownId) await showAll(m, readLink());
   } catch (e) { /* a static host, or the server gone for a moment */ }
   setTimeout(watch, 3000);
 }
