@@ -42,6 +42,7 @@ done
 mkdir -p "$stage/samples"
 cp "$root"/samples/tarvik_pass* "$stage/samples/"
 cp "$root/dist/windows/README.txt" "$stage/README.txt"
+cp "$root/web/vendor/uplot/LICENSE" "$stage/uPlot-LICENSE.txt"  # the season page's chart library
 sed -i 's/$/\r/' "$stage/README.txt"
 (cd "$build" && zip -qr "$name.zip" "$name")
 echo "$build/$name.zip"
