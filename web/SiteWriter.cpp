@@ -86,6 +86,8 @@ SiteResult WriteSite(Archive& archive, const ArchiveSpan& span, const std::files
     if (!GatherSeason(archive, span, *data, result.error)) return result;
     nlohmann::json manifest = Manifest(*data, store, span, archiveName);
     for (const PageFile& file : PageFiles()) PlacePageFile(store, std::string(file.name), std::string(file.content));
+    // What --serve answers live; a static host answers this, so that the page's look finds it.
+    PlacePageFile(store, "status.json", R"({"ok":true,"problem":""})");
     manifest["files"] = store.published;
     manifest["id"] = ContentHash(DumpJson(manifest));
     // Told apart by the page: a new manifest of the same content is no news.

@@ -180,6 +180,28 @@ def check_page(driver, served, name, screenshots):
     driver.get("about:blank")  # before its server ends
 
 
+def check_static_host(driver, decode, archive, work):
+    """The site as --web writes it, served by a plain static server (Python's), as any web host would."""
+    site = os.path.join(work, "static-site")
+    run(decode, "-q", "--from-archive", archive, "--web", site)
+    host = subprocess.Popen([sys.executable, "-m", "http.server", "0", "--bind", "127.0.0.1", "--directory", site],
+                            stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True,
+                            env=dict(os.environ, PYTHONUNBUFFERED="1"))
+    try:
+        line = host.stdout.readline()  # "Serving HTTP on 127.0.0.1 port N (http://127.0.0.1:N/) ..."
+        url = "http://127.0.0.1:" + line.split(" port ")[1].split()[0] + "/"
+        driver.get_log("browser")
+        driver.get(url)
+        wait_for(driver, "return performance.getEntriesByName('first-chart').length", "the static site's first chart")
+        time.sleep(3.5)  # the page's first look for news
+        errors = [e for e in driver.get_log("browser") if e["level"] == "SEVERE"]
+        check(not errors, f"a static host: no console error: {errors}")
+        driver.get("about:blank")
+    finally:
+        host.terminate()
+        host.wait(timeout=10)
+
+
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--decode", required=True)
@@ -210,6 +232,7 @@ def main():
                 check_page(driver, served, name, args.screenshots)
             finally:
                 served.close()
+        check_static_host(driver, args.decode, sample, work)
     finally:
         driver.quit()
     print(f"{len(failures)} failures" if failures else "all checks passed")
