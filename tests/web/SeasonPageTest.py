@@ -163,6 +163,12 @@ def check_page(driver, served, name, screenshots):
     check(bool(picture), f"{name}: a picture displays")
     if screenshots:
         driver.save_screenshot(os.path.join(screenshots, f"season-{name}-downloads.png"))
+    last = served.data(served.manifest["downloads"]["file"])["downloads"][-1]["ground"]
+    driver.get(served.url + f"#view=downloads&dl={last:05d}")
+    driver.refresh()
+    marked = wait_for(driver, f"const r = document.getElementById('download-{last}'); return r && r.classList.contains('wanted')",
+                      name + ": a download's link")
+    check(bool(marked), f"{name}: the link of download {last:05d} shows it")
     driver.get(served.url + "#view=beacons")
     driver.refresh()
     driver.find_element("id", "beacon-in-span").click()  # the whole season

@@ -307,7 +307,12 @@ async function showDownloads() {
   for (const d of doc.downloads) {
     const row = body.insertRow();
     row.id = "download-" + d.ground;
-    row.insertCell().textContent = String(d.ground).padStart(5, "0");
+    // The download's own link, to share.
+    const id = String(d.ground).padStart(5, "0");
+    const link = document.createElement("a");
+    link.href = "#view=downloads&dl=" + id;
+    link.textContent = id;
+    row.insertCell().appendChild(link);
     row.insertCell().textContent = d.received + " of " + d.span;
     const bar = document.createElement("div");
     bar.className = "bar" + (d.complete ? "" : " partial");
@@ -333,8 +338,17 @@ async function showDownloads() {
     }
   }
   $("missing-list").textContent = doc.lines.join("\n");
+  showWantedDownload();
+}
+
+function showWantedDownload() {
   const wanted = readLink().download;
-  if (wanted && $("download-" + Number(wanted))) $("download-" + Number(wanted)).scrollIntoView();
+  for (const row of document.querySelectorAll("#download-table tr.wanted")) row.classList.remove("wanted");
+  const row = wanted && $("download-" + Number(wanted));
+  if (row) {
+    row.classList.add("wanted");
+    row.scrollIntoView();
+  }
 }
 
 function showPicture(src, text) {
@@ -425,7 +439,10 @@ async function start() {
   $("beacon-filter").oninput = showBeacons;
   $("beacon-in-span").onchange = showBeacons;
   $("picture-view").querySelector("button").onclick = () => $("picture-view").close();
-  window.addEventListener("hashchange", () => showSection(readLink().view));
+  window.addEventListener("hashchange", () => {
+    showSection(readLink().view);
+    showWantedDownload();
+  });
   window.addEventListener("resize", () => { for (const c of site.charts) if (c.plot) c.plot.setSize({ width: chartWidth(), height: 180 }); });
   showSection(link.view);
   for (;;) {
