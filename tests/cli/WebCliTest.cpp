@@ -1,6 +1,12 @@
 // tarvik-decode --web and --serve as a user runs them: the site written and said, its options
 // checked before anything is read, a second run, and a server that says where it is.
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QProcess>
+
+#include <chrono>
+#include <thread>
 
 #include <gtest/gtest.h>
 
@@ -101,6 +107,44 @@ TEST_F(WebCliTest, ServeSaysWhereAndEndsCleanlyAtTheStopSignal) {
     EXPECT_EQ(serve.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(serve.exitCode(), 0) << serve.readAllStandardError().toStdString();
     EXPECT_TRUE(fs::exists(dir / "site" / "site.json")) << "--web names where the served site stays";
+}
+
+// Whether the site in folder is whole: its manifest reads, and every file it names is there, not empty.
+std::string SiteProblem(const fs::path& folder) {
+    std::ifstream in(folder / "site.json", std::ios::binary);
+    const std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    const QJsonDocument manifest = QJsonDocument::fromJson(QByteArray::fromStdString(text));
+    if (!manifest.isObject()) return "site.json does not read";
+    for (const QJsonValue name : manifest.object()[QStringLiteral("files")].toArray()) {
+        const fs::path file = folder / "data" / name.toString().toStdString();
+        if (!fs::exists(file) || fs::file_size(file) == 0) return file.string() + " is named but not there";
+    }
+    return {};
+}
+
+TEST_F(WebCliTest, ARunKilledAtAnyMomentLeavesAWholeSite) {
+    // A season big enough that the site takes a while, added after the sample's site was written.
+    QProcess make;
+    make.setStandardOutputFile(QProcess::nullDevice());
+    make.start(QString::fromLocal8Bit(TARVIK_MAKE_PASS_EXE),
+               {"--season", "20", "--stations", "2", "--out-dir", QString::fromStdString(dir.string())});
+    ASSERT_TRUE(make.waitForFinished(60000));
+    ASSERT_EQ(RunDecode("--from-archive " + Q(archive) + " --web " + Q(dir / "site")).status, 0);
+    for (const char* call : {"OH2TRK", "DL9TRK"})
+        ASSERT_EQ(RunDecode("-q --archive " + Q(archive) + " --callsign " + call + " " + Q(dir / ("season_" + std::string(call) + ".kss"))).status, 0);
+    for (int delayMs : {10, 40, 80, 120, 160, 220, 300}) {
+        QProcess web;
+        web.start(QString::fromLocal8Bit(TARVIK_DECODE_EXE), {QStringLiteral("-q"), QStringLiteral("--from-archive"),
+                                                                QString::fromStdString(archive.string()), QStringLiteral("--web"),
+                                                                QString::fromStdString((dir / "site").string())});
+        ASSERT_TRUE(web.waitForStarted());
+        std::this_thread::sleep_for(std::chrono::milliseconds(delayMs));
+        web.kill();
+        web.waitForFinished();
+        EXPECT_EQ(SiteProblem(dir / "site"), "") << "killed after " << delayMs << " ms";
+    }
+    ASSERT_EQ(RunDecode("-q --from-archive " + Q(archive) + " --web " + Q(dir / "site")).status, 0);
+    EXPECT_EQ(SiteProblem(dir / "site"), "");
 }
 
 }  // namespace
