@@ -88,6 +88,9 @@ struct Reception {
     std::vector<std::uint8_t> metadata;
 };
 
+// How a station is named where it has no call sign (frames added without one).
+inline std::string_view CallSignOrNone(std::string_view station) { return station.empty() ? "(no call sign)" : station; }
+
 // "KB9JHU" of "KB9JHU-EM69uf"; the call sign part of an observer name, upper case.
 std::string StationCallsign(const std::string& observer);
 

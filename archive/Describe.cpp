@@ -26,7 +26,7 @@ std::string Plural(std::int64_t n, const char* one, const char* many) {
     return std::to_string(n) + " " + (n == 1 ? one : many);
 }
 
-std::string Call(const std::string& station) { return station.empty() ? "(no call sign)" : station; }
+std::string Call(const std::string& station) { return std::string(CallSignOrNone(station)); }
 
 }  // namespace
 

@@ -14,17 +14,13 @@ namespace tarvik {
 
 namespace {
 
-std::string ArchiveName(const std::string& path) {
-    return platform::TextFromPath(platform::PathFromText(path).filename());
-}
-
 // The folder --serve writes its site into when --web names none: its own, taken away at the end.
 fs::path ServeFolder(const CliOptions& options, bool& temporary) {
     temporary = options.web.empty();
     if (!temporary) return platform::PathFromText(options.web);
     std::error_code ec;
-    const auto pid = std::chrono::steady_clock::now().time_since_epoch().count();
-    return fs::temp_directory_path(ec) / ("tarvik-site-" + std::to_string(pid));
+    const auto stamp = std::chrono::steady_clock::now().time_since_epoch().count();
+    return fs::temp_directory_path(ec) / ("tarvik-site-" + std::to_string(stamp));
 }
 
 }  // namespace
@@ -36,7 +32,7 @@ int RunWeb(const CliOptions& options, std::ostream& out, std::ostream& err) {
         return 1;
     }
     const web::SiteResult result =
-        web::WriteSite(archive, options.span, platform::PathFromText(options.web), ArchiveName(options.fromArchive));
+        web::WriteSite(archive, options.span, platform::PathFromText(options.web), web::ArchiveFileName(options.fromArchive));
     if (!result.ok) {
         err << "tarvik-decode: " << result.error << "; the site in " << options.web << " is left as it was\n";
         return 1;

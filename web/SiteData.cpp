@@ -30,7 +30,7 @@ struct Gathering {
     std::unordered_map<const char*, SourceAccount> sources;
 };
 
-std::string_view CallOf(const HeardReception& r) { return r.station.empty() ? "(no call sign)" : r.station; }
+std::string_view CallOf(const HeardReception& r) { return CallSignOrNone(r.station); }
 
 std::uint32_t HeardByIndex(Gathering& g, const TransmissionHeard& heard) {
     std::vector<std::string_view>& calls = g.calls;

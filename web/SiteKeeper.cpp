@@ -39,8 +39,7 @@ std::string RefreshSite(KeeperState& keeper, const SiteSource& source, SiteServe
         if (const ArchiveStatus opened = OpenArchive(archive, source.archivePath, ArchiveAccess::ReadOnly); !opened.ok)
             result.error = opened.error;
         else
-            result = WriteSite(archive, source.span, source.folder,
-                               platform::TextFromPath(platform::PathFromText(source.archivePath).filename()));
+            result = WriteSite(archive, source.span, source.folder, ArchiveFileName(source.archivePath));
     } catch (const std::exception& e) {
         // Out of memory, say: the server goes on with the site it has.
         result.ok = false;

@@ -7,8 +7,6 @@
 #include <chrono>
 #include <condition_variable>
 #include <deque>
-#include <fstream>
-#include <iterator>
 #include <mutex>
 #include <unordered_map>
 #include <system_error>
@@ -73,12 +71,6 @@ private:
     std::deque<std::function<void()>> waiting_;
     int running_ = 0;
 };
-
-std::string ReadWhole(const fs::path& path, bool& found) {
-    std::ifstream in(path, std::ios::binary);
-    found = static_cast<bool>(in);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
 
 std::string HtmlEscaped(const std::string& text) {
     std::string out;
@@ -202,14 +194,14 @@ void AnswerFile(SiteServer& server, const httplib::Request& req, httplib::Respon
         res.set_content("not a file of this site\n", "text/plain");
         return;
     }
-    bool found = false;
-    std::string content = ReadWhole(server.folder / fs::path(path.substr(1)), found);
-    if (!found) {
+    std::optional<std::string> file = ReadSiteFile(server.folder / fs::path(path.substr(1)));
+    if (!file) {
         if (path == "/index.html" || path == "/site.json") return AnswerMissingSite(server, res);
         res.status = 404;
         res.set_content("no such file in this site\n", "text/plain");
         return;
     }
+    std::string content = std::move(*file);
     const bool data = path.rfind("/data/", 0) == 0;
     // A data file's name is its content's hash already.
     const std::string tag = "\"" + (data ? path.substr(6, 16) : ContentHash(content)) + "\"";

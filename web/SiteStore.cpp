@@ -18,10 +18,7 @@ namespace tarvik::web {
 
 namespace {
 
-std::string ReadWhole(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
+std::string ReadWhole(const fs::path& path) { return ReadSiteFile(path).value_or(std::string()); }
 
 bool Write(SiteStore& store, const fs::path& path, const std::string& content) {
     {
@@ -45,6 +42,17 @@ bool IsDataFileName(const std::string& name) {
 }
 
 }  // namespace
+
+std::optional<std::string> ReadSiteFile(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return std::nullopt;
+    return std::string{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+std::int64_t NowMs() {
+    using namespace std::chrono;
+    return duration_cast<milliseconds>(system_clock::now().time_since_epoch()).count();
+}
 
 std::uint64_t HashBytes(std::uint64_t h, const void* data, std::size_t size) {
     const auto* bytes = static_cast<const unsigned char*>(data);
@@ -138,11 +146,6 @@ std::map<std::string, std::int64_t> ReadRetired(const fs::path& file) {
     while (lines >> name >> since)
         if (IsDataFileName(name)) retired[name] = since;
     return retired;
-}
-
-std::int64_t NowMs() {
-    using namespace std::chrono;
-    return duration_cast<milliseconds>(system_clock::now().time_since_epoch()).count();
 }
 
 // Takes away the data files that the manifest in place does not name and that no manifest has

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <mutex>
+#include <optional>
 #include <set>
 #include <string>
 
@@ -49,6 +50,11 @@ bool CommitSite(SiteStore& store, const nlohmann::json& manifest);
 // tells whether a day's records changed. Not for secrets.
 std::uint64_t HashBytes(std::uint64_t h, const void* data, std::size_t size);
 inline constexpr std::uint64_t kHashStart = 0x243F6A8885A308D3ull;
+// A file of the site whole; nothing when it cannot be opened.
+std::optional<std::string> ReadSiteFile(const std::filesystem::path& path);
+// UTC milliseconds since 1970, now.
+std::int64_t NowMs();
+
 // "0123456789abcdef": the hash of content as text.
 std::string HashText(std::uint64_t h);
 std::string ContentHash(const std::string& content);

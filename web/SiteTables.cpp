@@ -9,8 +9,6 @@ namespace tarvik::web {
 
 namespace {
 
-std::string Dump(const nlohmann::json& doc) { return DumpJson(doc); }
-
 const char* KindName(SourceKind kind) {
     switch (kind) {
     case SourceKind::File: return "file";
@@ -56,7 +54,7 @@ nlohmann::json PublishPasses(const SeasonData& data, SiteStore& store) {
         passes.push_back({{"start", pass.startMs}, {"end", pass.endMs}, {"transmissions", pass.transmissions},
                           {"stations", std::move(stations)}});
     }
-    return {{"file", Publish(store, Dump(passes), "json")}, {"count", data.passes.size()}};
+    return {{"file", Publish(store, DumpJson(passes), "json")}, {"count", data.passes.size()}};
 }
 
 nlohmann::json PublishDownloads(const SeasonData& data, SiteStore& store) {
@@ -77,7 +75,7 @@ nlohmann::json PublishDownloads(const SeasonData& data, SiteStore& store) {
         gaps.push_back({{"before", g.before}, {"after", g.after}, {"line", GapLine(g)}});
     const nlohmann::json doc = {{"downloads", std::move(downloads)}, {"gaps", std::move(gaps)},
                                 {"lines", MissingListLines(data.missing)}};
-    return {{"file", Publish(store, Dump(doc), "json")}, {"count", data.missing.downloads.size()}};
+    return {{"file", Publish(store, DumpJson(doc), "json")}, {"count", data.missing.downloads.size()}};
 }
 
 nlohmann::json PublishBeacons(const SeasonData& data, SiteStore& store) {
@@ -94,7 +92,7 @@ nlohmann::json PublishBeacons(const SeasonData& data, SiteStore& store) {
     }
     nlohmann::json days = nlohmann::json::array();
     for (const auto& [day, lines] : byDay)
-        days.push_back({{"date", day}, {"lines", lines.size()}, {"file", Publish(store, Dump(lines), "json")}});
+        days.push_back({{"date", day}, {"lines", lines.size()}, {"file", Publish(store, DumpJson(lines), "json")}});
     return days;
 }
 
@@ -111,7 +109,7 @@ nlohmann::json PublishAccount(const SeasonData& data, SiteStore& store) {
                                 {"records", data.state.records.RecordCount()},
                                 {"recordsWithoutTime", untimed},
                                 {"downloadPackets", data.state.packetStore.size()}};
-    return {{"file", Publish(store, Dump(doc), "json")}};
+    return {{"file", Publish(store, DumpJson(doc), "json")}};
 }
 
 }  // namespace tarvik::web

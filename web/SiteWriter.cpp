@@ -1,10 +1,10 @@
 #include "web/SiteWriter.h"
 
-#include <chrono>
 #include <future>
 #include <cstdio>
 
 #include "decode/Channels.h"
+#include "export/FilePlatform.h"
 #include "web/SiteData.h"
 #include "web/SitePage.h"
 #include "web/SiteSeries.h"
@@ -44,11 +44,6 @@ nlohmann::json SpanOf(const ArchiveSpan& span) {
     return doc;
 }
 
-std::int64_t NowMs() {
-    using namespace std::chrono;
-    return duration_cast<milliseconds>(system_clock::now().time_since_epoch()).count();
-}
-
 nlohmann::json Manifest(const SeasonData& data, SiteStore& store, const ArchiveSpan& span, const std::string& name) {
     // The channel data on a thread of its own, beside the tables: they read different stores.
     auto series = std::async(std::launch::async, [&] { return PublishSeries(data, store); });
@@ -73,6 +68,10 @@ nlohmann::json Manifest(const SeasonData& data, SiteStore& store, const ArchiveS
 }
 
 }  // namespace
+
+std::string ArchiveFileName(const std::string& archivePath) {
+    return platform::TextFromPath(platform::PathFromText(archivePath).filename());
+}
 
 SiteResult WriteSite(Archive& archive, const ArchiveSpan& span, const std::filesystem::path& folder,
                      const std::string& archiveName) {

@@ -16,7 +16,10 @@ struct SiteResult {
     std::int64_t filesWritten = 0, filesKept = 0, bytesWritten = 0;
 };
 
-// archiveName: how the page names the archive (its file name). A run that fails leaves the site
+// The name the page gives an archive: its file's name.
+std::string ArchiveFileName(const std::string& archivePath);
+
+// archiveName: how the page names the archive (ArchiveFileName). A run that fails leaves the site
 // that was there before.
 SiteResult WriteSite(Archive& archive, const ArchiveSpan& span, const std::filesystem::path& folder,
                      const std::string& archiveName);
