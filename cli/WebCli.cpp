@@ -37,9 +37,12 @@ int RunWeb(const CliOptions& options, std::ostream& out, std::ostream& err) {
         err << "tarvik-decode: " << result.error << "; the site in " << options.web << " is left as it was\n";
         return 1;
     }
-    if (!options.quiet) out << web::SiteResultText(result) << "\n";
-    const fs::path index = platform::PathFromText(options.web) / "index.html";
-    if (!options.quiet) out << "open " << platform::TextFromPath(fs::absolute(index)) << "\n";
+    // A browser does not let a page opened as a file read its data: the hint names a server.
+    const std::string folder = platform::TextFromPath(fs::absolute(platform::PathFromText(options.web)));
+    if (!options.quiet)
+        out << web::SiteResultText(result) << "\n"
+            << "the site is in " << folder << ": any web server serves it as it is, or tarvik-decode --from-archive "
+            << options.fromArchive << " --serve 8080 --web " << options.web << "\n";
     return 0;
 }
 

@@ -44,6 +44,8 @@ TEST_F(WebCliTest, WritesTheSiteAndSaysWhatItHoldsAndAgainOnlyWhatChanged) {
     const auto first = RunDecode("--from-archive " + Q(archive) + " --web " + Q(dir / "site"));
     ASSERT_EQ(first.status, 0) << first.err;
     EXPECT_EQ(first.out.rfind("site: 67 records, 1 passes, 2 downloads; ", 0), 0u) << first.out;
+    EXPECT_NE(first.out.find(": any web server serves it as it is, or tarvik-decode --from-archive "), std::string::npos)
+        << "a page opened as a file cannot read its data: the hint is a server\n" << first.out;
     EXPECT_TRUE(fs::exists(dir / "site" / "index.html"));
     EXPECT_TRUE(fs::exists(dir / "site" / "site.json"));
     EXPECT_TRUE(fs::exists(dir / "site" / "uPlot-LICENSE.txt"));
