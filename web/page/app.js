@@ -322,7 +322,9 @@ async function showDownloads() {
     row.insertCell().appendChild(bar);
     const missing = row.insertCell();
     missing.className = "missing";
-    missing.textContent = d.missing.map((r) => r[0] === r[1] ? r[0] : r[0] + "-" + r[1]).join(", ") +
+    // Packet indexes as the missing list writes them, five digits.
+    const index = (n) => String(n).padStart(5, "0");
+    missing.textContent = d.missing.map((r) => r[0] === r[1] ? index(r[0]) : index(r[0]) + "-" + index(r[1])).join(", ") +
       (d.picture && !d.endSeen ? (d.missing.length ? "; " : "") + "end not seen" : "") || "none";
     const thumbs = row.insertCell();
     thumbs.className = "thumbs";
@@ -334,6 +336,13 @@ async function showDownloads() {
       img.title = img.alt + (p.damaged ? " is damaged: " + p.note : "");
       if (p.damaged) img.className = "damaged";
       img.onclick = () => showPicture(img.src, img.title);
+      // A picture the browser cannot decode at all (packets missing in its middle) says why instead.
+      img.onerror = () => {
+        const note = document.createElement("span");
+        note.className = "undecoded";
+        note.textContent = img.alt + " could not be decoded" + (p.note ? ": " + p.note : "");
+        img.replaceWith(note);
+      };
       thumbs.appendChild(img);
     }
   }
