@@ -8,6 +8,7 @@
 #include "export/FilePlatform.h"
 #include "decode/CivilDate.h"
 #include "decode/Fields.h"
+#include "decode/IsoTime.h"
 #include "input/KissFraming.h"
 #include "input/LineReader.h"
 #include "input/LogLine.h"
@@ -17,52 +18,6 @@ namespace tarvik {
 namespace {
 
 constexpr std::uint8_t kMetadataCommand = 9;
-
-// Reads exactly n digits at text[at]; -1 when they are not digits.
-int Digits(std::string_view text, std::size_t at, std::size_t n) {
-    if (at + n > text.size()) return -1;
-    int v = 0;
-    for (std::size_t i = at; i < at + n; ++i) {
-        if (text[i] < '0' || text[i] > '9') return -1;
-        v = v * 10 + (text[i] - '0');
-    }
-    return v;
-}
-
-// "YYYY-MM-DD[( |T)HH:MM[:SS[.fff]]]" at the start of text; *used gets the characters read.
-std::optional<std::int64_t> ParseTimePrefix(std::string_view text, std::size_t* used) {
-    const int y = Digits(text, 0, 4), mo = Digits(text, 5, 2), d = Digits(text, 8, 2);
-    if (y < 0 || mo < 1 || mo > 12 || d < 1 || d > DaysInMonth(y, mo) || text[4] != '-' || text[7] != '-')
-        return std::nullopt;
-    std::int64_t ms = DaysFromCivil(y, mo, d) * 86400000;
-    std::size_t at = 10;
-    if (at < text.size() && (text[at] == 'T' || text[at] == ' ') && Digits(text, at + 1, 2) >= 0) {
-        const int h = Digits(text, at + 1, 2), mi = Digits(text, at + 4, 2);
-        if (h > 23 || mi < 0 || mi > 59 || text[at + 3] != ':') return std::nullopt;
-        ms += (h * 3600 + mi * 60) * 1000LL;
-        at += 6;
-        if (at < text.size() && text[at] == ':') {
-            const int s = Digits(text, at + 1, 2);
-            if (s < 0 || s > 59) return std::nullopt;
-            ms += s * 1000LL;
-            at += 3;
-            if (at < text.size() && text[at] == '.') {
-                std::size_t end = at + 1;
-                int frac = 0, places = 0;
-                while (end < text.size() && text[end] >= '0' && text[end] <= '9') {
-                    if (places < 3) frac = frac * 10 + (text[end] - '0'), ++places;
-                    ++end;
-                }
-                if (places == 0) return std::nullopt;
-                while (places < 3) frac *= 10, ++places;
-                ms += frac;
-                at = end;
-            }
-        }
-    }
-    *used = at;
-    return ms;
-}
 
 std::string_view AsText(std::span<const std::uint8_t> bytes) {
     return {reinterpret_cast<const char*>(bytes.data()), bytes.size()};
@@ -102,11 +57,10 @@ bool AddPending(Archive& archive, ReceptionCollector& collector, std::size_t bat
 }  // namespace
 
 std::optional<std::int64_t> ParseUtcTime(const std::string& text) {
-    std::size_t used = 0;
-    const auto ms = ParseTimePrefix(text, &used);
-    if (!ms) return std::nullopt;
-    std::string_view rest = std::string_view(text).substr(used);
-    if (rest == "Z" || rest == " UTC" || rest.empty()) return ms;
+    const auto read = ReadIsoTimePrefix(text);
+    if (!read) return std::nullopt;
+    std::string_view rest = std::string_view(text).substr(read->used);
+    if (rest == "Z" || rest == " UTC" || rest.empty()) return read->ms;
     return std::nullopt;
 }
 
@@ -126,12 +80,11 @@ std::optional<std::int64_t> MetadataReceiveTime(std::span<const std::uint8_t> me
     std::string_view text = TimeText(metadata);
     if (text.find("UTC") == std::string_view::npos) return std::nullopt;
     text = text.substr(0, text.find(';'));
-    std::size_t used = 0;
-    const auto ms = ParseTimePrefix(text, &used);
-    if (!ms) return std::nullopt;
-    std::string_view rest = text.substr(used);
+    const auto read = ReadIsoTimePrefix(text);
+    if (!read) return std::nullopt;
+    std::string_view rest = text.substr(read->used);
     while (!rest.empty() && rest.front() == ' ') rest.remove_prefix(1);
-    return rest.substr(0, 3) == "UTC" ? ms : std::nullopt;
+    return rest.substr(0, 3) == "UTC" ? std::optional(read->ms) : std::nullopt;
 }
 
 bool ReceiveTimeIsToTheMillisecond(std::optional<std::int64_t> receivedMs, SourceKind kind,

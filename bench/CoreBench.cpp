@@ -15,6 +15,7 @@
 #include "BenchSupport.h"
 #include "decode/Decoder.h"
 #include "decode/Fields.h"
+#include "decode/Hex.h"
 #include "downloads/Downloads.h"
 #include "export/CsvExport.h"
 #include "input/FieldStrength.h"

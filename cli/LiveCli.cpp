@@ -13,6 +13,7 @@
 #include "export/CsvExport.h"
 #include "export/FilePlatform.h"
 #include "live/LiveRun.h"
+#include "settings/PathText.h"
 
 namespace tarvik {
 
@@ -101,7 +102,7 @@ void RunUntilClosedOrStopped(LiveRun& run, bool reconnect) {
 std::string EarlierCapture(const CliOptions& options) {
     if (options.capture.empty()) {
         const QString latest = LatestCapture(CurrentFolder());
-        return latest.isEmpty() ? std::string() : CapturePathText(latest);
+        return latest.isEmpty() ? std::string() : CorePathText(latest);
     }
     std::error_code ec;
     const std::filesystem::path given = platform::PathFromText(options.capture);
@@ -114,7 +115,7 @@ LiveCliResult DecodeLiveSource(const CliOptions& options, DecoderState& state, c
     LiveCliResult result;
     NewCapture capture;
     if (options.capture.empty()) capture = MakeNewCapturePath(CurrentFolder());
-    result.capturePath = options.capture.empty() ? CapturePathText(capture.path) : options.capture;
+    result.capturePath = options.capture.empty() ? CorePathText(capture.path) : options.capture;
     ResetForOpen(state, true);
     LiveRun run(state, EndpointOf(options));
     ReportEvents(run, err);

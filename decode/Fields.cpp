@@ -79,32 +79,6 @@ std::optional<std::uint32_t> ReadU32(const FrameBuffer& fb, std::int64_t positio
     return static_cast<std::uint32_t>(*v);
 }
 
-int ParseHexByte(std::string_view text) {
-    if (text.size() >= 2) {
-        const char a = text[0], b = text[1];
-        if ((a == '0' && (b == 'x' || b == 'X')) || (a == '&' && (b == 'h' || b == 'H'))) text.remove_prefix(2);
-    }
-    long long value = 0;
-    int digits = 0;
-    for (char c : text) {
-        int d;
-        if (c >= '0' && c <= '9') d = c - '0';
-        else if (c >= 'A' && c <= 'F') d = c - 'A' + 10;
-        else if (c >= 'a' && c <= 'f') d = c - 'a' + 10;
-        else break;
-        // Texts longer than a byte never reach here from the readers; keep it from overflowing.
-        if (++digits > 8) break;
-        value = value * 16 + d;
-    }
-    return static_cast<int>(value);
-}
-
-std::string HexByte(std::uint8_t byte) {
-    std::string s;
-    AppendHexByte(s, byte);
-    return s;
-}
-
 std::uint8_t ShiftRight(std::uint8_t byte, int count) {
     for (int i = 0; i < count; ++i) byte = static_cast<std::uint8_t>(byte >> 1);
     return byte;

@@ -44,14 +44,6 @@ std::optional<std::int32_t> ReadU16(const FrameBuffer& fb, std::int64_t position
 std::optional<int> ReadS16(const FrameBuffer& fb, std::int64_t position);
 std::optional<std::uint32_t> ReadU32(const FrameBuffer& fb, std::int64_t position);
 
-int ParseHexByte(std::string_view text);
-std::string HexByte(std::uint8_t byte);
-// Appends the two upper-case hex digits of byte to out (the hot path of the hex dump).
-inline void AppendHexByte(std::string& out, std::uint8_t byte) {
-    static constexpr char kDigits[] = "0123456789ABCDEF";
-    out.push_back(kDigits[byte >> 4]);
-    out.push_back(kDigits[byte & 15]);
-}
 std::uint8_t ShiftRight(std::uint8_t byte, int count);
 std::string PadRight(std::string text, int width);
 std::string FormatUptime(std::int64_t seconds);

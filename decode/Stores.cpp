@@ -7,12 +7,12 @@
 #include <ostream>
 
 #include "decode/Decoder.h"
+#include "decode/Hex.h"
 
 namespace tarvik {
 
 namespace {
 
-constexpr char kHexDigits[] = "0123456789ABCDEF";
 
 // Upper-case hex of bytes, each followed by separator unless it is NUL.
 void AppendHexRun(std::string& out, std::string_view bytes, char separator) {
@@ -21,8 +21,8 @@ void AppendHexRun(std::string& out, std::string_view bytes, char separator) {
     out.resize(at + bytes.size() * width);
     char* o = out.data() + at;
     for (unsigned char b : bytes) {
-        o[0] = kHexDigits[b >> 4];
-        o[1] = kHexDigits[b & 15];
+        o[0] = kUpperHexDigits[b >> 4];
+        o[1] = kUpperHexDigits[b & 15];
         if (separator) o[2] = separator;
         o += width;
     }
@@ -33,12 +33,6 @@ std::size_t DigitCount(std::int64_t value, int least) {
     const auto res = std::to_chars(buf, buf + sizeof buf, value);
     const auto n = static_cast<std::size_t>(res.ptr - buf);
     return std::max(n, static_cast<std::size_t>(least));
-}
-
-int HexValue(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
 }
 
 }  // namespace
@@ -221,7 +215,7 @@ bool PacketStore::AddText(std::string_view entry) {
     if (!ground || !packet || *ground > 0xFFFF || *packet > 0xFFFF) return false;
     std::string payload;
     for (std::size_t j = 12; j < entry.size(); j += 2) {
-        const int high = HexValue(entry[j]), low = HexValue(entry[j + 1]);
+        const int high = UpperHexDigitValue(entry[j]), low = UpperHexDigitValue(entry[j + 1]);
         if (high < 0 || low < 0) return false;
         payload.push_back(static_cast<char>(high << 4 | low));
     }

@@ -1,6 +1,8 @@
 #include "fetch/TelemetryPage.h"
 
 #include "decode/CivilDate.h"
+#include "decode/Hex.h"
+#include "decode/IsoTime.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -77,51 +79,21 @@ TelemetryPage ParseTelemetryPage(const QByteArray& body, const QByteArray& linkH
 }
 
 std::optional<std::vector<std::uint8_t>> FrameBytesFromHex(const QString& hex) {
-    std::vector<std::uint8_t> bytes;
-    bytes.reserve(static_cast<std::size_t>(hex.size() / 2));
-    int high = -1;
-    for (const QChar c : hex) {
-        if (c.isSpace()) continue;
-        const ushort u = c.unicode();
-        int digit = -1;
-        if (u >= '0' && u <= '9') digit = u - '0';
-        else if (u >= 'a' && u <= 'f') digit = u - 'a' + 10;
-        else if (u >= 'A' && u <= 'F') digit = u - 'A' + 10;
-        if (digit < 0) return std::nullopt;
-        if (high < 0) {
-            high = digit;
-        } else {
-            bytes.push_back(static_cast<std::uint8_t>(high << 4 | digit));
-            high = -1;
-        }
-    }
-    if (high >= 0 || bytes.empty()) return std::nullopt;
-    return bytes;
+    return BytesFromHex(hex.toStdString());
 }
 
 std::optional<std::int64_t> ParseServerTimestamp(const QString& text) {
-    static const QRegularExpression kShape(QStringLiteral(
-        R"(^\s*(\d{4})-(\d\d)-(\d\d)[T ](\d\d):(\d\d):(\d\d)(?:[.,](\d+))?\s*(Z|[+-]\d\d:?\d\d)?\s*$)"),
-        QRegularExpression::CaseInsensitiveOption);
-    const QRegularExpressionMatch m = kShape.match(text);
-    if (!m.hasMatch()) return std::nullopt;
-    const int year = m.captured(1).toInt();
-    const unsigned month = m.captured(2).toUInt(), day = m.captured(3).toUInt();
-    const int hour = m.captured(4).toInt(), minute = m.captured(5).toInt(), second = m.captured(6).toInt();
-    if (month < 1 || month > 12 || day < 1 || day > static_cast<unsigned>(DaysInMonth(year, static_cast<int>(month))) || hour > 23 || minute > 59 ||
-        second > 60)
-        return std::nullopt;
-    const int ms = (m.captured(7) + QStringLiteral("000")).left(3).toInt();
+    const std::string trimmed = text.trimmed().toStdString();
+    const auto read = ReadIsoTimePrefix(trimmed);
+    if (!read || !read->hasSeconds) return std::nullopt;
+    const std::string zone = QString::fromStdString(trimmed.substr(read->used)).trimmed().toStdString();
     std::int64_t offsetMinutes = 0;
-    const QString zone = m.captured(8);
-    if (!zone.isEmpty() && zone.toUpper() != QStringLiteral("Z")) {
-        const QString digits = zone.mid(1).remove(':');
-        offsetMinutes = digits.left(2).toInt() * 60 + digits.mid(2).toInt();
-        if (zone[0] == '-') offsetMinutes = -offsetMinutes;
+    if (!zone.empty()) {
+        const auto offset = ReadZoneOffsetMinutes(zone);
+        if (!offset) return std::nullopt;
+        offsetMinutes = *offset;
     }
-    const std::int64_t seconds = DaysFromCivil(year, month, day) * 86400 + hour * 3600 + minute * 60 + second -
-                                 offsetMinutes * 60;
-    return seconds * 1000 + ms;
+    return read->ms - offsetMinutes * 60000;
 }
 
 QString ServerTimestamp(std::int64_t ms) {

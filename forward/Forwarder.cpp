@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <optional>
 
+#include "export/FilePlatform.h"
 #include "forward/LockPath.h"
 #include "network/NetworkReasons.h"
 
@@ -101,7 +102,7 @@ Forwarder::~Forwarder() { Stop(); }
 
 QueueOpenResult Forwarder::Open(const std::filesystem::path& queueFile) {
     QueueOpenResult refused;
-    const std::string name = PathText(queueFile);
+    const std::string name = platform::TextFromPath(queueFile);
     std::error_code ec;
     const std::filesystem::path folder = queueFile.parent_path();
     const auto folderStatus = std::filesystem::status(folder, ec);
@@ -123,7 +124,7 @@ QueueOpenResult Forwarder::Open(const std::filesystem::path& queueFile) {
         if (!std::filesystem::exists(status) || std::filesystem::is_regular_file(status) ||
             std::filesystem::is_directory(status))
             continue;
-        refused.error = PathText(file) + " is not a regular file";
+        refused.error = platform::TextFromPath(file) + " is not a regular file";
         return refused;
     }
     auto lockPath = std::make_unique<LockPath>(queueFile);

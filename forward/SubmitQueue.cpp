@@ -1,5 +1,7 @@
 #include "forward/SubmitQueue.h"
 
+#include "export/FilePlatform.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
@@ -29,7 +31,7 @@ FileText ReadWhole(const fs::path& path) {
     std::ifstream in(path, std::ios::binary);
     if (!in) {
         r.ok = false;
-        r.reason = PathText(path) + ": " + std::strerror(errno);
+        r.reason = platform::TextFromPath(path) + ": " + std::strerror(errno);
         return r;
     }
     std::ostringstream text;
@@ -140,8 +142,8 @@ constexpr const char* kDamagedLine = "damaged in the queue file, not sent: ";
 struct DamagedLines {
     std::string rejected;  // for the rejected file
     void Keep(SubmitQueue& queue, QueueOpenResult& result, std::string_view line, const std::string& why) {
-        result.warnings.push_back(PathText(queue.path) + ": " + why + "; it is not sent and is kept in " +
-                                  PathText(queue.rejectedPath));
+        result.warnings.push_back(platform::TextFromPath(queue.path) + ": " + why + "; it is not sent and is kept in " +
+                                  platform::TextFromPath(queue.rejectedPath));
         // Not in the shape of a frame line: a frame whose line was torn is not taken for finished,
         // and is sent when it is queued again.
         rejected += kDamagedLine;
@@ -220,18 +222,6 @@ WriteResult Finish(SubmitQueue& queue, std::uint64_t sequence, const fs::path& f
 
 }  // namespace
 
-std::string PathText(const fs::path& path) {
-#ifdef _WIN32
-    try {
-        return path.string();
-    } catch (const std::exception&) {
-        const auto u8 = path.u8string();  // a name outside the code page: UTF-8 instead
-        return std::string(u8.begin(), u8.end());
-    }
-#else
-    return path.native();
-#endif
-}
 
 std::uint64_t FrameKey(std::string_view timestamp, std::string_view hex) {
     std::uint64_t h = 14695981039346656037ULL;  // FNV-1a

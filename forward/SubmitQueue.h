@@ -42,9 +42,6 @@ struct QueueOpenResult {
     std::vector<std::string> warnings;  // lines that were dropped, and why
 };
 
-// The path for a message, as the system spells it; never throws, whatever bytes the name holds.
-std::string PathText(const std::filesystem::path& path);
-
 // The key that tells one frame with one receive time from every other.
 std::uint64_t FrameKey(std::string_view timestamp, std::string_view hex);
 

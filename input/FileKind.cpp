@@ -1,5 +1,7 @@
 #include "input/FileKind.h"
 
+#include "decode/Hex.h"
+
 #include <algorithm>
 #include <cctype>
 #include <fstream>
@@ -9,7 +11,6 @@ namespace tarvik {
 
 namespace {
 
-bool IsHexDigit(char c) { return std::isxdigit(static_cast<unsigned char>(c)) != 0; }
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
 std::string_view Trim(std::string_view text) {

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "decode/Fields.h"
+#include "decode/Hex.h"
 #include "input/Readers.h"
 
 namespace tarvik {

@@ -10,6 +10,7 @@
 #include <system_error>
 
 #include "live/KissSource.h"
+#include "settings/PathText.h"
 
 namespace tarvik {
 
@@ -114,24 +115,12 @@ void LiveRun::setState(const QString& text) {
 
 QString NewCapturePath(const QString& folder) { return MakeNewCapturePath(folder).path; }
 
-std::string CapturePathText(const QString& path) {
-#ifdef _WIN32
-    return path.toStdString();
-#else
-    return QFile::encodeName(path).toStdString();
-#endif
-}
-
 NewCapture MakeNewCapturePath(const QString& folder) {
     QDir dir(folder);
     const QString captures = dir.filePath(QStringLiteral("captures"));
     std::error_code ec;
     // std::filesystem for the reason: QDir only says that it failed.
-#ifdef _WIN32
-    const std::filesystem::path native(captures.toStdWString());
-#else
-    const std::filesystem::path native(QFile::encodeName(captures).toStdString());
-#endif
+    const std::filesystem::path native = ToFsPath(captures);
     std::filesystem::create_directories(native, ec);
     if (ec || !QFileInfo(captures).isDir()) {
         const QString reason = ec ? QString::fromLocal8Bit(ec.message()) : QStringLiteral("a file of that name is in the way");

@@ -97,7 +97,5 @@ NewCapture MakeNewCapturePath(const QString& folder);
 // The newest capture in folder/captures/ (their names sort by time), or empty: what a run that was
 // killed left, whose last frames may never have reached the archive.
 QString LatestCapture(const QString& folder);
-// A capture's path as the core's text: the name's bytes on Linux, UTF-8 on Windows.
-std::string CapturePathText(const QString& path);
 
 }  // namespace tarvik

@@ -21,8 +21,8 @@
 namespace tarvik {
 
 ArchiveMenu::ArchiveMenu(Form1& window, Dialogs& dialogs)
-    : clock([] { return QDateTime::currentDateTimeUtc(); }),
-      openUrl([](const QUrl& url) { QDesktopServices::openUrl(url); }),
+    : openUrl([](const QUrl& url) { QDesktopServices::openUrl(url); }),
+      clock([] { return QDateTime::currentDateTimeUtc(); }),
       window_(window),
       dialogs_(dialogs) {}
 
@@ -153,7 +153,7 @@ bool ArchiveMenu::OpenForReading(Archive& archive) {
                              .arg(settings_.path));
         return false;
     }
-    const ArchiveStatus opened = OpenArchive(archive, PathText(settings_.path), ArchiveAccess::ReadOnly);
+    const ArchiveStatus opened = OpenArchive(archive, CorePathText(settings_.path), ArchiveAccess::ReadOnly);
     if (!opened.ok) dialogs_.message(&window_, title, FromNativeText(opened.error));
     return opened.ok;
 }
@@ -175,7 +175,7 @@ void ArchiveMenu::ShowInBrowserCommand() {
     if (!site_) {
         // The site lives in the user's cache: made again from the archive whenever it is needed.
         const QString folder = QStandardPaths::writableLocation(QStandardPaths::CacheLocation) + QStringLiteral("/season-site");
-        const web::SiteSource source{PathText(settings_.path), {}, ToFsPath(folder)};
+        const web::SiteSource source{CorePathText(settings_.path), {}, ToFsPath(folder)};
         std::string error;
         site_ = web::StartSiteService(source, {"127.0.0.1", 0}, {}, error);
         if (!site_) {
@@ -210,7 +210,7 @@ std::vector<SubmittableFrame> ArchiveMenu::OwnFrames(QStringList& errors) const 
         return frames;
     }
     Archive archive;
-    if (const ArchiveStatus opened = OpenArchive(archive, PathText(settings_.path), ArchiveAccess::ReadOnly);
+    if (const ArchiveStatus opened = OpenArchive(archive, CorePathText(settings_.path), ArchiveAccess::ReadOnly);
         !opened.ok) {
         errors << FromNativeText(opened.error);
         return frames;
@@ -254,7 +254,7 @@ void ArchiveMenu::FetchEnded(fetch::FetchEnd, qint64 newFrames) {
     // The archive on show is loaded again with the new frames; anything else stays as it is.
     if (loadedSpan_ && !window_.state().loading && !window_.liveRun()) {
         Archive archive;
-        if (OpenArchive(archive, PathText(settings_.path), ArchiveAccess::ReadOnly).ok) {
+        if (OpenArchive(archive, CorePathText(settings_.path), ArchiveAccess::ReadOnly).ok) {
             window_.LoadArchive(archive, *loadedSpan_);
             return;
         }

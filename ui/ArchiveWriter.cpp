@@ -32,7 +32,7 @@ void ArchiveWriter::Post(Job job, qint64 receptions) {
     receptionsWaiting_ += receptions;
     QMetaObject::invokeMethod(worker_, [this, job = std::move(job), receptions] {
         AddResult result;
-        if (!archive_.IsOpen()) result.status = OpenArchive(archive_, PathText(path_), ArchiveAccess::ReadWrite);
+        if (!archive_.IsOpen()) result.status = OpenArchive(archive_, CorePathText(path_), ArchiveAccess::ReadWrite);
         if (result.status.ok) result = job(archive_);
         QMetaObject::invokeMethod(this, [this, result, receptions] { JobDone(result, receptions); }, Qt::QueuedConnection);
     }, Qt::QueuedConnection);
@@ -50,7 +50,7 @@ void ArchiveWriter::JobDone(const AddResult& result, qint64 receptions) {
 void ArchiveWriter::AddFiles(bool satnogs, const QStringList& paths) {
     const std::string station = station_.toStdString();
     for (const QString& path : paths) {
-        const std::string file = PathText(path);
+        const std::string file = CorePathText(path);
         Post([satnogs, file, station](Archive& archive) {
             return satnogs ? AddLogFile(archive, file, station) : AddKissFile(archive, file, station);
         });
@@ -58,7 +58,7 @@ void ArchiveWriter::AddFiles(bool satnogs, const QStringList& paths) {
 }
 
 void ArchiveWriter::AddMissingOf(const QString& capture) {
-    const std::string file = PathText(capture), station = station_.toStdString();
+    const std::string file = CorePathText(capture), station = station_.toStdString();
     Post([file, station](Archive& archive) { return AddKissFile(archive, file, station, {.mode = AddMode::OnlyMissing}); });
 }
 

@@ -137,7 +137,7 @@ void FetchDialog::Start() {
     fetcher_.reset();
     store_.reset();
     CloseArchive(archive_);
-    const std::string path = PathText(settings_.path);
+    const std::string path = CorePathText(settings_.path);
     // A fetch the server refuses leaves no archive file behind: the store creates it at the first page.
     if (QFileInfo::exists(settings_.path)) {
         if (const ArchiveStatus opened = OpenArchive(archive_, path, ArchiveAccess::ReadWrite); !opened.ok) {

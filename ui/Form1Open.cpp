@@ -153,7 +153,7 @@ void Form1::ReadQueue(CaptureKind kind) {
             state_.currentInputPath = path;
             loaded_.captures.push_back(path);
             statusLine_->setText(LoadProgressText(path, fileNumber, files, 0, 0));
-            const std::string file = PathText(path);
+            const std::string file = CorePathText(path);
             if (kind == CaptureKind::Kiss)
                 DecodeKissFile(state_.decoder, file, hooks);
             else

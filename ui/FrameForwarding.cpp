@@ -46,7 +46,7 @@ std::vector<SubmittableFrame> CollectFrames(const QStringList& kissFiles, QStrin
         };
         LoadHooks hooks;
         hooks.error = [&errors](const std::string& text) { errors.push_back(FromNativeText(text)); };
-        DecodeKissFile(state, PathText(path), hooks);
+        DecodeKissFile(state, CorePathText(path), hooks);
     }
     return frames;
 }

@@ -141,7 +141,7 @@ void LiveController::StartPass() {
     const NewCapture capture = MakeNewCapturePath(window_.state->workFolder);
     window_.state->currentInputPath = QDir::toNativeSeparators(capture.path);
     if (capture.path.isEmpty()) run_->setCaptureError(capture.error.toStdString());
-    if (capture.path.isEmpty() || !run_->openCapture(CapturePathText(capture.path)))
+    if (capture.path.isEmpty() || !run_->openCapture(CorePathText(capture.path)))
         ReportCaptureFailure(FromNativeText(run_->captureError()));
 }
 

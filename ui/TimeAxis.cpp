@@ -1,6 +1,7 @@
 #include "ui/TimeAxis.h"
 
 #include "decode/CivilDate.h"
+#include "decode/IsoTime.h"
 
 #include <algorithm>
 #include <cmath>
@@ -12,15 +13,6 @@ namespace {
 constexpr std::int64_t kMinute = 60, kHour = 3600, kDay = 86400;
 // How far from either end of the window a row with a time is looked for.
 constexpr std::int64_t kEndSearch = 256;
-
-bool Digits(std::string_view text, std::size_t at, std::size_t n, int& value) {
-    value = 0;
-    for (std::size_t i = at; i < at + n; ++i) {
-        if (i >= text.size() || text[i] < '0' || text[i] > '9') return false;
-        value = value * 10 + (text[i] - '0');
-    }
-    return true;
-}
 
 std::int64_t FloorDiv(std::int64_t a, std::int64_t b) { return a >= 0 ? a / b : -((-a + b - 1) / b); }
 
@@ -52,13 +44,9 @@ std::int64_t FirstRowAtOrAfter(std::int64_t lo, std::int64_t hi, std::int64_t t,
 }  // namespace
 
 std::optional<std::int64_t> ParseDateTimeSeconds(std::string_view text) {
-    int y = 0, mo = 0, d = 0, h = 0, mi = 0, s = 0;
-    if (!Digits(text, 0, 4, y) || text.size() < 19 || text[4] != '-' || !Digits(text, 5, 2, mo) || text[7] != '-' ||
-        !Digits(text, 8, 2, d) || (text[10] != ' ' && text[10] != 'T') || !Digits(text, 11, 2, h) || text[13] != ':' ||
-        !Digits(text, 14, 2, mi) || text[16] != ':' || !Digits(text, 17, 2, s))
-        return std::nullopt;
-    if (mo < 1 || mo > 12 || d < 1 || d > 31 || h > 23 || mi > 59 || s > 60) return std::nullopt;
-    return DaysFromCivil(y, mo, d) * kDay + h * kHour + mi * kMinute + s;
+    const auto read = ReadIsoTimePrefix(text);
+    if (!read || !read->hasSeconds) return std::nullopt;
+    return FloorDiv(read->ms, 1000);
 }
 
 const std::vector<std::int64_t>& TimeSteps() {

@@ -49,7 +49,11 @@ std::uint32_t HeardByIndex(Gathering& g, const TransmissionHeard& heard) {
 void CountPass(Gathering& g, const TransmissionHeard& heard) {
     if (!heard.timeMs) return;
     std::vector<Pass>& passes = g.data.passes;
-    if (passes.empty() || *heard.timeMs - passes.back().endMs > kPassGapMs) passes.push_back({*heard.timeMs, *heard.timeMs});
+    if (passes.empty() || *heard.timeMs - passes.back().endMs > kPassGapMs) {
+        Pass next;
+        next.startMs = next.endMs = *heard.timeMs;
+        passes.push_back(std::move(next));
+    }
     Pass& pass = passes.back();
     pass.endMs = std::max(pass.endMs, *heard.timeMs);
     ++pass.transmissions;

@@ -1,4 +1,5 @@
 #include "downloads/Downloads.h"
+#include "decode/Hex.h"
 
 #include <gtest/gtest.h>
 

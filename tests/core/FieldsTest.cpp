@@ -6,6 +6,7 @@
 #include <limits>
 
 #include "decode/Fields.h"
+#include "decode/Hex.h"
 
 using namespace tarvik;
 

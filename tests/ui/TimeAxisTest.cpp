@@ -23,7 +23,7 @@ TEST(TimeAxis, ReadsTheReceiveTimeTextsAsUtcSeconds) {
     EXPECT_EQ(ParseDateTimeSeconds("1970-01-01 00:00:00"), 0);
     EXPECT_EQ(ParseDateTimeSeconds("2026-11-03 10:00:00.123 UTC"), kPassStart);
     EXPECT_EQ(ParseDateTimeSeconds("2024-02-29 23:59:59"), 1709251199);
-    for (const char* bad : {"", "2026-11-03", "2026-13-03 10:40:00", "2026-11-03 25:40:00", "junk 2026-11-03 10:40:00"})
+    for (const char* bad : {"", "2026-11-03", "2026-13-03 10:40:00", "2026-11-03 25:40:00", "2026-02-31 10:40:00", "junk 2026-11-03 10:40:00"})
         EXPECT_EQ(ParseDateTimeSeconds(bad), std::nullopt) << bad;
 }
 
