@@ -3,7 +3,6 @@
 #include <QDateTime>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QUrlQuery>
 
@@ -81,16 +80,9 @@ network::RetryPolicy FetchingPolicy() {
 
 FrameFetcher::FrameFetcher(FetchStore& store, network::RetryPolicy policy, QObject* parent)
     : QObject(parent), store_(store), policy_(policy) {
-    // A redirect is the settings' fault: following it would also carry the token elsewhere.
-    network_.setRedirectPolicy(QNetworkRequest::ManualRedirectPolicy);
+    network::SetUpManager(network_);
     wake_.setSingleShot(true);
     connect(&wake_, &QTimer::timeout, this, &FrameFetcher::Send);
-    deadline_.setSingleShot(true);
-    connect(&deadline_, &QTimer::timeout, this, [this] {
-        if (!reply_) return;
-        timedOut_ = true;
-        reply_->abort();
-    });
 }
 
 FrameFetcher::~FrameFetcher() { DropReply(); }
@@ -162,55 +154,36 @@ void FrameFetcher::Send() {
     QNetworkRequest request(url_);
     if (!request_.token.isEmpty()) request.setRawHeader("Authorization", "Token " + request_.token);
     request.setRawHeader("Accept", "application/json");
-    request.setHeader(QNetworkRequest::UserAgentHeader, QStringLiteral("tarvik-decoder"));
-    answer_.clear();
-    sslErrors_.clear();
-    timedOut_ = tooLong_ = false;
     sent_.push_back(Clock::now());
     while (static_cast<int>(sent_.size()) > request_.requestsPerMinute) sent_.pop_front();
     ++progress_.requests;
     progress_.wait = {};
     emit progressChanged(progress_);
-    QNetworkReply* reply = network_.get(request);
-    reply_ = reply;
-    connect(reply, &QNetworkReply::readyRead, this, [this, reply] { Read(reply); });
-    connect(reply, &QNetworkReply::sslErrors, this, [this](const QList<QSslError>& errors) { sslErrors_ = errors; });
-    connect(reply, &QNetworkReply::finished, this, [this, reply] { Finished(reply); });
-    deadline_.start(policy_.timeout);
+    DropReply();
+    auto* sent = new network::BoundedRequest(network_, request, QByteArray(), policy_, policy_.longestAnswer, this);
+    current_ = sent;
+    connect(sent, &network::BoundedRequest::finished, this, [this, sent](const network::RequestOutcome& outcome) {
+        if (sent != current_) return;
+        current_ = nullptr;
+        sent->deleteLater();
+        Finished(outcome);
+    });
 }
 
-void FrameFetcher::Read(QNetworkReply* reply) {
-    answer_ += reply->readAll();
-    if (answer_.size() > policy_.longestAnswer && !tooLong_) {
-        tooLong_ = true;
-        reply->abort();
-    }
-}
-
-void FrameFetcher::Finished(QNetworkReply* reply) {
-    if (reply != reply_) return;
-    Read(reply);
-    deadline_.stop();
-    reply_ = nullptr;
-    reply->deleteLater();
-    const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-    if (tooLong_) {
+void FrameFetcher::Finished(const network::RequestOutcome& outcome) {
+    const int status = outcome.status();
+    if (outcome.tooLong) {
         Fail(Address(url_) + QStringLiteral(": the answer is over %1 MiB, no page of a telemetry list; check the URL")
                                  .arg(policy_.longestAnswer / (1024 * 1024)));
         return;
     }
-    network::RequestFailure failure{url_, status, reply->error(), reply->errorString(), sslErrors_,
-                           reply->attribute(QNetworkRequest::RedirectionTargetAttribute).toUrl(), timedOut_};
-    if (!failure.redirectTo.isEmpty()) failure.redirectTo = url_.resolved(failure.redirectTo);
-    if (status >= 200 && status < 300 && failure.error == QNetworkReply::NoError) {
-        const TelemetryPage page = ParseTelemetryPage(answer_, reply->rawHeader("Link"), url_);
+    if (outcome.ok()) {
+        const TelemetryPage page = ParseTelemetryPage(outcome.body, outcome.link, url_);
         if (!page.ok) return Fail(Address(url_) + QStringLiteral(": ") + page.error + QStringLiteral("; check the URL"));
         return TakePage(page);
     }
     if (status == 429) {
-        const auto pause = std::min(network::RetryAfterPause(reply->rawHeader("Retry-After"))
-                                        .value_or(std::chrono::milliseconds(kMinute) / request_.requestsPerMinute),
-                                    policy_.longestRetryAfter);
+        const auto pause = network::BusyPause(outcome, std::chrono::milliseconds(kMinute) / request_.requestsPerMinute, policy_);
         Say(Address(url_) + QStringLiteral(": the server asks to wait (HTTP 429)"));
         // The server turned the request away: it is not one of the minute's requests, and the
         // wait is the server's, not a minute of the rate.
@@ -218,9 +191,9 @@ void FrameFetcher::Finished(QNetworkReply* reply) {
         resumeAt_ = Clock::now() + pause;
         return Request(url_);
     }
-    if (status >= 400 && status < 500 && status != 408) return Refused(status, answer_);
-    if (network::IsLastingFailure(failure)) return Fail(network::ExplainFailure(failure));
-    RetryLater(failure);
+    if (status >= 400 && status < 500 && status != 408) return Refused(status, outcome.body);
+    if (network::IsLastingFailure(outcome.failure)) return Fail(network::ExplainFailure(outcome.failure));
+    RetryLater(outcome.failure);
 }
 
 void FrameFetcher::TakePage(const TelemetryPage& page) {
@@ -311,13 +284,12 @@ void FrameFetcher::Say(const QString& text) {
 }
 
 void FrameFetcher::DropReply() {
-    deadline_.stop();
-    if (!reply_) return;
-    QNetworkReply* reply = reply_;
-    reply_ = nullptr;
-    reply->disconnect(this);
-    reply->abort();
-    reply->deleteLater();
+    if (!current_) return;
+    network::BoundedRequest* sent = current_;
+    current_ = nullptr;
+    sent->disconnect(this);
+    sent->Abort();
+    sent->deleteLater();
 }
 
 }  // namespace tarvik::fetch

@@ -21,10 +21,10 @@
 #include "network/RetryPolicy.h"
 
 #include "fetch/FetchPlan.h"
+#include "network/BoundedRequest.h"
 #include "network/RequestFailure.h"
 #include "fetch/TelemetryPage.h"
 
-class QNetworkReply;
 
 namespace tarvik::fetch {
 
@@ -108,8 +108,7 @@ private:
     void NextSpan();
     void Request(const QUrl& url);
     void Send();
-    void Read(QNetworkReply* reply);
-    void Finished(QNetworkReply* reply);
+    void Finished(const network::RequestOutcome& outcome);
     void TakePage(const TelemetryPage& page);
     void RememberFetched(std::int64_t startMs);
     void RetryLater(const network::RequestFailure& failure);
@@ -125,12 +124,7 @@ private:
     FetchRequest request_;
     QNetworkAccessManager network_;
     QTimer wake_;
-    QTimer deadline_;
-    QPointer<QNetworkReply> reply_;
-    QByteArray answer_;
-    QList<QSslError> sslErrors_;
-    bool timedOut_ = false;
-    bool tooLong_ = false;
+    network::BoundedRequest* current_ = nullptr;  // the request under way
 
     std::vector<TimeSpan> spans_;  // still to fetch, newest first
     TimeSpan span_;                // being fetched

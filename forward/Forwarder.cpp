@@ -1,6 +1,5 @@
 #include "forward/Forwarder.h"
 
-#include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QDateTime>
 #include <QFile>
@@ -21,8 +20,6 @@ namespace tarvik::forward {
 namespace {
 
 using Clock = std::chrono::steady_clock;
-constexpr qint64 kReadChunk = 16 * 1024;
-constexpr qsizetype kHeadKept = 512;
 
 enum class Verdict { Accepted, Rejected, Retry, Halt };
 
@@ -36,11 +33,6 @@ Verdict Judge(int status, bool broken) {
     // odd statuses keep the frame queued: a wrong URL must not throw frames away.
     if (status >= 400 && status < 500 && status != 408 && status != 429) return Verdict::Rejected;
     return Verdict::Retry;
-}
-
-QString StatusText(QNetworkReply* reply, int status) {
-    const QString phrase = reply->attribute(QNetworkRequest::HttpReasonPhraseAttribute).toString().trimmed();
-    return phrase.isEmpty() ? QString::number(status) : QString::number(status) + QLatin1Char(' ') + phrase;
 }
 
 // Why the queue's lock could not be taken, naming the lock file and what was found there so that
@@ -91,7 +83,7 @@ network::RetryPolicy ForwardingPolicy() {
 
 Forwarder::Forwarder(StationSettings station, network::RetryPolicy policy, QObject* parent)
     : QObject(parent), station_(std::move(station)), policy_(policy) {
-    network_.setRedirectPolicy(QNetworkRequest::ManualRedirectPolicy);
+    network::SetUpManager(network_);
     wake_.setSingleShot(true);
     connect(&wake_, &QTimer::timeout, this, &Forwarder::SendWhatIsDue);
     save_.setSingleShot(true);
@@ -184,11 +176,10 @@ bool Forwarder::Knows(std::span<const std::uint8_t> ax25, std::string_view rxTim
 void Forwarder::Stop() {
     auto requests = std::move(requests_);
     requests_.clear();
-    for (auto& [reply, request] : requests) {
-        reply->disconnect(this);
-        reply->abort();
-        delete reply;
-        if (auto it = queue_.entries.find(request.sequence); it != queue_.entries.end()) it->second.inFlight = false;
+    for (auto& [request, sequence] : requests) {
+        request->disconnect(this);
+        delete request;
+        if (auto it = queue_.entries.find(sequence); it != queue_.entries.end()) it->second.inFlight = false;
     }
     wake_.stop();
     save_.stop();
@@ -245,75 +236,41 @@ void Forwarder::SendWhatIsDue() {
 void Forwarder::Send(std::uint64_t sequence, QueuedFrame& frame) {
     QNetworkRequest request{QUrl(QString::fromStdString(station_.url))};
     request.setHeader(QNetworkRequest::ContentTypeHeader, "application/x-www-form-urlencoded");
-    request.setHeader(QNetworkRequest::UserAgentHeader, "tarvik-decoder");
-    const std::string body = FormBody(station_, frame.timestamp, frame.hex);
-    QNetworkReply* reply = network_.post(request, QByteArray::fromStdString(body));
-    reply->setReadBufferSize(kReadChunk);
+    const QByteArray body = QByteArray::fromStdString(FormBody(station_, frame.timestamp, frame.hex));
+    auto* sent = new network::BoundedRequest(network_, request, body, policy_, kHeadKept, this);
     frame.inFlight = true;
-    requests_[reply].sequence = sequence;
-    connect(reply, &QNetworkReply::readyRead, this, [this, reply] { Drain(reply); });
-    connect(reply, &QNetworkReply::sslErrors, this, [this, reply](const QList<QSslError>& errors) {
-        if (auto it = requests_.find(reply); it != requests_.end())
-            it->second.sslProblem = network::CertificateProblem(errors, QDateTime::currentDateTimeUtc());
-    });
-    connect(reply, &QNetworkReply::finished, this, [this, reply] { Finished(reply); });
-    auto* timer = new QTimer(reply);
-    timer->setSingleShot(true);
-    connect(timer, &QTimer::timeout, this, [this, reply] {
-        auto it = requests_.find(reply);
-        if (it == requests_.end()) return;
-        it->second.timedOut = true;
-        reply->abort();
-    });
-    timer->start(policy_.timeout);
+    requests_[sent] = sequence;
+    connect(sent, &network::BoundedRequest::finished, this,
+            [this, sent](const network::RequestOutcome& outcome) { Finished(sent, outcome); });
 }
 
-void Forwarder::Drain(QNetworkReply* reply) {
-    auto it = requests_.find(reply);
+void Forwarder::Finished(network::BoundedRequest* sent, const network::RequestOutcome& outcome) {
+    auto it = requests_.find(sent);
     if (it == requests_.end()) return;
-    Request& request = it->second;
-    if (request.status == 0) request.status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-    while (reply->bytesAvailable() > 0) {
-        const QByteArray chunk = reply->read(kReadChunk);
-        if (chunk.isEmpty()) break;
-        if (request.head.size() < kHeadKept) request.head += chunk.left(kHeadKept - request.head.size());
-        request.received += chunk.size();
-    }
-    if (request.received > policy_.longestAnswer && !request.tooLong) {
-        request.tooLong = true;
-        reply->abort();
-    }
-}
-
-void Forwarder::Finished(QNetworkReply* reply) {
-    Drain(reply);
-    auto it = requests_.find(reply);
-    if (it == requests_.end()) return;
-    const Request request = it->second;
+    const std::uint64_t sequence = it->second;
     requests_.erase(it);
-    reply->deleteLater();
-    int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-    if (status == 0) status = request.status;
-    switch (Judge(status, request.timedOut || request.tooLong)) {
+    sent->deleteLater();
+    const int status = outcome.status();
+    switch (Judge(status, outcome.failure.timedOut || outcome.tooLong)) {
         case Verdict::Accepted:
             failuresInRow_ = 0;
             ++counts_.accepted;
-            Report(MarkAccepted(queue_, request.sequence));
+            Report(MarkAccepted(queue_, sequence));
             break;
         case Verdict::Rejected:
             ++counts_.rejected;
-            Report(MarkRejected(queue_, request.sequence, status, request.head.toStdString()));
+            Report(MarkRejected(queue_, sequence, status, outcome.body.toStdString()));
             break;
         case Verdict::Halt:
-            Halt(request.sequence, QStringLiteral("the server answered %1: check the URL and the station settings; "
-                                                  "sending stopped, the frames stay queued")
-                                       .arg(StatusText(reply, status)));
+            Halt(sequence, QStringLiteral("the server answered %1: check the URL and the station settings; "
+                                          "sending stopped, the frames stay queued")
+                               .arg(outcome.statusText()));
             break;
         case Verdict::Retry: {
             auto pause = network::RetryPause(policy_, failuresInRow_ + 1);
-            if (status == 429) pause = std::min(network::RetryAfterPause(reply->rawHeader("Retry-After")).value_or(pause), policy_.longestRetryAfter);
-            TellFailure(FailureReason(reply, request, status, pause));
-            Failed(request.sequence, pause);
+            if (status == 429) pause = network::BusyPause(outcome, pause, policy_);
+            TellFailure(FailureReason(outcome, pause));
+            Failed(sequence, pause);
             break;
         }
     }
@@ -322,18 +279,18 @@ void Forwarder::Finished(QNetworkReply* reply) {
     ScheduleSend();
 }
 
-QString Forwarder::FailureReason(QNetworkReply* reply, const Request& request, int status,
-                                 std::chrono::milliseconds pause) const {
-    if (!request.sslProblem.isEmpty()) return request.sslProblem;
-    if (request.timedOut)
+QString Forwarder::FailureReason(const network::RequestOutcome& outcome, std::chrono::milliseconds pause) const {
+    const network::RequestFailure& failure = outcome.failure;
+    if (!failure.sslErrors.isEmpty()) return network::CertificateProblem(failure.sslErrors, QDateTime::currentDateTimeUtc());
+    if (failure.timedOut)
         return QStringLiteral("no answer within %1 s").arg(std::chrono::ceil<std::chrono::seconds>(policy_.timeout).count());
+    const int status = outcome.status();
     if (status == 429)
         return QStringLiteral("the server is busy (429) and asks to wait %1 s")
             .arg(std::chrono::ceil<std::chrono::seconds>(pause).count());
-    if (status >= 300 && status < 400)
-        return network::RedirectReason(status, reply->url().resolved(reply->header(QNetworkRequest::LocationHeader).toUrl()));
-    if (status != 0) return QStringLiteral("the server answered %1").arg(StatusText(reply, status));
-    return network::NetworkErrorReason(reply->error(), reply->errorString());
+    if (status >= 300 && status < 400) return network::RedirectReason(status, failure.redirectTo);
+    if (status != 0) return QStringLiteral("the server answered %1").arg(outcome.statusText());
+    return network::NetworkErrorReason(failure.error, failure.errorText);
 }
 
 void Forwarder::Failed(std::uint64_t sequence, std::chrono::milliseconds pause) {

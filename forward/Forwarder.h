@@ -20,9 +20,8 @@
 
 #include "forward/Sids.h"
 #include "forward/SubmitQueue.h"
+#include "network/BoundedRequest.h"
 #include "network/RetryPolicy.h"
-
-class QNetworkReply;
 
 namespace tarvik::forward {
 
@@ -84,23 +83,11 @@ signals:
     void sendingFailed(const QString& text);
 
 private:
-    struct Request {
-        std::uint64_t sequence = 0;
-        QByteArray head;     // the first bytes of the reply, for the rejected file
-        qint64 received = 0;
-        int status = 0;      // kept once the head has come: an aborted reply loses it
-        bool timedOut = false;
-        bool tooLong = false;
-        QString sslProblem;  // the certificate's fault, when the handshake failed for it
-    };
-
     void ScheduleSend();
     void SendWhatIsDue();
     void Send(std::uint64_t sequence, QueuedFrame& frame);
-    void Drain(QNetworkReply* reply);
-    void Finished(QNetworkReply* reply);
-    QString FailureReason(QNetworkReply* reply, const Request& request, int status,
-                          std::chrono::milliseconds pause) const;
+    void Finished(network::BoundedRequest* sent, const network::RequestOutcome& outcome);
+    QString FailureReason(const network::RequestOutcome& outcome, std::chrono::milliseconds pause) const;
     void Failed(std::uint64_t sequence, std::chrono::milliseconds pause);
     void Halt(std::uint64_t sequence, const QString& reason);
     void SaveNow();
@@ -116,7 +103,8 @@ private:
     std::unique_ptr<class LockPath> lockPath_;  // before lock_: it outlives the lock it names
     std::unique_ptr<QLockFile> lock_;
     bool opened_ = false;
-    std::map<QNetworkReply*, Request> requests_;
+    std::map<network::BoundedRequest*, std::uint64_t> requests_;  // to the frame each sends
+    static constexpr qint64 kHeadKept = 512;  // of an answer, for the rejected file
     int failuresInRow_ = 0;
     bool halted_ = false;
     QString lastFailure_, lastProblem_;

@@ -138,25 +138,11 @@ TEST(FetchPlan, AsksOnlyForWhatEarlierFetchesLeftOpenNewestFirst) {
     EXPECT_EQ(fetch::SettledPart({now - day, now}, now), std::nullopt);
 }
 
-TEST(FetchPacing, RetriesDoubleUpToAMinuteAndRetryAfterIsSecondsOrADate) {
+TEST(FetchPacing, RetriesDoubleUpToAMinute) {
     const network::RetryPolicy policy = fetch::FetchingPolicy();
     std::vector<long long> pauses;
     for (int failures = 1; failures <= 8; ++failures) pauses.push_back(network::RetryPause(policy, failures).count() / 1000);
     EXPECT_EQ(pauses, (std::vector<long long>{1, 2, 4, 8, 16, 32, 60, 60}));
-    EXPECT_EQ(network::RetryAfterPause("1"), std::chrono::milliseconds(1000));
-    EXPECT_EQ(network::RetryAfterPause(" 2.5 "), std::chrono::milliseconds(2500));
-    EXPECT_EQ(network::RetryAfterPause("Wed, 21 Oct 2015 07:28:00 GMT"), std::chrono::milliseconds(0));
-    // A date to come is the wait until then, in each of HTTP's three date forms.
-    const QDateTime later = QDateTime::currentDateTimeUtc().addSecs(90);
-    const QLocale c = QLocale::c();
-    for (const QString& form : {QStringLiteral("ddd, dd MMM yyyy hh:mm:ss 'GMT'"), QStringLiteral("dddd, dd-MMM-yy hh:mm:ss 'GMT'"),
-                                QStringLiteral("ddd MMM d hh:mm:ss yyyy")}) {
-        const auto pause = network::RetryAfterPause(c.toString(later, form).toLatin1());
-        ASSERT_TRUE(pause) << form.toStdString();
-        EXPECT_NEAR(static_cast<double>(pause->count()), 90000.0, 3000.0) << c.toString(later, form).toStdString();
-    }
-    EXPECT_EQ(network::RetryAfterPause("soon"), std::nullopt);
-    EXPECT_EQ(network::RetryAfterPause(""), std::nullopt);
 }
 
 TEST(FetchToken, IsReadFromItsFileOrConfIni) {

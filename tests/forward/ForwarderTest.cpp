@@ -18,7 +18,7 @@
 #include "network/NetworkReasons.h"
 #include "tests/TestFiles.h"
 #include "tests/core/ScratchFolder.h"
-#include "tests/forward/LoopbackServer.h"
+#include "tests/network/LoopbackServer.h"
 
 // Failure messages show texts, not their UTF-16 units.
 static void PrintTo(const QString& text, std::ostream* os) { *os << '"' << text.toStdString() << '"'; }

@@ -12,7 +12,7 @@
 #include "app/Config.h"
 #include "forward/Forwarder.h"
 #include "forward/SubmitConfig.h"
-#include "tests/forward/LoopbackServer.h"
+#include "tests/network/LoopbackServer.h"
 #include "tests/live/KissServer.h"
 #include "tests/ui/WindowFixtures.h"
 #include "ui/Form1.h"
