@@ -18,9 +18,6 @@ struct CliOptions;
 // conf.ini's STATION_CALLSIGN: the program folder's conf.ini, else the user's; empty when none.
 std::string ConfiguredCallsign();
 
-// --archive FILE --forget PATH; the exit status.
-int RunForget(const CliOptions& options, std::ostream& out, std::ostream& err);
-
 // Opens the archive a run adds to; false (after a message on err) when it is not usable.
 bool OpenArchiveForAdding(Archive& archive, const std::string& path, std::ostream& err);
 
@@ -31,9 +28,6 @@ bool AddCapturesToArchive(Archive& archive, const std::vector<std::string>& file
 // A file option naming something that exists and is not a regular file (a FIFO would block its
 // first open): "PATH is not a regular file"; empty when none does.
 std::string NotRegularFile(const CliOptions& options);
-
-// --info: lists the archive's stations, sources, transmissions and downloads on out.
-int RunInfo(const CliOptions& options, std::ostream& out, std::ostream& err);
 
 // "archive: N receptions added, M new transmissions[, K receptions already there]".
 std::string ArchiveAddedText(const AddResult& added);

@@ -1,5 +1,7 @@
 #include "cli/DecodeRun.h"
 
+#include <QLocale>
+
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
@@ -9,8 +11,10 @@
 #include <map>
 #include <ostream>
 
+#include "app/QtLocale.h"
 #include "cli/ArchiveCli.h"
 #include "cli/DownloadReport.h"
+#include "cli/StopSignals.h"
 #include "cli/Submit.h"
 #include "downloads/Downloads.h"
 #include "export/CsvExport.h"
@@ -218,6 +222,31 @@ int FinishDecodeRun(CliRun& run) {
     if (!queueOnly) PrintSummary(run, summary);
     if (run.submitter && !run.submitter->Finish(summary, run.err)) run.status = 1;
     return run.status;
+}
+
+int RunDecode(const CliOptions& options, std::ostream& out, std::ostream& err, const std::function<bool(CliRun&)>& read) {
+    const QLocale qtLocale = options.localeSet ? QLocale(QString::fromStdString(options.locale)) : QLocale::system();
+    CliRun run(options, out, err, MakeNumberLocale(qtLocale));
+    // Ctrl+C ends a live run or the sending in order; the outputs are written all the same.
+    if (options.Live() || options.submit.enabled) WatchStopSignals();
+    CliSubmitter submitter;
+    if (options.submit.enabled) {
+        // Refused before anything is received or decoded: a pass read for nothing cannot be had again.
+        if (const std::string problem = submitter.Start(options.submit, run.state, err); !problem.empty()) {
+            Fail(run, problem);
+            return run.status;
+        }
+        run.submitter = &submitter;
+    }
+    if (!options.archive.empty()) {
+        if (!OpenArchiveForAdding(run.archive, options.archive, err)) return 1;
+        run.station = options.station.empty() ? ConfiguredCallsign() : options.station;
+        if (run.station.empty())
+            err << "tarvik-decode: warning: no station call sign (--callsign or conf.ini STATION_CALLSIGN); "
+                   "the frames are added without one\n";
+    }
+    if (!read(run)) return 1;
+    return FinishDecodeRun(run);
 }
 
 }  // namespace tarvik

@@ -1,4 +1,5 @@
 #pragma once
+#include <functional>
 // One decoding run of tarvik-decode, whatever its input (files, a live source, the archive): the
 // state its steps share and the output options they all take.
 #include <cstdint>
@@ -51,5 +52,9 @@ bool AnyOutputToStandardOutput(const CliOptions& options);
 // the outputs, adds the files read to the archive, prints the summary and ends the forwarding.
 // The exit status.
 int FinishDecodeRun(CliRun& run);
+
+// The steps every decoding command shares around its own reading of the input (read): forwarding
+// and the archive made ready before anything is read, the outputs after; the exit status.
+int RunDecode(const CliOptions& options, std::ostream& out, std::ostream& err, const std::function<bool(CliRun&)>& read);
 
 }  // namespace tarvik

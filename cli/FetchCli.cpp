@@ -1,3 +1,4 @@
+#include "cli/Commands.h"
 #include "cli/FetchCli.h"
 
 #include <cctype>
@@ -23,22 +24,6 @@
 #include "settings/ConfFile.h"
 
 namespace tarvik {
-
-const char* const kFetchUsage =
-    "\n"
-    "       tarvik-decode --fetch --norad ID --archive FILE [--url URL] [--since TIME] [--until TIME]\n"
-    "                     [--token-file PATH] [--rate N]\n"
-    "  --fetch          fetch the frames the network received of satellite ID into the archive\n"
-    "                   (default URL https://db.satnogs.org/api/telemetry/; the token comes from\n"
-    "                   --token-file or SATNOGS_TOKEN in conf.ini; at most N requests a minute,\n"
-    "                   default 6; TIME is UTC, 2026-12-01 or 2026-12-01T10:30:00Z, a date alone as\n"
-    "                   --until takes in that day)\n"
-    "  --url URL        the telemetry list server (default https://db.satnogs.org/api/telemetry/)\n"
-    "  --token-file PATH  read the API token from PATH (default SATNOGS_TOKEN in conf.ini)\n"
-    "  --rate N         at most N requests a minute (default 6)\n"
-    "\n"
-    "  --version        print the version and end\n"
-    "  --help, -h       print this and end\n";
 
 namespace {
 

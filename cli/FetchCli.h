@@ -8,8 +8,6 @@
 
 namespace tarvik {
 
-extern const char* const kFetchUsage;
-
 // A token given on the command line would be in the shell's history and in every process list:
 // any option that names one ("--token", "--token=VALUE", "--token-value ...") is refused, and the
 // message repeats no part of it. --token-file is the way to give one.
@@ -19,8 +17,5 @@ inline constexpr const char* kTokenOnCommandLine =
 
 // Reads --norad, --url, --token-file and --rate; the problem for a usage error, or empty.
 std::string ReadFetchOptions(const GivenOptions& given, FetchOptions& options);
-
-// Fetches what the options ask for into their archive; the exit status.
-int RunFetch(const CliOptions& options, std::ostream& out, std::ostream& err);
 
 }  // namespace tarvik

@@ -2,6 +2,7 @@
 // (as --forget takes them), the transmissions and the downloads.
 #include <ostream>
 
+#include "cli/Commands.h"
 #include "archive/Archive.h"
 #include "cli/ArchiveCli.h"
 #include "cli/Options.h"

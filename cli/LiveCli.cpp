@@ -1,5 +1,11 @@
 #include "cli/LiveCli.h"
 
+#include "cli/ArchiveCli.h"
+#include "cli/Commands.h"
+#include "cli/DecodeRun.h"
+#include "cli/Submit.h"
+#include "live/Endpoint.h"
+
 #include <QDir>
 #include <QFile>
 #include <QEventLoop>
@@ -142,6 +148,47 @@ LiveCliResult DecodeLiveSource(const CliOptions& options, DecoderState& state, c
     result.framesDropped = run.session().framesDropped;
     result.framesCut = run.session().framesCut;
     return result;
+}
+
+namespace {
+
+void DecodeLive(CliRun& run) {
+    LiveFrameTap tap;
+    LiveArchiving archiving;
+    if (run.archive.IsOpen()) {
+        const auto endpoint = run.opt.kissTcp.empty() ? ParseSerialEndpoint(run.opt.kissSerial) : ParseTcpEndpoint(run.opt.kissTcp);
+        const std::string source = endpoint ? ArchiveSourceName(*endpoint) : run.opt.kissTcp + run.opt.kissSerial;
+        if (const std::string earlier = EarlierCapture(run.opt); !earlier.empty())
+            AddWhatACaptureHolds(run.archive, earlier, run.station, run.err);
+        StartLiveArchiving(archiving, run.archive, source, run.station);
+        tap.onFrame = [&](const std::string& frame, std::int64_t arrivalMs) { TakeLiveFrame(archiving, frame, arrivalMs); };
+        tap.everySecond = [&] { CommitLiveFrames(archiving, run.err); };
+    }
+    const LiveCliResult live = DecodeLiveSource(run.opt, run.state, run.locale.decimalSeparator, run.out, run.err, tap);
+    if (run.archive.IsOpen()) {
+        CommitLiveFrames(archiving, run.err);
+        if (!archiving.live.refused.empty()) run.archiveFailed = true;
+        (AnyOutputToStandardOutput(run.opt) ? run.err : run.out) << ArchiveAddedText(archiving.live.added) << "\n";
+    }
+    // A capture that could not be written is a failed output, not a failed input: the exports
+    // still hold what was received, which may then be its only copy.
+    run.captureFailed = !live.ok;
+    run.csvStreamed = live.csvStreamed;
+    run.live = true;
+    run.framesDropped = live.framesDropped;
+    run.framesCut = live.framesCut;
+    // The capture counts as an input: no export may be written over it.
+    if (!live.capturePath.empty()) run.queue.push_back(live.capturePath);
+}
+
+}  // namespace
+
+int RunLiveDecode(const CliOptions& options, std::ostream& out, std::ostream& err) {
+    return RunDecode(options, out, err, [](CliRun& run) {
+        if (run.submitter) run.submitter->StartFile(run.state.pass.rxTime);
+        DecodeLive(run);
+        return true;
+    });
 }
 
 }  // namespace tarvik

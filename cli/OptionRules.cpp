@@ -1,5 +1,7 @@
 #include "cli/OptionRules.h"
 
+#include "cli/OptionTable.h"
+
 #include <algorithm>
 #include <initializer_list>
 
@@ -7,17 +9,20 @@ namespace tarvik {
 
 namespace {
 
+// The first option given that does nothing in mode, or empty.
+std::string OptionOutsideMode(CliMode mode, const GivenOptions& given) {
+    for (const std::string& name : given.names)
+        if (const OptionSpec* spec = FindOption(name); spec && (spec->modes & ModeBit(mode)) == 0) return name;
+    return {};
+}
+
 bool AnyOf(const GivenOptions& given, std::initializer_list<const char*> names) {
     return std::any_of(names.begin(), names.end(), [&](const char* name) { return given.Has(name); });
 }
 
 // --fetch reads no input and writes no output: it takes its own options and no others.
 std::string FetchConflict(const CliOptions& o, const GivenOptions& given) {
-    static const std::initializer_list<const char*> kFetchOptions = {
-        "--fetch", "--norad", "--archive", "--url", "--since", "--until", "--token-file", "--rate"};
-    for (const std::string& name : given.names)
-        if (std::find(kFetchOptions.begin(), kFetchOptions.end(), name) == kFetchOptions.end())
-            return "--fetch does not go with " + name;
+    if (const std::string other = OptionOutsideMode(o.mode, given); !other.empty()) return "--fetch does not go with " + other;
     if (!o.files.empty()) return "--fetch does not go with " + o.files.front();
     if (!given.Has("--norad")) return "--fetch needs --norad ID";
     if (o.archive.empty()) return "--fetch needs --archive FILE";
@@ -50,11 +55,16 @@ std::string ArchiveConflict(const CliOptions& o, const GivenOptions& given) {
     if (AnyOf(given, {"--since", "--until", "--station"}) && o.fromArchive.empty())
         return "--since, --until and --station need --from-archive";
     if (!o.forget.empty() && o.archive.empty()) return "--forget needs --archive FILE";
-    if (o.info && o.archive.empty()) return "--info needs --archive FILE";
-    if (o.info && (!o.files.empty() || o.Live() || !o.fromArchive.empty() || !o.forget.empty()))
+    if (given.info && o.archive.empty()) return "--info needs --archive FILE";
+    if (given.info && (!o.files.empty() || o.Live() || !o.fromArchive.empty() || !o.forget.empty()))
         return "--info lists what the archive holds and decodes nothing; drop the inputs";
     if (!o.forget.empty() && (!o.files.empty() || o.Live() || !o.fromArchive.empty()))
         return "--forget takes a file out of the archive and decodes nothing; drop the inputs";
+    if (o.mode == CliMode::Info || o.mode == CliMode::Forget) {
+        const char* name = o.mode == CliMode::Info ? "--info" : "--forget";
+        if (const std::string other = OptionOutsideMode(o.mode, given); !other.empty())
+            return std::string(name) + " does not go with " + other;
+    }
     if (given.Has("--callsign") && o.archive.empty() && !given.Has("--submit"))
         return "--callsign needs --archive or --submit";
     return {};
@@ -65,11 +75,8 @@ std::string WebConflict(const CliOptions& o, const GivenOptions& given) {
     const char* name = !o.serve.empty() ? "--serve" : "--web";
     if (o.web.empty() && o.serve.empty()) return {};
     if (o.fromArchive.empty()) return std::string(name) + " needs --from-archive FILE";
-    static const std::initializer_list<const char*> kSiteOptions = {"--web", "--serve", "--from-archive", "--since",
-                                                                     "--until", "--station", "--quiet", "-q"};
-    for (const std::string& given_name : given.names)
-        if (std::find(kSiteOptions.begin(), kSiteOptions.end(), given_name) == kSiteOptions.end())
-            return std::string(name) + " writes the season's site and nothing else; drop " + given_name;
+    if (const std::string other = OptionOutsideMode(o.mode, given); !other.empty())
+        return std::string(name) + " writes the season's site and nothing else; drop " + other;
     return {};
 }
 
@@ -85,7 +92,7 @@ std::string FromArchiveConflict(const CliOptions& o, const GivenOptions& given) 
 
 std::string OutputConflict(const CliOptions& o, const GivenOptions& given) {
     // --submit alone sends what the queue holds from earlier runs.
-    const bool otherInput = o.Live() || !o.fromArchive.empty() || !o.forget.empty() || o.info || given.Has("--submit");
+    const bool otherInput = o.Live() || !o.fromArchive.empty() || !o.forget.empty() || given.info || given.Has("--submit");
     if (o.files.empty() && o.continuum.empty() && !otherInput) return "no input file";
     if (!o.images.empty() && o.downloads.empty()) return "--images needs --downloads";
     return {};
@@ -93,10 +100,10 @@ std::string OutputConflict(const CliOptions& o, const GivenOptions& given) {
 
 }  // namespace
 
-CliMode ModeOf(const CliOptions& o) {
-    if (o.fetch) return CliMode::Fetch;
+CliMode ModeOf(const CliOptions& o, const GivenOptions& given) {
+    if (given.fetch) return CliMode::Fetch;
     if (!o.forget.empty()) return CliMode::Forget;
-    if (o.info) return CliMode::Info;
+    if (given.info) return CliMode::Info;
     if (!o.serve.empty()) return CliMode::Serve;
     if (!o.web.empty()) return CliMode::Web;
     if (!o.fromArchive.empty()) return CliMode::FromArchive;
@@ -105,7 +112,7 @@ CliMode ModeOf(const CliOptions& o) {
 }
 
 std::string OptionsConflict(const CliOptions& o, const GivenOptions& given) {
-    if (o.fetch) return FetchConflict(o, given);
+    if (o.mode == CliMode::Fetch) return FetchConflict(o, given);
     for (const char* name : {"--url", "--token-file", "--rate"})
         if (given.Has(name)) return std::string(name) + " needs --fetch";
     for (const std::string& problem : {WebConflict(o, given), LiveConflict(o), SubmitConflict(o, given), ArchiveConflict(o, given),

@@ -8,7 +8,7 @@
 namespace tarvik {
 
 // What the run does, from the options that name an input.
-CliMode ModeOf(const CliOptions& options);
+CliMode ModeOf(const CliOptions& options, const GivenOptions& given);
 
 // The first option that does not go with the others, as a usage error's words; empty when none.
 std::string OptionsConflict(const CliOptions& options, const GivenOptions& given);

@@ -9,7 +9,7 @@
 
 namespace tarvik {
 
-// What one run does; each has its command (cli/Commands.h).
+// What one run does; each has its command, in a file of its own.
 enum class CliMode { DecodeFiles, Live, FromArchive, Forget, Info, Fetch, Web, Serve };
 
 // --fetch's request, read and checked; the token is looked for when the fetch starts.
@@ -35,8 +35,6 @@ struct CliOptions {
     std::string archive, forget, fromArchive, missing;
     // The season as a web site: written into web, or served at serve ("[HOST:]PORT").
     std::string web, serve;
-    bool info = false;   // list what the archive holds
-    bool fetch = false;  // fetch the network's frames into the archive
     FetchOptions fetchRequest;
     bool quiet = false;   // no summary and reception map on standard output
     std::string station;  // the call sign receptions are added under
@@ -51,6 +49,7 @@ struct GivenOptions {
     SubmitTexts submit;
     std::string since, until, station;  // the span of --from-archive or --fetch
     std::string url, tokenFile, rate;   // --fetch's
+    bool info = false, fetch = false;   // the flags that name a mode; the mode itself is CliOptions::mode
     bool Has(const std::string& name) const;
 };
 

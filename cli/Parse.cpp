@@ -2,14 +2,13 @@
 
 #include <algorithm>
 #include <cstdlib>
-#include <map>
 #include <ostream>
 
 #include "cli/ArchiveCli.h"
 #include "cli/FetchCli.h"
 #include "cli/OptionRules.h"
+#include "cli/OptionTable.h"
 #include "cli/TimeSpanOptions.h"
-#include "cli/Usage.h"
 #include "forward/Sids.h"
 #include "live/Endpoint.h"
 #include "web/SiteServer.h"
@@ -73,7 +72,7 @@ std::string ReadOutputValues(const GivenOptions& given, CliOptions& o) {
 
 // The values of the options the rules let through; the first that cannot be read, or empty.
 std::string ReadValues(GivenOptions& given, CliOptions& o) {
-    if (o.fetch) {
+    if (o.mode == CliMode::Fetch) {
         if (const std::string problem = ReadFetchOptions(given, o.fetchRequest); !problem.empty()) return problem;
         return ReadSpan(given, o.span);
     }
@@ -97,21 +96,6 @@ CliParse ParseCliArgs(const std::vector<std::string>& args, std::ostream& out, s
     CliParse parse;
     CliOptions& opt = parse.options;
     GivenOptions given;
-    forward::StationTexts& station = given.submit.station;
-    const std::map<std::string, std::string*> withValue = {
-        {"--submit", &station.url}, {"--norad", &station.noradId}, {"--callsign", &station.callsign},
-        {"--latitude", &station.latitude}, {"--longitude", &station.longitude}, {"--queue", &given.submit.queue},
-        {"--submit-wait", &given.submit.wait}, {"--csv", &opt.csv}, {"--hexdump", &opt.hexdump},
-        {"--beacons", &opt.beacons}, {"--packets", &opt.packets}, {"--locale", &opt.locale},
-        {"--samples", &opt.samples}, {"--tlm", &opt.tlm}, {"--record", &given.record},
-        {"--downloads", &opt.downloads}, {"--images", &opt.images}, {"--kiss-tcp", &opt.kissTcp},
-        {"--kiss-serial", &opt.kissSerial}, {"--capture", &opt.capture}, {"--archive", &opt.archive},
-        {"--forget", &opt.forget}, {"--from-archive", &opt.fromArchive}, {"--missing", &opt.missing},
-        {"--since", &given.since}, {"--until", &given.until}, {"--station", &given.station},
-        {"--web", &opt.web}, {"--serve", &opt.serve}, {"--url", &given.url}, {"--token-file", &given.tokenFile}, {"--rate", &given.rate}};
-    const std::map<std::string, bool*> flags = {{"--satnogs", &opt.satnogs}, {"--exit-on-close", &opt.exitOnClose},
-                                                {"--info", &opt.info}, {"--fetch", &opt.fetch},
-                                                {"--quiet", &opt.quiet}, {"-q", &opt.quiet}};
     bool onlyFiles = false;
     for (std::size_t i = 0; i < args.size(); ++i) {
         const std::string& a = args[i];
@@ -121,29 +105,36 @@ CliParse ParseCliArgs(const std::vector<std::string>& args, std::ostream& out, s
         }
         if (a == "--") {
             onlyFiles = true;
-        } else if (a == "--version") {
+            continue;
+        }
+        // "--name=value" for every option that takes a value, as "--name value".
+        const std::size_t equals = a.rfind("--", 0) == 0 ? a.find('=') : std::string::npos;
+        const std::string name = a.substr(0, equals);
+        const OptionSpec* spec = FindOption(name);
+        if (!spec && CarriesToken(a)) return UsageError(err, kTokenOnCommandLine);
+        if (!spec) return UsageError(err, "unknown option " + name);
+        if (spec->name == "--version") {
             out << "tarvik-decode " << TARVIK_VERSION << "\n";
             return parse;
-        } else if (a == "--help" || a == "-h") {
-            out << kUsage << kFetchUsage;
-            return parse;
-        } else if (flags.count(a) > 0) {
-            *flags.at(a) = true;
-        } else if (CarriesToken(a)) {
-            return UsageError(err, kTokenOnCommandLine);
-        } else if (a != "--continuum" && withValue.count(a) == 0) {
-            return UsageError(err, "unknown option " + a);
-        } else if (i + 1 >= args.size()) {
-            return UsageError(err, a + " needs a value");
-        } else if (a == "--continuum") {
-            opt.continuum.push_back(args[++i]);
-        } else {
-            *withValue.at(a) = args[++i];
         }
-        if (a != "--") given.names.push_back(a);
+        if (spec->name == "--help") {
+            out << HelpText();
+            return parse;
+        }
+        if (spec->value.empty()) {
+            if (equals != std::string::npos) return UsageError(err, name + " takes no value");
+            *spec->flag(opt, given) = true;
+        } else if (equals == std::string::npos && i + 1 >= args.size()) {
+            return UsageError(err, name + " needs a value");
+        } else {
+            std::string value = equals != std::string::npos ? a.substr(equals + 1) : args[++i];
+            if (spec->list) spec->list(opt, given)->push_back(std::move(value));
+            else *spec->text(opt, given) = std::move(value);
+        }
+        given.names.push_back(std::string(spec->name));
     }
     opt.localeSet = given.Has("--locale");
-    opt.mode = ModeOf(opt);
+    opt.mode = ModeOf(opt, given);
     if (const std::string conflict = OptionsConflict(opt, given); !conflict.empty()) return UsageError(err, conflict);
     if (const std::string problem = ReadValues(given, opt); !problem.empty()) return UsageError(err, problem);
     parse.run = true;

@@ -1,4 +1,5 @@
-#include "cli/WebCli.h"
+// tarvik-decode --from-archive FILE --web DIR, and --serve [HOST:]PORT: the season as a web site.
+#include "cli/Commands.h"
 
 #include <chrono>
 #include <thread>
