@@ -1,8 +1,6 @@
 #pragma once
-// The inside of an archive handle, shared by the archive's source files only.
-//
-// Errors: the first SQLite call that fails records its message on the connection at once (before
-// a rollback or another call can replace it); later calls see `failed()` and do nothing more.
+// The inside of an archive handle, shared by the archive's source files only. Every SQLite call
+// goes through the statement layer (archive/Statement.h).
 #include <sqlite3.h>
 
 #include <cstdint>
@@ -13,59 +11,9 @@
 #include <utility>
 
 #include "archive/Archive.h"
+#include "archive/Statement.h"
 
 namespace tarvik {
-
-struct ArchiveConnection;
-
-// A prepared statement; binds by position from 1, finalized with its owner.
-class Statement {
-public:
-    Statement() = default;
-    Statement(const Statement&) = delete;
-    Statement& operator=(const Statement&) = delete;
-    ~Statement() { Finalize(); }
-
-    bool Prepare(ArchiveConnection& c, const char* sql, bool persistent = true);
-    void Finalize() {
-        sqlite3_finalize(stmt_);
-        stmt_ = nullptr;
-    }
-    Statement& Bind(int index, std::int64_t value);
-    Statement& Bind(int index, const std::string& text);
-    Statement& Bind(int index, std::span<const std::uint8_t> blob);
-    Statement& Bind(int index, const std::optional<std::int64_t>& value);  // NULL when empty
-    Statement& BindNull(int index);
-
-    // One step: true with a row to read; false when done or after an error (recorded).
-    bool Next();
-    // Runs to the end and resets; false after an error (recorded).
-    bool Run();
-    // The first column of the first row, or nullopt (no row, NULL, or an error); resets.
-    std::optional<std::int64_t> Integer();
-    void Reset() {
-        sqlite3_reset(stmt_);
-        sqlite3_clear_bindings(stmt_);
-    }
-
-    std::int64_t Int(int column) const { return sqlite3_column_int64(stmt_, column); }
-    bool IsNull(int column) const { return sqlite3_column_type(stmt_, column) == SQLITE_NULL; }
-    std::optional<std::int64_t> OptionalInt(int column) const {
-        return IsNull(column) ? std::nullopt : std::optional<std::int64_t>(Int(column));
-    }
-    std::span<const std::uint8_t> Blob(int column) const {
-        const auto* data = static_cast<const std::uint8_t*>(sqlite3_column_blob(stmt_, column));
-        return {data, static_cast<std::size_t>(sqlite3_column_bytes(stmt_, column))};
-    }
-    std::string Text(int column) const {
-        const auto* data = reinterpret_cast<const char*>(sqlite3_column_text(stmt_, column));
-        return data ? std::string(data, static_cast<std::size_t>(sqlite3_column_bytes(stmt_, column))) : std::string();
-    }
-
-private:
-    ArchiveConnection* c_ = nullptr;
-    sqlite3_stmt* stmt_ = nullptr;
-};
 
 // The statements used for every reception, prepared once per handle.
 struct Statements {
@@ -94,33 +42,13 @@ struct ArchiveConnection {
     bool failed() const { return !error.empty(); }
     // Records SQLite's current message (the first failure only) and returns false.
     bool Fail(const std::string& what = {});
-    // Records a failure of a statement that knows it failed.
+    // Runs sql (one or more statements); false after a failure (recorded).
     bool Exec(const char* sql);
+    // The first column of sql's first row (a pragma, a count); nothing after a failure (recorded)
+    // or for no row.
+    std::optional<std::int64_t> Value(const char* sql);
     void ClearError() { error.clear(); }
     ~ArchiveConnection();
-};
-
-// A write transaction; rolled back unless committed. Begin IMMEDIATE takes the write lock at once,
-// so a busy archive is waited for here and not half-way through.
-class Transaction {
-public:
-    explicit Transaction(ArchiveConnection& c) : c_(c) { open_ = c_.Exec("BEGIN IMMEDIATE"); }
-    Transaction(const Transaction&) = delete;
-    Transaction& operator=(const Transaction&) = delete;
-    ~Transaction() {
-        if (open_) sqlite3_exec(c_.db, "ROLLBACK", nullptr, nullptr, nullptr);
-    }
-    bool Commit() {
-        if (!open_ || c_.failed()) return false;
-        open_ = false;
-        if (c_.Exec("COMMIT")) return true;
-        sqlite3_exec(c_.db, "ROLLBACK", nullptr, nullptr, nullptr);
-        return false;
-    }
-
-private:
-    ArchiveConnection& c_;
-    bool open_ = false;
 };
 
 // The archive's connection, its last failure forgotten; nullptr (and status saying so) when the

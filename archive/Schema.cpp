@@ -63,15 +63,6 @@ UPDATE receptions SET checksum = tarvik_reception_checksum(sort_ms, received_ms,
   command, metadata, frame);
 )sql";
 
-std::optional<std::int64_t> PragmaValue(sqlite3* db, const char* sql) {
-    sqlite3_stmt* s = nullptr;
-    if (sqlite3_prepare_v2(db, sql, -1, &s, nullptr) != SQLITE_OK) return std::nullopt;
-    std::optional<std::int64_t> value;
-    if (sqlite3_step(s) == SQLITE_ROW) value = sqlite3_column_int64(s, 0);
-    sqlite3_finalize(s);
-    return value;
-}
-
 std::uint32_t BigEndian(const unsigned char* p, int n) {
     std::uint32_t v = 0;
     for (int i = 0; i < n; ++i) v = (v << 8) | p[i];
@@ -112,7 +103,7 @@ void FrameHashFunction(sqlite3_context* context, int, sqlite3_value** values) {
 bool CreateTables(ArchiveConnection& c) {
     Transaction t(c);
     // Another program may have created them between our check and this transaction.
-    const auto app = PragmaValue(c.db, "PRAGMA application_id");
+    const auto app = c.Value("PRAGMA application_id");
     if (app && *app == kApplicationId) return t.Commit();
     const std::string version = "PRAGMA application_id = " + std::to_string(kApplicationId) +
                                 "; PRAGMA user_version = " + std::to_string(kArchiveSchemaVersion) + ";";
@@ -142,7 +133,7 @@ bool RegisterFunction(ArchiveConnection& c, const char* name, int arguments,
 
 bool Migrate(ArchiveConnection& c) {
     Transaction t(c);
-    const auto version = PragmaValue(c.db, "PRAGMA user_version");
+    const auto version = c.Value("PRAGMA user_version");
     if (!version || *version >= kArchiveSchemaVersion) return t.Commit();  // done by another program meanwhile
     if (!RegisterFunction(c, "tarvik_frame_hash", 1, FrameHashFunction) ||
         !RegisterFunction(c, "tarvik_reception_checksum", 9, ReceptionChecksumFunction))
@@ -204,9 +195,13 @@ std::string CheckExistingArchive(const std::string& path, bool writable) {
     if (rc != SQLITE_OK) {
         error = path + ": cannot be opened as an archive (" + sqlite3_errstr(rc) + ")";
     } else {
-        const auto app = PragmaValue(db, "PRAGMA application_id");
-        const auto version = PragmaValue(db, "PRAGMA user_version");
-        const auto tables = PragmaValue(db, "SELECT count(*) FROM sqlite_schema");
+        // The file's own connection for the reads, not closed by it (closed below either way).
+        ArchiveConnection probe;
+        probe.db = db;
+        probe.path = path;
+        const auto app = probe.Value("PRAGMA application_id");
+        const auto version = probe.Value("PRAGMA user_version");
+        const auto tables = probe.Value("SELECT count(*) FROM sqlite_schema");
         if (!app || !version || !tables) {
             error = path + ": not a Tarvik archive (" + sqlite3_errmsg(db) + ")";
             if ((sqlite3_errcode(db) & 0xFF) == SQLITE_CORRUPT) error = DamagedArchiveText(path, error);
@@ -220,10 +215,11 @@ std::string CheckExistingArchive(const std::string& path, bool writable) {
         } else if (*version < kArchiveSchemaVersion && !writable) {
             error = path + ": an archive of an older version (" + std::to_string(*version) +
                     "), which is read-only here; open it once where it can be written to bring it up to date";
-        } else if (!PragmaValue(db, *version == 1 ? "SELECT count(*) FROM (SELECT 1 FROM transmissions LIMIT 1)"
-                                                  : "SELECT count(*) FROM (SELECT 1 FROM receptions LIMIT 1)")) {
+        } else if (!probe.Value(*version == 1 ? "SELECT count(*) FROM (SELECT 1 FROM transmissions LIMIT 1)"
+                                              : "SELECT count(*) FROM (SELECT 1 FROM receptions LIMIT 1)")) {
             error = DamagedArchiveText(path, path + ": " + sqlite3_errmsg(db));
         }
+        probe.db = nullptr;
     }
     sqlite3_close_v2(db);
     // A file is left as it was found, without files beside it. Where it can be written, another
@@ -242,15 +238,15 @@ bool SetUpSchema(ArchiveConnection& c, bool created, bool writable) {
     if (write) {
         // Large pages: a capture is added in large batches and read front to back, so fewer and
         // larger writes and reads; set before the first table, as it can only be then.
-        if (created || !PragmaValue(c.db, "SELECT count(*) FROM sqlite_schema").value_or(1))
+        if (created || !c.Value("SELECT count(*) FROM sqlite_schema").value_or(1))
             c.Exec("PRAGMA page_size = 16384");
         // WAL lets the window and the batch decoder use one file at once; NORMAL loses no
         // committed batch to a killed process.
         c.Exec("PRAGMA journal_mode = WAL; PRAGMA synchronous = NORMAL");
-        const auto app = PragmaValue(c.db, "PRAGMA application_id");
+        const auto app = c.Value("PRAGMA application_id");
         if (!c.failed() && app.value_or(0) != kApplicationId) CreateTables(c);
     }
-    const auto version = PragmaValue(c.db, "PRAGMA user_version");
+    const auto version = c.Value("PRAGMA user_version");
     if (!c.failed() && version.value_or(kArchiveSchemaVersion) < kArchiveSchemaVersion) {
         if (write) {
             Migrate(c);
@@ -266,7 +262,7 @@ bool SetUpSchema(ArchiveConnection& c, bool created, bool writable) {
     }
     // Adding keeps the pages of the recent part of the table at hand; reading goes front to back
     // and only ever needs a few pages, so a small cache is reused instead of growing page by page.
-    sqlite3_exec(c.db, write ? "PRAGMA cache_size = -32768" : "PRAGMA cache_size = -1024", nullptr, nullptr, nullptr);
+    c.Exec(write ? "PRAGMA cache_size = -32768" : "PRAGMA cache_size = -1024");
     return !c.failed();
 }
 
