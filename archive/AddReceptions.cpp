@@ -9,6 +9,7 @@
 #include <unordered_set>
 
 #include "archive/Archive.h"
+#include "archive/Adding.h"
 #include "archive/Connection.h"
 #include "archive/Grouping.h"
 

@@ -1,5 +1,6 @@
 // Opening and closing an archive, and the statement layer every other archive file uses.
 #include "archive/Archive.h"
+#include "archive/FetchedSpans.h"
 #include "export/FilePlatform.h"
 
 #include <cctype>

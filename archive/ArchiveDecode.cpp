@@ -9,6 +9,9 @@
 #include <unordered_set>
 
 #include "archive/Archive.h"
+#include "archive/Adding.h"
+#include "archive/ArchiveDecode.h"
+#include "archive/Contents.h"
 #include "export/FilePlatform.h"
 #include "archive/ArchiveRead.h"
 #include "archive/Connection.h"

@@ -1,4 +1,5 @@
 #include "archive/ArchiveRead.h"
+#include "archive/Adding.h"
 
 
 #include <algorithm>

@@ -5,6 +5,8 @@
 #include <fstream>
 
 #include "archive/Archive.h"
+#include "archive/Adding.h"
+#include "archive/Contents.h"
 #include "export/FilePlatform.h"
 #include "decode/CivilDate.h"
 #include "decode/Fields.h"

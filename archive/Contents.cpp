@@ -1,6 +1,7 @@
 // What an archive holds, source by source and station by station: what --info lists and the paths
 // --forget takes.
 #include "archive/Archive.h"
+#include "archive/Contents.h"
 #include "archive/Connection.h"
 
 namespace tarvik {

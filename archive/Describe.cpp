@@ -1,6 +1,9 @@
 // What an archive holds, in words: the stations, the sources (as --forget takes them), the
 // transmissions and the downloads. tarvik-decode --info prints it, the window's Archive menu shows it.
 #include "archive/Archive.h"
+#include "archive/Adding.h"
+#include "archive/ArchiveDecode.h"
+#include "archive/Contents.h"
 #include "decode/Decoder.h"
 #include "downloads/Missing.h"
 

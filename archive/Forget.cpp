@@ -1,6 +1,7 @@
 // Taking a source's receptions out again. The transmissions left are those the other sources make
 // by themselves, as if this one had never been added.
 #include "archive/Archive.h"
+#include "archive/Forget.h"
 #include "archive/ArchiveRead.h"
 #include "archive/Connection.h"
 

@@ -1,4 +1,5 @@
 #include "archive/LiveArchive.h"
+#include "archive/Adding.h"
 
 namespace tarvik {
 

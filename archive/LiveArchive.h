@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "archive/Archive.h"
+#include "archive/Adding.h"
 
 namespace tarvik {
 

@@ -13,6 +13,8 @@
 
 #include "BenchSupport.h"
 #include "archive/Archive.h"
+#include "archive/Adding.h"
+#include "archive/ArchiveDecode.h"
 #include "decode/Decoder.h"
 #include "input/Readers.h"
 

@@ -1,4 +1,7 @@
 #include "cli/ArchiveCli.h"
+#include "archive/Adding.h"
+#include "archive/ArchiveDecode.h"
+#include "archive/Contents.h"
 
 #include <algorithm>
 #include <cctype>

@@ -9,6 +9,8 @@
 #include <vector>
 
 #include "archive/Archive.h"
+#include "decode/Decoder.h"
+#include "archive/Adding.h"
 #include "archive/LiveArchive.h"
 
 namespace tarvik {

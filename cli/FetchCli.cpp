@@ -14,6 +14,7 @@
 #include <ostream>
 
 #include "archive/Archive.h"
+#include "archive/Contents.h"
 #include "cli/Console.h"
 #include "cli/FetchReport.h"
 #include "cli/StopSignals.h"

@@ -4,6 +4,7 @@
 #include <map>
 
 #include "archive/Archive.h"
+#include "archive/Adding.h"
 #include "decode/Decoder.h"
 
 namespace tarvik {

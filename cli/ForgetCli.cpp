@@ -4,6 +4,8 @@
 #include <vector>
 
 #include "archive/Archive.h"
+#include "archive/Adding.h"
+#include "archive/Forget.h"
 #include "cli/Commands.h"
 
 namespace tarvik {

@@ -4,6 +4,7 @@
 
 #include "cli/Commands.h"
 #include "archive/Archive.h"
+#include "archive/Contents.h"
 #include "cli/ArchiveCli.h"
 #include "cli/Options.h"
 

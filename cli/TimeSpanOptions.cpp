@@ -1,6 +1,7 @@
 #include "cli/TimeSpanOptions.h"
 
 #include "archive/Archive.h"
+#include "archive/Adding.h"
 
 namespace tarvik {
 

@@ -1,6 +1,8 @@
 #include "fetch/ArchiveStore.h"
 
 #include "archive/Archive.h"
+#include "archive/Adding.h"
+#include "archive/FetchedSpans.h"
 
 namespace tarvik::fetch {
 

@@ -5,6 +5,7 @@
 
 #include <string>
 
+#include "archive/FetchedSpans.h"
 #include "fetch/FrameFetcher.h"
 
 namespace tarvik {

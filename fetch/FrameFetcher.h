@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "archive/FetchedSpans.h"
 #include "network/RetryPolicy.h"
 
 #include "fetch/FetchPlan.h"

@@ -1,4 +1,6 @@
 #include "ui/ArchiveDialog.h"
+#include "archive/Adding.h"
+#include "archive/Contents.h"
 
 #include <QCheckBox>
 #include <QDateTimeEdit>

@@ -5,6 +5,7 @@
 #include <QDialog>
 
 #include "archive/Archive.h"
+#include "archive/Contents.h"
 
 class QCheckBox;
 class QDateTimeEdit;

@@ -1,4 +1,6 @@
 #include "ui/ArchiveMenu.h"
+#include "archive/ArchiveDecode.h"
+#include "archive/Contents.h"
 
 #include <QAction>
 #include <QDesktopServices>

@@ -1,4 +1,5 @@
 #include "ui/ArchiveWriter.h"
+#include "archive/Adding.h"
 
 #include <QDateTime>
 

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "archive/Archive.h"
+#include "archive/Adding.h"
 #include "archive/LiveArchive.h"
 
 namespace tarvik {

@@ -6,6 +6,7 @@
 #include <QLineEdit>
 
 #include "archive/Archive.h"
+#include "archive/ArchiveDecode.h"
 #include "ui/ArchiveMenu.h"
 #include "ui/Dialogs.h"
 #include "ui/Form1.h"

@@ -1,4 +1,5 @@
 #include "web/SiteData.h"
+#include "archive/ArchiveDecode.h"
 
 #include <algorithm>
 #include <tuple>

@@ -8,6 +8,7 @@
 
 #include "decode/Fields.h"
 #include "archive/Archive.h"
+#include "archive/Adding.h"
 
 namespace tarvik::web {
 

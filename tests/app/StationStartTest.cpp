@@ -17,6 +17,7 @@
 #include "app/Config.h"
 #include "app/Startup.h"
 #include "archive/Archive.h"
+#include "archive/Contents.h"
 #include "input/KissFraming.h"
 #include "live/LiveRun.h"
 #include "tests/TestFiles.h"

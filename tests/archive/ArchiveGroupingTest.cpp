@@ -11,6 +11,10 @@
 #include "ArchiveFixtures.h"
 #include "ScratchFolder.h"
 #include "archive/Archive.h"
+#include "archive/Adding.h"
+#include "archive/ArchiveDecode.h"
+#include "archive/Contents.h"
+#include "archive/Forget.h"
 #include "decode/Decoder.h"
 #include "input/Readers.h"
 

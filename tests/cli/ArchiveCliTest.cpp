@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "archive/Archive.h"
+#include "archive/Adding.h"
 #include "tests/cli/RunCli.h"
 
 namespace fs = std::filesystem;

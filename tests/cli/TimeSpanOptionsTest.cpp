@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "archive/Archive.h"
+#include "archive/Adding.h"
 #include "cli/TimeSpanOptions.h"
 
 namespace tarvik {

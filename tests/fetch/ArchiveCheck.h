@@ -9,6 +9,8 @@
 #include <vector>
 
 #include "archive/Archive.h"
+#include "archive/ArchiveDecode.h"
+#include "archive/Contents.h"
 #include "decode/Decoder.h"
 #include "downloads/Downloads.h"
 #include "downloads/Missing.h"

@@ -6,6 +6,7 @@
 
 #include <iostream>
 
+#include "archive/Adding.h"
 #include "fetch/ArchiveStore.h"
 #include "fetch/FrameFetcher.h"
 #include "tests/WaitFor.h"

@@ -27,6 +27,8 @@
 
 #include "WindowFixtures.h"
 #include "archive/Archive.h"
+#include "archive/Adding.h"
+#include "archive/Contents.h"
 #include "downloads/Missing.h"
 #include "export/CsvExport.h"
 #include "input/Readers.h"

@@ -13,6 +13,7 @@
 
 #include "WindowFixtures.h"
 #include "archive/Archive.h"
+#include "archive/Adding.h"
 #include "ui/ArchiveMenu.h"
 #include "ui/BottomRow.h"
 #include "ui/ChartWidget.h"

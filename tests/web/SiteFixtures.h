@@ -10,6 +10,7 @@
 #include <string>
 
 #include "archive/Archive.h"
+#include "archive/Adding.h"
 #include "web/SiteWriter.h"
 
 namespace tarvik::testing {

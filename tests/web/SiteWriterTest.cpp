@@ -6,6 +6,9 @@
 #include <set>
 #include <sstream>
 
+#include "archive/Adding.h"
+#include "archive/ArchiveDecode.h"
+#include "archive/Contents.h"
 #include "archive/Connection.h"
 #include "downloads/Missing.h"
 #include "export/CsvExport.h"
