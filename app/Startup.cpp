@@ -5,6 +5,7 @@
 #include <QLineEdit>
 #include <QLocale>
 
+#include "settings/ConfKeys.h"
 #include "app/Config.h"
 #include "app/QtLocale.h"
 #include "ui/ArchiveMenu.h"
@@ -83,7 +84,7 @@ QString WindowUsage() {
 namespace {
 // The source CONNECT_AT_START connects to: the one used last, else whichever conf.ini names.
 QString StartSource(const AppConfig& config) {
-    const QString server = QStringLiteral("KISS_SERVER"), serial = QStringLiteral("KISS_SERIAL");
+    const QString server = QString(conf::kKissServer), serial = QString(conf::kKissSerial);
     if (config.lastSource == server || config.lastSource == serial) return *config.lastSource;
     if (config.kissServer) return server;
     return config.kissSerial ? serial : QString();
@@ -158,10 +159,10 @@ void ConnectAtStart(Form1& form, const CommandLine& commandLine) {
         endpoint = ParseTcpEndpoint(commandLine.kissTcp.toStdString());
     } else if (!commandLine.kissSerial.isEmpty()) {
         endpoint = ParseSerialEndpoint(commandLine.kissSerial.toStdString());
-    } else if (state.startSource == QLatin1String("KISS_SERVER")) {
+    } else if (state.startSource == conf::kKissServer) {
         named = state.kissServer;
         endpoint = ParseTcpEndpoint(named.toStdString());
-    } else if (state.startSource == QLatin1String("KISS_SERIAL")) {
+    } else if (state.startSource == conf::kKissSerial) {
         named = state.kissSerial;
         endpoint = ParseSerialEndpoint(named.toStdString());
     } else {

@@ -1,4 +1,5 @@
 #include "cli/ArchiveCli.h"
+#include "settings/ConfKeys.h"
 #include "archive/Adding.h"
 #include "archive/ArchiveDecode.h"
 #include "archive/Contents.h"
@@ -96,7 +97,7 @@ std::string ArchiveAddedText(const AddResult& added) {
 std::string ConfiguredCallsign() {
     // The conf.ini the window reads, so that both name this station alike.
     const std::optional<QString> call = ConfValue(ReadConfigFile(DefaultConfPath()).value_or(QString()),
-                                                  QStringLiteral("STATION_CALLSIGN"));
+                                                  QString(conf::kStationCallsign));
     return call ? StationCallsign(call->toStdString()) : std::string();
 }
 

@@ -21,6 +21,7 @@
 #include "export/FilePlatform.h"
 #include "export/SafeWrite.h"
 #include "export/TlmExport.h"
+#include "input/Readers.h"
 
 namespace tarvik {
 

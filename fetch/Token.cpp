@@ -4,6 +4,7 @@
 #include <QFileInfo>
 #include <QStringDecoder>
 
+#include "settings/ConfKeys.h"
 #include "settings/ConfText.h"
 
 namespace tarvik::fetch {
@@ -53,7 +54,7 @@ TokenRead ReadTokenFile(const QString& path) {
 }
 
 std::optional<QByteArray> TokenFromConfText(const QString& confText) {
-    const std::optional<QString> value = ConfValue(confText, QStringLiteral("SATNOGS_TOKEN"));
+    const std::optional<QString> value = ConfValue(confText, QString(conf::kSatnogsToken));
     if (!value || value->isEmpty()) return std::nullopt;
     return value->toUtf8();
 }

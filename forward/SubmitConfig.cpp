@@ -1,5 +1,6 @@
 #include "forward/SubmitConfig.h"
 
+#include "settings/ConfKeys.h"
 #include "settings/ConfText.h"
 
 namespace tarvik::forward {
@@ -10,12 +11,12 @@ SubmitConfig ReadSubmitConfig(const QString& confText) {
     for (const ConfEntry& entry : ConfEntries(confText)) {
         const QString key = entry.key.toUpper();
         const std::string value = entry.value.toStdString();
-        if (key == QLatin1String("STATION_CALLSIGN")) config.station.callsign = value;
-        else if (key == QLatin1String("STATION_LATITUDE")) config.station.latitude = value;
-        else if (key == QLatin1String("STATION_LONGITUDE")) config.station.longitude = value;
-        else if (key == QLatin1String("NORAD_ID")) config.station.noradId = value;
-        else if (key == QLatin1String("SUBMIT_URL")) config.station.url = value;
-        else if (key == QLatin1String("SUBMIT")) config.enabled = ConfYes(entry.value);
+        if (key == conf::kStationCallsign) config.station.callsign = value;
+        else if (key == conf::kStationLatitude) config.station.latitude = value;
+        else if (key == conf::kStationLongitude) config.station.longitude = value;
+        else if (key == conf::kNoradId) config.station.noradId = value;
+        else if (key == conf::kSubmitUrl) config.station.url = value;
+        else if (key == conf::kSubmit) config.enabled = ConfYes(entry.value);
     }
     return config;
 }

@@ -1,4 +1,5 @@
 #include "settings/ConfText.h"
+#include "settings/ConfKeys.h"
 
 #include <QStringList>
 
@@ -61,7 +62,7 @@ bool ConfYes(const QString& value) { return value.compare(QLatin1String("YES"), 
 
 bool HoldsToken(const QString& text) {
     for (const ConfEntry& entry : ConfEntries(text))
-        if (entry.key.trimmed().compare(QLatin1String("SATNOGS_TOKEN"), Qt::CaseInsensitive) == 0 &&
+        if (entry.key.trimmed().compare(conf::kSatnogsToken, Qt::CaseInsensitive) == 0 &&
             !entry.value.trimmed().isEmpty())
             return true;
     return false;

@@ -2,6 +2,7 @@
 
 #include <QDir>
 
+#include "settings/ConfKeys.h"
 #include "archive/Archive.h"
 #include "fetch/Token.h"
 #include "forward/SubmitConfig.h"
@@ -11,7 +12,7 @@ namespace tarvik {
 
 ArchiveSettings ReadArchiveSettings(const QString& confText, const QString& workFolder) {
     ArchiveSettings settings;
-    const std::optional<QString> archive = ConfValue(confText, QStringLiteral("ARCHIVE"));
+    const std::optional<QString> archive = ConfValue(confText, QString(conf::kArchive));
     if (!archive || archive->isEmpty())
         settings.path = QDir(workFolder).filePath(QString::fromLatin1(kArchiveFileName));
     else if (archive->compare(QLatin1String("NO"), Qt::CaseInsensitive) != 0)

@@ -10,6 +10,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "settings/ConfKeys.h"
 #include "fetch/ArchiveStore.h"
 #include "fetch/Token.h"
 #include "ui/ArchiveDialog.h"
@@ -101,7 +102,7 @@ QByteArray FetchDialog::Token() {
     if (typed.isEmpty()) return settings_.token;
     if (remember_->isChecked() && typed != settings_.token) {
         const QString error = settings_.writeConfig
-                                  ? settings_.writeConfig({{QStringLiteral("SATNOGS_TOKEN"), QString::fromUtf8(typed)}})
+                                  ? settings_.writeConfig({{QString(conf::kSatnogsToken), QString::fromUtf8(typed)}})
                                   : QStringLiteral("no conf.ini to write");
         if (!error.isEmpty()) problem_ = QStringLiteral("The token was not remembered: ") + error;
         else {

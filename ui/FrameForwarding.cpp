@@ -10,6 +10,7 @@
 
 #include <unordered_set>
 
+#include "settings/ConfKeys.h"
 #include "decode/Decoder.h"
 #include "input/Readers.h"
 #include "ui/Dialogs.h"
@@ -184,12 +185,12 @@ void FrameForwarding::SubmitLoadedCaptures(const QStringList& kissFiles) {
 namespace {
 ConfigValues SettingsValues(const forward::SubmitConfig& config) {
     const forward::StationTexts& s = config.station;
-    return {{QStringLiteral("STATION_CALLSIGN"), QString::fromStdString(s.callsign)},
-            {QStringLiteral("STATION_LATITUDE"), QString::fromStdString(s.latitude)},
-            {QStringLiteral("STATION_LONGITUDE"), QString::fromStdString(s.longitude)},
-            {QStringLiteral("NORAD_ID"), QString::fromStdString(s.noradId)},
-            {QStringLiteral("SUBMIT_URL"), QString::fromStdString(s.url)},
-            {QStringLiteral("SUBMIT"), config.enabled ? QStringLiteral("YES") : QStringLiteral("NO")}};
+    return {{QString(conf::kStationCallsign), QString::fromStdString(s.callsign)},
+            {QString(conf::kStationLatitude), QString::fromStdString(s.latitude)},
+            {QString(conf::kStationLongitude), QString::fromStdString(s.longitude)},
+            {QString(conf::kNoradId), QString::fromStdString(s.noradId)},
+            {QString(conf::kSubmitUrl), QString::fromStdString(s.url)},
+            {QString(conf::kSubmit), config.enabled ? QStringLiteral("YES") : QStringLiteral("NO")}};
 }
 }  // namespace
 

@@ -1,4 +1,5 @@
 #include "ui/LiveController.h"
+#include "settings/ConfKeys.h"
 #include "ui/ProgressFeed.h"
 
 #include <QAction>
@@ -77,7 +78,7 @@ void LiveController::ConnectKissServer() {
                                   QStringLiteral(" is not HOST:PORT."), ParseTcpEndpoint};
     const auto endpoint = AskForSource(prompt, window_.state->kissServer);
     if (!endpoint) return;
-    RememberSource(QStringLiteral("KISS_SERVER"), window_.state->kissServer);
+    RememberSource(QString(conf::kKissServer), window_.state->kissServer);
     Connect(*endpoint);
 }
 
@@ -91,13 +92,13 @@ void LiveController::ConnectSerialTnc() {
                                   QStringLiteral(" is not DEVICE or DEVICE:SPEED."), ParseSerialEndpoint};
     const auto endpoint = AskForSource(prompt, window_.state->kissSerial);
     if (!endpoint) return;
-    RememberSource(QStringLiteral("KISS_SERIAL"), window_.state->kissSerial);
+    RememberSource(QString(conf::kKissSerial), window_.state->kissSerial);
     Connect(*endpoint);
 }
 
 void LiveController::RememberSource(const QString& key, const QString& text) {
     // LAST_SOURCE tells which of the two a start with CONNECT_AT_START=YES connects to.
-    if (window_.state->writeConfig) window_.state->writeConfig({{key, text}, {QStringLiteral("LAST_SOURCE"), key}});
+    if (window_.state->writeConfig) window_.state->writeConfig({{key, text}, {QString(conf::kLastSource), key}});
 }
 
 void LiveController::Connect(const KissEndpoint& endpoint) {
