@@ -8,13 +8,13 @@
 #include "settings/ConfKeys.h"
 #include "app/Config.h"
 #include "app/QtLocale.h"
-#include "ui/ArchiveMenu.h"
+#include "ui/archive/ArchiveMenu.h"
 #include "live/Endpoint.h"
-#include "ui/Dialogs.h"
-#include "ui/DownloadPanel.h"
+#include "ui/dialogs/Dialogs.h"
+#include "ui/panels/DownloadPanel.h"
 #include "ui/Form1.h"
-#include "ui/FrameForwarding.h"
-#include "ui/ImagesPanel.h"
+#include "ui/forwarding/FrameForwarding.h"
+#include "ui/panels/ImagesPanel.h"
 
 namespace tarvik {
 

@@ -23,8 +23,9 @@
 
 #include "input/LiveStream.h"
 #include "live/Endpoint.h"
-#include "ui/Dialogs.h"
+#include "ui/dialogs/Dialogs.h"
 #include "ui/Form1.h"
+#include "tests/ui/QueuedDialogs.h"
 
 using namespace tarvik;
 

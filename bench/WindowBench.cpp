@@ -19,13 +19,14 @@
 #include "decode/Fields.h"
 #include "input/FieldStrength.h"
 #include "input/Readers.h"
-#include "ui/ChannelChartPanel.h"
-#include "ui/ChartWidget.h"
-#include "ui/Dialogs.h"
-#include "ui/FieldStrengthPanel.h"
+#include "ui/panels/ChannelChartPanel.h"
+#include "ui/chart/ChartWidget.h"
+#include "ui/dialogs/Dialogs.h"
+#include "ui/panels/FieldStrengthPanel.h"
 #include "ui/Form1.h"
-#include "ui/RecordView.h"
-#include "ui/TelemetryPanel.h"
+#include "ui/panels/RecordView.h"
+#include "ui/panels/TelemetryPanel.h"
+#include "tests/ui/QueuedDialogs.h"
 
 using namespace tarvik;
 using namespace tarvik::bench;

@@ -8,7 +8,7 @@
 #include <QScrollBar>
 #include <QStyle>
 
-#include "ui/ChartWidget.h"
+#include "ui/chart/ChartWidget.h"
 #include "ui/Layout.h"
 
 namespace tarvik {

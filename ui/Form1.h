@@ -30,7 +30,7 @@
 #include <optional>
 
 #include "live/Endpoint.h"
-#include "ui/Dialogs.h"
+#include "ui/dialogs/Dialogs.h"
 #include "ui/FileHistory.h"
 #include "ui/StatusTexts.h"
 #include "ui/WindowState.h"

@@ -7,14 +7,14 @@
 
 #include "archive/Archive.h"
 #include "archive/ArchiveDecode.h"
-#include "ui/ArchiveMenu.h"
-#include "ui/Dialogs.h"
+#include "ui/archive/ArchiveMenu.h"
+#include "ui/dialogs/Dialogs.h"
 #include "ui/Form1.h"
 #include "ui/ProgramTitle.h"
 #include "ui/LoadSession.h"
 #include "ui/ProgressFeed.h"
 #include "ui/StatusTexts.h"
-#include "ui/RecordView.h"
+#include "ui/panels/RecordView.h"
 
 namespace tarvik {
 

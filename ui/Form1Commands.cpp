@@ -15,11 +15,11 @@
 #include "export/SafeWrite.h"
 #include "export/TlmExport.h"
 #include "input/FieldStrength.h"
-#include "ui/FieldStrengthPanel.h"
+#include "ui/panels/FieldStrengthPanel.h"
 #include "ui/Form1.h"
 #include "ui/ProgramTitle.h"
 #include "ui/ProgressFeed.h"
-#include "ui/TelemetryPanel.h"
+#include "ui/panels/TelemetryPanel.h"
 
 namespace tarvik {
 

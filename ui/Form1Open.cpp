@@ -11,18 +11,18 @@
 #include <utility>
 
 #include "input/Readers.h"
-#include "ui/ArchiveMenu.h"
-#include "ui/ChartWidget.h"
+#include "ui/archive/ArchiveMenu.h"
+#include "ui/chart/ChartWidget.h"
 #include "ui/ControlHints.h"
-#include "ui/Dialogs.h"
+#include "ui/dialogs/Dialogs.h"
 #include "ui/Form1.h"
-#include "ui/HexdumpPanel.h"
-#include "ui/LiveController.h"
+#include "ui/panels/HexdumpPanel.h"
+#include "ui/live/LiveController.h"
 #include "ui/LoadSession.h"
 #include "ui/ProgramTitle.h"
 #include "ui/ProgressFeed.h"
-#include "ui/RecordView.h"
-#include "ui/TelemetryPanel.h"
+#include "ui/panels/RecordView.h"
+#include "ui/panels/TelemetryPanel.h"
 
 namespace tarvik {
 

@@ -2,12 +2,12 @@
 
 #include <QApplication>
 
-#include "ui/Dialogs.h"
+#include "ui/dialogs/Dialogs.h"
 #include "ui/Form1.h"
 #include "ui/LoadProgress.h"
 #include "ui/ProgramTitle.h"
 #include "ui/ProgressFeed.h"
-#include "ui/RecordView.h"
+#include "ui/panels/RecordView.h"
 #include "ui/StatusTexts.h"
 
 namespace tarvik {

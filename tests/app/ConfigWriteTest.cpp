@@ -11,8 +11,9 @@
 #include "forward/SubmitConfig.h"
 #include "tests/ui/WindowFixtures.h"
 #include "ui/Form1.h"
-#include "ui/FrameForwarding.h"
-#include "ui/SubmitSettingsDialog.h"
+#include "ui/forwarding/FrameForwarding.h"
+#include "ui/forwarding/SubmitSettingsDialog.h"
+#include "tests/ui/QueuedDialogs.h"
 
 namespace tarvik {
 namespace {

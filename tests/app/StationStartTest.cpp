@@ -23,6 +23,7 @@
 #include "tests/TestFiles.h"
 #include "tests/live/KissServer.h"
 #include "ui/Form1.h"
+#include "tests/ui/QueuedDialogs.h"
 
 namespace tarvik {
 namespace {

@@ -36,14 +36,14 @@
 #include "tests/fetch/TelemetryListServer.h"
 #include "tests/live/KissServer.h"
 #include "app/Config.h"
-#include "ui/ArchiveDialog.h"
-#include "ui/ArchiveMenu.h"
-#include "ui/ArchiveSettings.h"
-#include "ui/ArchiveWriter.h"
-#include "ui/DownloadPanel.h"
-#include "ui/FetchDialog.h"
-#include "ui/FrameForwarding.h"
-#include "ui/MissingListView.h"
+#include "ui/archive/ArchiveDialog.h"
+#include "ui/archive/ArchiveMenu.h"
+#include "ui/archive/ArchiveSettings.h"
+#include "ui/archive/ArchiveWriter.h"
+#include "ui/panels/DownloadPanel.h"
+#include "ui/archive/FetchDialog.h"
+#include "ui/forwarding/FrameForwarding.h"
+#include "ui/panels/MissingListView.h"
 
 namespace tarvik::test {
 namespace {

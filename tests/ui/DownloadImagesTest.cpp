@@ -22,8 +22,8 @@
 
 #include "WindowFixtures.h"
 #include "downloads/Downloads.h"
-#include "ui/ImagesPanel.h"
-#include "ui/MissingPackets.h"
+#include "ui/panels/ImagesPanel.h"
+#include "ui/panels/MissingPackets.h"
 
 namespace tarvik::test {
 namespace {

@@ -16,8 +16,8 @@
 
 #include "WindowFixtures.h"
 #include "app/Startup.h"
-#include "ui/ChartWidget.h"
-#include "ui/FieldStrengthPanel.h"
+#include "ui/chart/ChartWidget.h"
+#include "ui/panels/FieldStrengthPanel.h"
 
 namespace tarvik::test {
 namespace {

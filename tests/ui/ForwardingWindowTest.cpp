@@ -16,8 +16,8 @@
 #include "tests/live/KissServer.h"
 #include "tests/ui/WindowFixtures.h"
 #include "ui/Form1.h"
-#include "ui/FrameForwarding.h"
-#include "ui/SubmitSettingsDialog.h"
+#include "ui/forwarding/FrameForwarding.h"
+#include "ui/forwarding/SubmitSettingsDialog.h"
 
 namespace tarvik {
 namespace {

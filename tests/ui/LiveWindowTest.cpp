@@ -19,8 +19,8 @@
 #include "live/LiveRun.h"
 #include "tests/LiveStreams.h"
 #include "tests/live/KissServer.h"
-#include "ui/DownloadPanel.h"
-#include "ui/HexdumpPanel.h"
+#include "ui/panels/DownloadPanel.h"
+#include "ui/panels/HexdumpPanel.h"
 
 namespace tarvik::test {
 namespace {

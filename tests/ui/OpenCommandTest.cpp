@@ -17,8 +17,9 @@
 #include <functional>
 
 #include "WindowFixtures.h"
-#include "ui/ChartWidget.h"
-#include "ui/PaneFeeds.h"
+#include "ui/chart/ChartWidget.h"
+#include "ui/panels/PaneFeeds.h"
+#include "tests/ui/QueuedDialogs.h"
 
 namespace tarvik::test {
 namespace {

@@ -14,8 +14,8 @@
 #include <cmath>
 
 #include "WindowFixtures.h"
-#include "ui/ChartWidget.h"
-#include "ui/RecordView.h"
+#include "ui/chart/ChartWidget.h"
+#include "ui/panels/RecordView.h"
 
 namespace tarvik::test {
 namespace {

@@ -11,8 +11,9 @@
 #include <string>
 #include <vector>
 
-#include "ui/Dialogs.h"
+#include "ui/dialogs/Dialogs.h"
 #include "ui/Form1.h"
+#include "tests/ui/QueuedDialogs.h"
 
 // Readable QString values in failure messages.
 inline void PrintTo(const QString& text, std::ostream* os) { *os << '"' << text.toStdString() << '"'; }

@@ -19,10 +19,10 @@
 #include <gtest/gtest.h>
 
 #include "WindowFixtures.h"
-#include "ui/ChartWidget.h"
+#include "ui/chart/ChartWidget.h"
 #include "ui/ControlHints.h"
-#include "ui/DownloadPanel.h"
-#include "ui/InfoDialog.h"
+#include "ui/panels/DownloadPanel.h"
+#include "ui/dialogs/InfoDialog.h"
 #include "tests/ui/WineFonts.h"
 
 namespace tarvik::test {
