@@ -199,7 +199,7 @@ void Form1::BuildMenus() {
     // A menu-bar entry that is itself the command.
     QAction* info = menuBar()->addAction(QStringLiteral("Info"));
     info->setObjectName(QStringLiteral("MnuInfo"));
-    archive_ = std::make_unique<ArchiveMenu>(*this, *dialogs_);
+    archive_ = std::make_unique<ArchiveMenu>(ArchiveWindow(), *dialogs_);
     archive_->AddMenu(menuBar(), info);
 
     connect(openKissAction_, &QAction::triggered, this, [this] { OpenCaptureCommand(CaptureKind::Kiss); });
@@ -233,6 +233,34 @@ void Form1::BuildMenus() {
     window.setOpenCommandsEnabled = [this](bool enabled) { SetOpenCommandsEnabled(enabled); };
     live_ = std::make_unique<LiveController>(std::move(window));
     live_->BuildMenu(file, exit);
+}
+
+ArchiveMenu::Window Form1::ArchiveWindow() {
+    ArchiveMenu::Window window;
+    window.widget = this;
+    window.statusLine = statusLine_;
+    window.mayLoad = [this] { return !state_.loading && !liveRun(); };
+    window.loadArchive = [this](Archive& archive, const ArchiveSpan& span) { LoadArchive(archive, span); };
+    return window;
+}
+
+LoadSession::Window Form1::LoadWindow(CaptureKind kind) {
+    LoadSession::Window window;
+    window.widget = this;
+    window.dialogs = dialogs_.get();
+    window.progress = loadProgress_;
+    window.decoder = &state_.decoder;
+    window.begin = [this, kind] {
+        state_.loading = true;
+        loadingKind_ = kind;
+        SetOpenCommandsEnabled(false);
+        ShowWaitCursor();
+    };
+    window.finish = [this] { FinishLoad(); };
+    window.syncPanes = [this] { SyncPanes(); };
+    window.refreshRecordView = [this] { recordView_->RefreshAfterLoad(); };
+    window.exitRequested = [this] { return exitRequested_; };
+    return window;
 }
 
 void Form1::ConnectKissServer() { live_->ConnectKissServer(); }

@@ -32,7 +32,9 @@
 #include "live/Endpoint.h"
 #include "ui/dialogs/Dialogs.h"
 #include "ui/FileHistory.h"
+#include "ui/LoadSession.h"
 #include "ui/StatusTexts.h"
+#include "ui/archive/ArchiveMenu.h"
 #include "ui/WindowState.h"
 
 class QAction;
@@ -71,7 +73,6 @@ enum class CaptureKind { Kiss, Satnogs };
 
 class Form1 : public QMainWindow {
     Q_OBJECT
-    friend class LoadSession;
 
 public:
     // dialogs: where file dialogs and message boxes go; Qt's own when null.
@@ -198,6 +199,10 @@ private:
     void ShowEmptyPaneHints(bool loading);
     void FinishLoad();
     void SetOpenCommandsEnabled(bool enabled);
+    // What a load of kind needs of the window (LoadSession).
+    LoadSession::Window LoadWindow(CaptureKind kind);
+    // What the Archive menu needs of the window.
+    ArchiveMenu::Window ArchiveWindow();
     void ReportExport(const WriteResult& written);
     void BuildRecentMenu(QMenu* file);
     void RefreshRecentMenu();

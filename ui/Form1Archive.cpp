@@ -40,7 +40,7 @@ void Form1::LoadArchive(Archive& archive, const ArchiveSpan& span) {
     // The exports and the snapshot are named after the span.
     state_.currentInputPath = ArchiveInputPath(state_.workFolder, span);
     const QString archiveName = QFileInfo(FromNativeText(archive.path)).fileName();
-    LoadSession load(*this, CaptureKind::Kiss);
+    LoadSession load(LoadWindow(CaptureKind::Kiss));
     QString spanText;
     LoadHooks hooks = load.Hooks([&](std::int64_t, std::int64_t) {
         statusLine_->setText(spanText + QStringLiteral(": %1%").arg(load.percent()));

@@ -142,7 +142,7 @@ void Form1::ReadQueue(CaptureKind kind) {
     const QStringList queue = state_.fileQueue;
     const int files = static_cast<int>(queue.size());
     int fileNumber = 0;
-    LoadSession load(*this, kind);
+    LoadSession load(LoadWindow(kind));
     const LoadHooks hooks = load.Hooks([&](std::int64_t done, std::int64_t size) {
         statusLine_->setText(LoadProgressText(queue[fileNumber - 1], fileNumber, files, done, size));
     });

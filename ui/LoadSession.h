@@ -9,10 +9,13 @@
 
 #include "input/Readers.h"
 
+class QWidget;
+
 namespace tarvik {
 
-class Form1;
-enum class CaptureKind;
+class Dialogs;
+class LoadProgress;
+struct DecoderState;
 
 enum class LoadEnd {
     Whole,      // read to the end (some files may have failed: see failed())
@@ -22,7 +25,20 @@ enum class LoadEnd {
 
 class LoadSession {
 public:
-    LoadSession(Form1& window, CaptureKind kind);
+    // What a load needs of the window.
+    struct Window {
+        QWidget* widget = nullptr;  // the parent of its message boxes
+        Dialogs* dialogs = nullptr;
+        LoadProgress* progress = nullptr;
+        DecoderState* decoder = nullptr;
+        std::function<void()> begin;   // the open commands held back, the wait cursor
+        std::function<void()> finish;  // the window given back; a pending Exit carried out
+        std::function<void()> syncPanes;
+        std::function<void()> refreshRecordView;
+        std::function<bool()> exitRequested;
+    };
+
+    explicit LoadSession(Window window);
     // Gives the window back: commands, cursor, charts' texts; a pending Exit is carried out.
     ~LoadSession();
     LoadSession(const LoadSession&) = delete;
@@ -44,7 +60,7 @@ private:
     // What the panes show at the end of a file, read whole or cut short.
     void RefreshPanes();
 
-    Form1& window_;
+    Window window_;
     int percent_ = 0;
     int failed_ = 0;
     QStringList warnings_;

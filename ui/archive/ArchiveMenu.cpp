@@ -16,16 +16,15 @@
 #include "ui/archive/ArchiveWriter.h"
 #include "ui/dialogs/Dialogs.h"
 #include "ui/archive/FetchDialog.h"
-#include "ui/Form1.h"
 #include "ui/ProgramTitle.h"
 #include "ui/ProgressFeed.h"
 
 namespace tarvik {
 
-ArchiveMenu::ArchiveMenu(Form1& window, Dialogs& dialogs)
+ArchiveMenu::ArchiveMenu(Window window, Dialogs& dialogs)
     : openUrl([](const QUrl& url) { QDesktopServices::openUrl(url); }),
       clock([] { return QDateTime::currentDateTimeUtc(); }),
-      window_(window),
+      window_(std::move(window)),
       dialogs_(dialogs) {}
 
 FetchDialog* ArchiveMenu::fetchDialog() const { return fetch_.data(); }
@@ -76,14 +75,14 @@ void ArchiveMenu::ShowProblem(const QString& text) {
     // A full disk fails every commit of a live run alike: said once.
     if (text == lastProblem_) return;
     lastProblem_ = text;
-    window_.statusLine()->setText(QStringLiteral("Not added to the archive: ") + text);
+    window_.statusLine->setText(QStringLiteral("Not added to the archive: ") + text);
 }
 
 void ArchiveMenu::ShowAdded() {
     // A live run's commits are counted in its own line; the window closing says its own too.
     if (!anyAdded_ || writer_->Living() || closing_) return;
     anyAdded_ = false;
-    QString status = window_.statusLine()->text();
+    QString status = window_.statusLine->text();
     if (!addedNote_.isEmpty() && status.endsWith(addedNote_)) status.chop(addedNote_.size());
     addedNote_ = QStringLiteral(" - %1: %2 %3 added")
                      .arg(QFileInfo(settings_.path).fileName())
@@ -91,7 +90,7 @@ void ArchiveMenu::ShowAdded() {
                      .arg(receptionsAdded_ == 1 ? QStringLiteral("reception") : QStringLiteral("receptions"));
     if (receptionsAlreadyThere_ > 0) addedNote_ += QStringLiteral(", %1 already there").arg(receptionsAlreadyThere_);
     receptionsAdded_ = receptionsAlreadyThere_ = 0;
-    window_.statusLine()->setText(status + addedNote_);
+    window_.statusLine->setText(status + addedNote_);
 }
 
 void ArchiveMenu::AddLoadedFiles(bool satnogs, const QStringList& files) {
@@ -115,7 +114,7 @@ bool ArchiveMenu::FinishBeforeClosing(std::function<void()> then) {
     if (!writer_) return false;
     writer_->EndLive();
     if (writer_->Pending() == 0) return false;
-    if (!window_.isVisible()) window_.show();
+    if (!window_.widget->isVisible()) window_.widget->show();
     ShowFinishing();
     if (closing_) return true;
     closing_ = true;
@@ -126,7 +125,7 @@ bool ArchiveMenu::FinishBeforeClosing(std::function<void()> then) {
     connect(writer_.get(), &ArchiveWriter::idle, this, [this, then = std::move(then)] {
         closing_ = false;
         // Not inside the writer's own signal: then() may destroy the window and the writer.
-        QTimer::singleShot(0, &window_, then);
+        QTimer::singleShot(0, window_.widget, then);
     }, Qt::SingleShotConnection);
     return true;
 }
@@ -135,7 +134,7 @@ void ArchiveMenu::ShowFinishing() {
     const qint64 frames = writer_->ReceptionsWaiting();
     const QString left = frames > 0 ? QStringLiteral("%1 frames of the live run to add").arg(frames)
                                     : QStringLiteral("%1 insertions under way").arg(writer_->Pending());
-    window_.statusLine()->setText(QStringLiteral("Finishing the archive: %1; the window closes when they are done").arg(left));
+    window_.statusLine->setText(QStringLiteral("Finishing the archive: %1; the window closes when they are done").arg(left));
 }
 
 void ArchiveMenu::SetOpenEnabled(bool enabled) {
@@ -145,18 +144,18 @@ void ArchiveMenu::SetOpenEnabled(bool enabled) {
 bool ArchiveMenu::OpenForReading(Archive& archive) {
     const QString title = ProgramTitle();
     if (settings_.path.isEmpty()) {
-        dialogs_.message(&window_, title, QStringLiteral("The archive is switched off (ARCHIVE=NO in conf.ini)."));
+        dialogs_.message(window_.widget, title, QStringLiteral("The archive is switched off (ARCHIVE=NO in conf.ini)."));
         return false;
     }
     if (!QFileInfo::exists(settings_.path)) {
-        dialogs_.message(&window_, title,
+        dialogs_.message(window_.widget, title,
                          QStringLiteral("The archive %1 holds nothing yet: it fills as captures are opened and live "
                                         "sources connected.")
                              .arg(settings_.path));
         return false;
     }
     const ArchiveStatus opened = OpenArchive(archive, CorePathText(settings_.path), ArchiveAccess::ReadOnly);
-    if (!opened.ok) dialogs_.message(&window_, title, FromNativeText(opened.error));
+    if (!opened.ok) dialogs_.message(window_.widget, title, FromNativeText(opened.error));
     return opened.ok;
 }
 
@@ -166,7 +165,7 @@ void ArchiveMenu::ContentsCommand() {
     const ArchiveDescription description = DescribeArchive(archive, QFileInfo(settings_.path).fileName().toStdString());
     QStringList lines;
     for (const std::string& line : description.lines) lines << FromNativeText(line);
-    dialogs_.message(&window_, ProgramTitle(),
+    dialogs_.message(window_.widget, ProgramTitle(),
                      description.status.ok ? lines.join(QLatin1Char('\n')) : FromNativeText(description.status.error));
 }
 
@@ -181,26 +180,26 @@ void ArchiveMenu::ShowInBrowserCommand() {
         std::string error;
         site_ = web::StartSiteService(source, {"127.0.0.1", 0}, {}, error);
         if (!site_) {
-            dialogs_.message(&window_, ProgramTitle(), QStringLiteral("The season cannot be shown: %1").arg(FromNativeText(error)));
+            dialogs_.message(window_.widget, ProgramTitle(), QStringLiteral("The season cannot be shown: %1").arg(FromNativeText(error)));
             return;
         }
     }
     const QUrl url(QStringLiteral("http://127.0.0.1:%1/").arg(web::ServerPort(*site_->server)));
-    window_.statusLine()->setText(QStringLiteral("The season is shown at %1").arg(url.toString()));
+    window_.statusLine->setText(QStringLiteral("The season is shown at %1").arg(url.toString()));
     openUrl(url);
 }
 
 void ArchiveMenu::OpenArchiveCommand() {
-    if (window_.state().loading || window_.liveRun()) return;
+    if (!window_.mayLoad()) return;
     Archive archive;
     if (!OpenForReading(archive)) return;
-    ArchiveDialog dialog(archive, clock(), &window_);
+    ArchiveDialog dialog(archive, clock(), window_.widget);
     if (writer_ && writer_->Pending() > 0)
         dialog.SetNote(QStringLiteral("Frames are still being added (%1 insertions under way): the summary and the load "
                                       "show what is in so far.")
                            .arg(writer_->Pending()));
     if (!dialogs_.run(dialog)) return;
-    window_.LoadArchive(archive, dialog.Span());
+    window_.loadArchive(archive, dialog.Span());
 }
 
 std::vector<SubmittableFrame> ArchiveMenu::OwnFrames(QStringList& errors) const {
@@ -235,7 +234,7 @@ std::vector<SubmittableFrame> ArchiveMenu::OwnFrames(QStringList& errors) const 
 void ArchiveMenu::FetchCommand() {
     if (settings_.path.isEmpty()) return;
     if (!fetch_) {
-        fetch_ = new FetchDialog(settings_, clock(), &window_);
+        fetch_ = new FetchDialog(settings_, clock(), window_.widget);
         fetch_->setAttribute(Qt::WA_DeleteOnClose);
         if (fetchPolicy_) fetch_->SetPolicy(fetchPolicy_->first, fetchPolicy_->second);
         connect(fetch_, &FetchDialog::fetchEnded, this, &ArchiveMenu::FetchEnded);
@@ -254,14 +253,14 @@ void ArchiveMenu::SetFetchPolicy(const network::RetryPolicy& policy, int request
 void ArchiveMenu::FetchEnded(fetch::FetchEnd, qint64 newFrames) {
     if (newFrames == 0) return;
     // The archive on show is loaded again with the new frames; anything else stays as it is.
-    if (loadedSpan_ && !window_.state().loading && !window_.liveRun()) {
+    if (loadedSpan_ && window_.mayLoad()) {
         Archive archive;
         if (OpenArchive(archive, CorePathText(settings_.path), ArchiveAccess::ReadOnly).ok) {
-            window_.LoadArchive(archive, *loadedSpan_);
+            window_.loadArchive(archive, *loadedSpan_);
             return;
         }
     }
-    window_.statusLine()->setText(
+    window_.statusLine->setText(
         QStringLiteral("%1 new frames fetched into the archive; Archive, Open archive... shows them").arg(newFrames));
 }
 

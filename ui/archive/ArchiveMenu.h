@@ -20,20 +20,30 @@
 #include "web/SiteKeeper.h"
 
 class QAction;
+class QLineEdit;
 class QMenuBar;
+class QWidget;
 
 namespace tarvik {
 
 class ArchiveWriter;
 class Dialogs;
 class FetchDialog;
-class Form1;
 class LiveRun;
 
 class ArchiveMenu : public QObject {
     Q_OBJECT
 public:
-    ArchiveMenu(Form1& window, Dialogs& dialogs);
+    // What the Archive menu needs of the window.
+    struct Window {
+        QWidget* widget = nullptr;  // the parent of its dialogs, shown while the archive finishes
+        QLineEdit* statusLine = nullptr;
+        // Another load may start: none is under way and no live run holds the window.
+        std::function<bool()> mayLoad;
+        std::function<void(Archive& archive, const ArchiveSpan& span)> loadArchive;
+    };
+
+    ArchiveMenu(Window window, Dialogs& dialogs);
     ~ArchiveMenu() override;
 
     // The menu, placed before the menu-bar entry `before`.
@@ -91,7 +101,7 @@ private:
     // Once the files a load read are in: "archive.sqlite: 133 receptions added" after the status.
     void ShowAdded();
 
-    Form1& window_;
+    Window window_;
     Dialogs& dialogs_;
     ArchiveSettings settings_;
     std::unique_ptr<ArchiveWriter> writer_;
