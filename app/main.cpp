@@ -56,13 +56,7 @@ int main(int argc, char** argv) {
     // Lets the desktop match the window to its menu entry and icon.
     QGuiApplication::setDesktopFileName(QStringLiteral(TARVIK_APP_ID));
 
-#ifdef _WIN32
-    const QStringList arguments = QApplication::arguments().mid(1);
-#else
-    // From argv itself: a file name that is not UTF-8 must reach the reader byte for byte.
-    QStringList arguments;
-    for (int i = 1; i < argc; ++i) arguments.push_back(tarvik::FromFsPath(std::filesystem::path(argv[i])));
-#endif
+    const QStringList arguments = tarvik::ArgumentsAsPaths(argc, argv);
     const tarvik::CommandLine commandLine = tarvik::ParseCommandLine(arguments);
 
     std::unique_ptr<tarvik::Form1> form = tarvik::StartUp(tarvik::DefaultFolders());

@@ -76,17 +76,6 @@ void OpenCapture(LiveRun& run, const std::string& path, const QString& folderErr
         err << "tarvik-decode: " << run.captureError() << "; decoding goes on" << std::endl;
 }
 
-// The current folder as Qt spells it, or "." when that spelling would name another folder (a name
-// that is not valid in the locale's encoding): the capture must land where the user is.
-QString CurrentFolder() {
-    const QString folder = QDir::currentPath();
-#ifndef _WIN32
-    std::error_code ec;
-    const std::filesystem::path cwd = std::filesystem::current_path(ec);
-    if (ec || QFile::encodeName(folder).toStdString() != cwd.native()) return QStringLiteral(".");
-#endif
-    return folder;
-}
 
 // Runs the event loop until the source closes for good or SIGINT / SIGTERM asks to stop.
 void RunUntilClosedOrStopped(LiveRun& run, bool reconnect) {
@@ -107,7 +96,7 @@ void RunUntilClosedOrStopped(LiveRun& run, bool reconnect) {
 
 std::string EarlierCapture(const CliOptions& options) {
     if (options.capture.empty()) {
-        const QString latest = LatestCapture(CurrentFolder());
+        const QString latest = LatestCapture(CurrentFolderText());
         return latest.isEmpty() ? std::string() : CorePathText(latest);
     }
     std::error_code ec;
@@ -120,7 +109,7 @@ LiveCliResult DecodeLiveSource(const CliOptions& options, DecoderState& state, c
                                std::ostream& out, std::ostream& err, const LiveFrameTap& tap) {
     LiveCliResult result;
     NewCapture capture;
-    if (options.capture.empty()) capture = MakeNewCapturePath(CurrentFolder());
+    if (options.capture.empty()) capture = MakeNewCapturePath(CurrentFolderText());
     result.capturePath = options.capture.empty() ? CorePathText(capture.path) : options.capture;
     ResetForOpen(state, true);
     LiveRun run(state, EndpointOf(options));

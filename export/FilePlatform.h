@@ -1,6 +1,6 @@
 #pragma once
 // The few file operations that differ between Linux and Windows, kept in one place so the rest of
-// the writer stays portable.
+// the writer stays portable: FilePlatformPosix.cpp and FilePlatformWindows.cpp.
 #include <cstdio>
 #include <filesystem>
 #include <optional>
@@ -29,5 +29,10 @@ std::FILE* OpenUnnamedFile(const std::filesystem::path& folder);
 
 // Gives the unnamed file the name path (which must not exist). Returns 0 or the system error.
 int NameUnnamedFile(std::FILE* file, const std::filesystem::path& path);
+
+// A C file written from the start ("wb"), created only when missing (exclusive), or appended to.
+std::FILE* OpenFileForWriting(const std::filesystem::path& path, bool exclusive, bool append = false);
+// Puts what the file holds on the disk; false (errno set) when the system could not.
+bool SyncFile(std::FILE* file);
 
 }  // namespace tarvik::platform

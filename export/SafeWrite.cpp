@@ -9,12 +9,6 @@
 
 #include "export/FilePlatform.h"
 
-#ifdef _WIN32
-#include <io.h>
-#else
-#include <unistd.h>
-#endif
-
 namespace fs = std::filesystem;
 
 namespace tarvik {
@@ -23,14 +17,6 @@ namespace {
 
 std::string ReasonText(int error) {
     return std::generic_category().message(error != 0 ? error : EIO);
-}
-
-std::FILE* OpenFile(const fs::path& path, bool exclusive, bool append = false) {
-#ifdef _WIN32
-    return _wfopen(path.c_str(), append ? L"ab" : exclusive ? L"wbx" : L"wb");
-#else
-    return std::fopen(path.c_str(), append ? "ab" : exclusive ? "wbx" : "wb");
-#endif
 }
 
 // A stream buffer over a C file that remembers the first system error, so the caller can tell the
@@ -46,12 +32,7 @@ public:
         errno = 0;
         if (std::fflush(file_) != 0) return Fail();
         if (toDisk) {
-#ifdef _WIN32
-            if (_commit(_fileno(file_)) != 0) return Fail();
-#else
-            // A pipe or terminal cannot be synced; only regular files reach this.
-            if (fsync(fileno(file_)) != 0 && errno != EINVAL) return Fail();
-#endif
+            if (!platform::SyncFile(file_)) return Fail();
         }
         return true;
     }
@@ -207,7 +188,7 @@ Temporary CreateTemporary(const fs::path& real, bool isExport) {
     for (int attempt = 0; attempt < 100 && t.file == nullptr; ++attempt) {
         t.path = TemporaryName(real);
         errno = 0;
-        t.file = OpenFile(t.path, true);
+        t.file = platform::OpenFileForWriting(t.path, true);
         if (t.file == nullptr && errno != EEXIST) break;
     }
     if (t.file == nullptr) t.error = errno != 0 ? errno : EEXIST;
@@ -270,7 +251,7 @@ WriteResult WriteFileSafely(const fs::path& target, const std::function<void(std
     if (fs::is_directory(status)) return Failed(target, EISDIR);
     if (exists && !fs::is_regular_file(status)) {
         errno = 0;
-        return WriteInPlace(target, OpenFile(target, false), write);
+        return WriteInPlace(target, platform::OpenFileForWriting(target, false), write);
     }
 
     // Through a link, replace the file it names and keep the link.
@@ -289,7 +270,7 @@ WriteResult AppendToFile(const fs::path& target, const std::string& bytes) {
     const std::uintmax_t oldSize = fs::exists(target, ec) ? fs::file_size(target, ec) : 0;
     if (ec) return Failed(target, ec.value());
     errno = 0;
-    std::FILE* file = OpenFile(target, false, true);
+    std::FILE* file = platform::OpenFileForWriting(target, false, true);
     if (file == nullptr) return Failed(target, errno);
     const int error = WriteAndClose(file, false, [&](std::ostream& out) { out.write(bytes.data(), static_cast<std::streamsize>(bytes.size())); });
     if (error == 0) return Succeeded(target);

@@ -2,6 +2,11 @@
 
 #include "export/FilePlatform.h"
 
+#include <QDir>
+#include <QFile>
+
+#include <system_error>
+
 namespace tarvik {
 
 namespace {
@@ -70,6 +75,20 @@ std::string CorePathText(const QString& path) { return platform::TextFromPath(To
 // The core's texts are the names' bytes, in the locale's encoding.
 QString FromNativeText(const std::string& text) {
     return QString::fromLocal8Bit(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+QStringList ArgumentsAsPaths(int argc, char** argv) {
+    QStringList arguments;
+    for (int i = 1; i < argc; ++i) arguments.push_back(FromFsPath(std::filesystem::path(argv[i])));
+    return arguments;
+}
+
+QString CurrentFolderText() {
+    const QString folder = QDir::currentPath();
+    std::error_code ec;
+    const std::filesystem::path cwd = std::filesystem::current_path(ec);
+    if (ec || QFile::encodeName(folder).toStdString() != cwd.native()) return QStringLiteral(".");
+    return folder;
 }
 
 }  // namespace tarvik

@@ -2,6 +2,9 @@
 
 #include "export/FilePlatform.h"
 
+#include <QCoreApplication>
+#include <QDir>
+
 namespace tarvik {
 
 std::filesystem::path ToFsPath(const QString& path) { return std::filesystem::path(path.toStdWString()); }
@@ -14,5 +17,9 @@ std::string CorePathText(const QString& path) { return platform::TextFromPath(To
 QString FromNativeText(const std::string& text) {
     return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
 }
+
+QStringList ArgumentsAsPaths(int, char**) { return QCoreApplication::arguments().mid(1); }
+
+QString CurrentFolderText() { return QDir::currentPath(); }
 
 }  // namespace tarvik

@@ -3,44 +3,13 @@
 #include <cerrno>
 #include <string>
 
-#ifdef _WIN32
-#include <io.h>
-#else
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
-#endif
 
 namespace fs = std::filesystem;
 
 namespace tarvik::platform {
-
-#ifdef _WIN32
-
-fs::path PathFromText(const std::string& text) {
-    return fs::path(std::u8string(reinterpret_cast<const char8_t*>(text.data()), text.size()));
-}
-
-std::string TextFromPath(const fs::path& path) {
-    const std::u8string text = path.u8string();
-    return std::string(text.begin(), text.end());
-}
-
-std::optional<int> StandardStreamNamedBy(const fs::path&) { return std::nullopt; }
-
-std::FILE* OpenStreamForWriting(int fd) {
-    const int copy = _dup(fd);
-    return copy < 0 ? nullptr : _fdopen(copy, "wb");
-}
-
-std::FILE* OpenUnnamedFile(const fs::path&) {
-    errno = ENOTSUP;
-    return nullptr;
-}
-
-int NameUnnamedFile(std::FILE*, const fs::path&) { return ENOTSUP; }
-
-#else
 
 fs::path PathFromText(const std::string& text) { return fs::path(text); }
 
@@ -112,6 +81,11 @@ int NameUnnamedFile(std::FILE* file, const fs::path& path) {
     return error != 0 ? error : EIO;
 }
 
-#endif
+std::FILE* OpenFileForWriting(const fs::path& path, bool exclusive, bool append) {
+    return std::fopen(path.c_str(), append ? "ab" : exclusive ? "wbx" : "wb");
+}
+
+// A pipe or terminal cannot be synced (EINVAL); only regular files ask for it.
+bool SyncFile(std::FILE* file) { return fsync(fileno(file)) == 0 || errno == EINVAL; }
 
 }  // namespace tarvik::platform
