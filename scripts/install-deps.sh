@@ -5,7 +5,7 @@ set -euo pipefail
 packages=(g++ make cmake qt6-base-dev libgtest-dev libbenchmark-dev xvfb xauth clang libclang-rt-14-dev
           fonts-dejavu-core time qt6-serialport-dev desktop-file-utils appstream ccache
           dpkg-dev file shared-mime-info groff-base libsqlite3-dev qt6-base-dev-tools
-          libcpp-httplib-dev nlohmann-json3-dev zlib1g-dev pkg-config chromium chromium-driver python3-selenium wrk)
+          libcpp-httplib-dev nlohmann-json3-dev zlib1g-dev pkg-config chromium chromium-driver python3-selenium wrk procps)
 [ $# -gt 0 ] && packages=("$@")
 missing=()
 for p in "${packages[@]}"; do
