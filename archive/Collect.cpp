@@ -192,7 +192,7 @@ AddResult AddKissFile(Archive& archive, const std::string& path, const std::stri
     b.mode = options.mode;
     std::ifstream in(platform::PathFromText(path), std::ios::binary);
     if (!in || std::filesystem::is_directory(platform::PathFromText(path))) {
-        b.total.status = {false, "Cannot read " + path};
+        b.total.status = {false, "cannot read " + path};
         return b.total;
     }
     b.collector.sourceName = FileSourceName(path);
@@ -209,7 +209,7 @@ AddResult AddKissFile(Archive& archive, const std::string& path, const std::stri
     }
     if (sink.halted) return b.total;
     if (in.bad()) {
-        b.total.status = {false, "Cannot read " + path + ": a read error stopped the file before its end"};
+        b.total.status = {false, "cannot read " + path + ": a read error stopped the file before its end"};
         return b.total;
     }
     // A frame cut off by the end of the file counts, as the capture reader decodes it.
@@ -224,7 +224,7 @@ AddResult AddLogFile(Archive& archive, const std::string& path, const std::strin
     AddResult total;
     std::ifstream in(platform::PathFromText(path), std::ios::binary);
     if (!in || std::filesystem::is_directory(platform::PathFromText(path))) {
-        total.status = {false, "Cannot read " + path};
+        total.status = {false, "cannot read " + path};
         return total;
     }
     ReceptionCollector collector;
@@ -264,7 +264,7 @@ AddResult AddLogFile(Archive& archive, const std::string& path, const std::strin
     if (total.stopped) return total;
     total.linesSkipped += scan.tooLong;
     if (ok && !scan.ok) {
-        total.status = {false, "Cannot read " + path + ": a read error stopped the file before its end"};
+        total.status = {false, "cannot read " + path + ": a read error stopped the file before its end"};
         ok = false;
     }
     if (ok) AddPending(archive, collector, batchSize, true, total);

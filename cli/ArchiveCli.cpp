@@ -25,8 +25,12 @@ std::int64_t NowMs() {
     return duration_cast<milliseconds>(system_clock::now().time_since_epoch()).count();
 }
 
-// "2026-12-01" at midnight, else "2026-12-01 10:30".
-std::string TimeWords(std::int64_t ms) { return UtcTimeText(ms).substr(0, ms % 86400000 == 0 ? 10 : 16); }
+// "2026-12-01" at midnight, else as far as the time says: "2026-12-01 10:30", "2026-12-01 10:30:15",
+// "2026-12-01 10:30:15.250".
+std::string TimeWords(std::int64_t ms) {
+    const std::size_t length = ms % 86400000 == 0 ? 10 : ms % 60000 == 0 ? 16 : ms % 1000 == 0 ? 19 : 23;
+    return UtcTimeText(ms).substr(0, length);
+}
 
 std::string SpanWords(const ArchiveSpan& span) {
     std::string words = "no transmission";
@@ -41,8 +45,11 @@ std::string NothingMatched(Archive& archive, const ArchiveSpan& span) {
     const ArchiveSummary all = SummarizeArchive(archive, {});
     if (all.transmissions == 0) return archive.path + " holds no transmission yet";
     std::string text = SpanWords(span) + "; the archive holds ";
-    if (all.firstMs && all.lastMs)
-        text += UtcTimeText(*all.firstMs).substr(0, 16) + " to " + UtcTimeText(*all.lastMs).substr(11, 5) + " UTC, ";
+    if (all.firstMs && all.lastMs) {
+        const std::string first = UtcTimeText(*all.firstMs), last = UtcTimeText(*all.lastMs);
+        // The second's fraction is left out: a span is given to the second.
+        text += first.substr(0, 19) + " to " + last.substr(first.substr(0, 10) == last.substr(0, 10) ? 11 : 0, first.substr(0, 10) == last.substr(0, 10) ? 8 : 19) + " UTC, ";
+    }
     text += all.stationCalls.size() == 1 ? "station " : "stations ";
     for (std::size_t i = 0; i < all.stationCalls.size(); ++i) text += (i ? ", " : "") + all.stationCalls[i];
     return text;

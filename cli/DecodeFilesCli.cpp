@@ -9,6 +9,7 @@
 #include "cli/DecodeRun.h"
 #include "cli/Submit.h"
 #include "export/FilePlatform.h"
+#include "input/FileKind.h"
 #include "input/Readers.h"
 
 namespace tarvik {
@@ -35,6 +36,17 @@ std::vector<std::string> SortedQueue(const std::vector<std::string>& files) {
     return queue;
 }
 
+// Why a file that was read gave no frame, and what the user likely meant.
+std::string NothingFound(const std::string& path, bool satnogs) {
+    const InputFileKind kind = DetectInputFileKind(platform::PathFromText(path));
+    if (!satnogs && kind == InputFileKind::SatnogsLog)
+        return ": no KISS frame found; it looks like a Satnogs log: read it with --satnogs";
+    if (!satnogs && kind == InputFileKind::FieldStrength)
+        return ": no KISS frame found; it looks like a field-strength recording: give it with --continuum";
+    if (satnogs && kind == InputFileKind::KissCapture) return ": no line holds a frame of the satellite; it looks like a KISS capture: read it without --satnogs";
+    return satnogs ? ": no line holds a frame of the satellite" : ": no KISS frame found";
+}
+
 void DecodeCaptures(CliRun& run) {
     const bool satnogs = run.opt.satnogs;
     LoadHooks hooks;
@@ -46,11 +58,15 @@ void DecodeCaptures(CliRun& run) {
     for (const auto& path : run.queue) {
         if (run.submitter) run.submitter->StartFile(run.state.pass.rxTime);
         const std::int64_t before = run.state.framesDecoded;
-        const bool read = satnogs ? DecodeLogFile(run.state, path, hooks) : DecodeKissFile(run.state, path, hooks);
+        // "-" is standard input, read as a file where the system names it so.
+        const std::string file = path == "-" ? platform::StandardInputName().value_or(path) : path;
+        if (path == "-" && file == path) {
+            Fail(run, "- (standard input) cannot be read as a capture here: give the file");
+            continue;
+        }
+        const bool read = satnogs ? DecodeLogFile(run.state, file, hooks) : DecodeKissFile(run.state, file, hooks);
         // A file that can be read but holds nothing for us is worth a word: usually the wrong file.
-        if (read && run.state.framesDecoded == before)
-            run.err << "tarvik-decode: warning: " << path
-                    << (satnogs ? ": no line holds a frame of the satellite\n" : ": no KISS frame found\n");
+        if (read && run.state.framesDecoded == before) run.err << "tarvik-decode: warning: " << path << NothingFound(path, satnogs) << "\n";
     }
 }
 

@@ -206,6 +206,8 @@ int FinishDecodeRun(CliRun& run) {
     const CliOptions& options = run.opt;
     // Every field-strength file is merged before anything is written.
     for (const auto& path : options.continuum) MergeFieldStrengthFile(run, path);
+    // Nothing decoded and an input failed: the message is the whole answer, not a summary of zeros.
+    const bool nothingToSum = run.status != 0 && run.state.framesDecoded == 0;
     if (run.status == 0) {
         WriteExports(run);
         if (!options.downloads.empty()) AssembleDownloads(run);
@@ -220,7 +222,7 @@ int FinishDecodeRun(CliRun& run) {
     if (run.captureFailed || run.archiveFailed) run.status = 1;
     // A run that only sends the queue decoded nothing to sum up.
     const bool queueOnly = run.submitter && !options.Live() && run.queue.empty() && options.continuum.empty();
-    if (!queueOnly) PrintSummary(run, summary);
+    if (!queueOnly && !nothingToSum) PrintSummary(run, summary);
     if (run.submitter && !run.submitter->Finish(summary, run.err)) run.status = 1;
     return run.status;
 }

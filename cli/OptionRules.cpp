@@ -95,6 +95,10 @@ std::string OutputConflict(const CliOptions& o, const GivenOptions& given) {
     const bool otherInput = o.Live() || !o.fromArchive.empty() || !o.forget.empty() || given.info || given.Has("--submit");
     if (o.files.empty() && o.continuum.empty() && !otherInput) return "no input file";
     if (!o.images.empty() && o.downloads.empty()) return "--images needs --downloads";
+    if (given.Has("--record") && o.tlm.empty()) return "--record needs --tlm PATH: it names the record the TLM file holds";
+    const bool standardInput = std::find(o.files.begin(), o.files.end(), "-") != o.files.end();
+    if (standardInput && !o.archive.empty()) return "- (standard input) cannot be added to the archive: give the file";
+    if (standardInput && std::count(o.files.begin(), o.files.end(), "-") > 1) return "- (standard input) can be read once";
     return {};
 }
 

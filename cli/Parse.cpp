@@ -1,5 +1,7 @@
 #include "cli/Parse.h"
 
+#include <QLocale>
+
 #include <algorithm>
 #include <cstdlib>
 #include <ostream>
@@ -70,6 +72,12 @@ std::string ReadOutputValues(const GivenOptions& given, CliOptions& o) {
     return {};
 }
 
+// A locale name Qt knows: an unknown one would quietly give C's number formats.
+bool KnownLocale(const std::string& name) {
+    const QLocale locale(QString::fromStdString(name));
+    return locale.language() != QLocale::C || name == "C" || name == "POSIX";
+}
+
 // The values of the options the rules let through; the first that cannot be read, or empty.
 std::string ReadValues(GivenOptions& given, CliOptions& o) {
     if (o.mode == CliMode::Fetch) {
@@ -83,6 +91,8 @@ std::string ReadValues(GivenOptions& given, CliOptions& o) {
         FillStationFromConf(given.submit.station);
         submitProblem = CompleteSubmitOptions(given.submit, o.submit);
     }
+    if (o.localeSet && !KnownLocale(o.locale))
+        return "--locale " + o.locale + " names no locale (C, en_US, de_DE, fr_FR, ...)";
     if (!o.serve.empty() && !web::ParseServeAddress(o.serve))
         return "--serve needs [HOST:]PORT (8080, 0.0.0.0:8080, [::1]:8080), not " + o.serve;
     for (const std::string& problem : {ReadLiveSource(o), submitProblem, ReadArchiveValues(given, o), ReadOutputValues(given, o)})

@@ -32,6 +32,10 @@ int NameUnnamedFile(std::FILE* file, const std::filesystem::path& path);
 
 // A C file written from the start ("wb"), created only when missing (exclusive), or appended to.
 std::FILE* OpenFileForWriting(const std::filesystem::path& path, bool exclusive, bool append = false);
+// The name through which standard input is read as a file ("/dev/stdin"); nothing where the
+// system has none.
+std::optional<std::string> StandardInputName();
+
 // Puts what the file holds on the disk; false (errno set) when the system could not.
 bool SyncFile(std::FILE* file);
 

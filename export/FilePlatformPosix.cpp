@@ -81,6 +81,8 @@ int NameUnnamedFile(std::FILE* file, const fs::path& path) {
     return error != 0 ? error : EIO;
 }
 
+std::optional<std::string> StandardInputName() { return "/dev/stdin"; }
+
 std::FILE* OpenFileForWriting(const fs::path& path, bool exclusive, bool append) {
     return std::fopen(path.c_str(), append ? "ab" : exclusive ? "wbx" : "wb");
 }

@@ -32,6 +32,8 @@ std::FILE* OpenUnnamedFile(const fs::path&) {
 
 int NameUnnamedFile(std::FILE*, const fs::path&) { return ENOTSUP; }
 
+std::optional<std::string> StandardInputName() { return std::nullopt; }
+
 std::FILE* OpenFileForWriting(const fs::path& path, bool exclusive, bool append) {
     return _wfopen(path.c_str(), append ? L"ab" : exclusive ? L"wbx" : L"wb");
 }

@@ -49,7 +49,7 @@ void DecodeGathered(DecoderState& state, KissDeframer& d) {
 }
 
 std::string OpenError(const std::string& path, const char* what) {
-    return "Cannot read " + path + ": " + what;
+    return "cannot read " + path + ": " + what;
 }
 
 // Opens path for reading; on failure reports through hooks.error and returns false.

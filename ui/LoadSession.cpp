@@ -43,7 +43,10 @@ LoadHooks LoadSession::Hooks(std::function<void(std::int64_t done, std::int64_t 
     hooks.refreshAfterLoad = [this] { RefreshPanes(); };
     hooks.error = [this](const std::string& text) {
         ++failed_;
-        window_.dialogs->message(window_.widget, ProgramTitle(), FromNativeText(text));
+        // A sentence of its own in the message box: "Cannot read ...".
+        QString sentence = FromNativeText(text);
+        if (!sentence.isEmpty()) sentence[0] = sentence[0].toUpper();
+        window_.dialogs->message(window_.widget, ProgramTitle(), sentence);
     };
     hooks.warning = [this](const std::string& text) { warnings_.push_back(FromNativeText(text)); };
     return hooks;

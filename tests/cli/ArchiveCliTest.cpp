@@ -322,7 +322,7 @@ TEST_F(ArchiveCliTest, ImpossibleDatesAndTokensOnTheCommandLineAreRefusedWithout
 
 TEST_F(ArchiveCliTest, ASpanThatSelectsNothingSaysWhatTheArchiveHolds) {
     Add(kSample, "S0");
-    const std::string holds = "; the archive holds 2026-11-03 10:15 to 10:26 UTC, station S0\n";
+    const std::string holds = "; the archive holds 2026-11-03 10:15:05 to 10:26:35 UTC, station S0\n";
     const struct {
         const char* span;
         std::string says;
@@ -330,6 +330,9 @@ TEST_F(ArchiveCliTest, ASpanThatSelectsNothingSaysWhatTheArchiveHolds) {
         {"--since 2026-12-01", "tarvik-decode: no transmission from 2026-12-01" + holds},
         {"--station NOPE", "tarvik-decode: no transmission of station NOPE" + holds},
         {"--until 2026-11-02", "tarvik-decode: no transmission before 2026-11-03" + holds},
+        // Told to the second it was given, not cut to the minute.
+        {"--since '2026-12-01 10:20:15' --until 2026-12-01T10:20:45.5Z",
+         "tarvik-decode: no transmission from 2026-12-01 10:20:15 before 2026-12-01 10:20:45.500" + holds},
     };
     for (const auto& c : cases) {
         const auto run = Decode("--from-archive " + Q(archive) + " " + c.span);

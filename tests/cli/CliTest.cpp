@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <fstream>
 #include <string>
 
 #include "tests/cli/RunCli.h"
@@ -54,6 +55,29 @@ TEST_F(CliTest, OutputsMatchTheCheckedInFiles) {
     }
 }
 
+TEST_F(CliTest, AFileOfAnotherKindSaysWhatItLooksLikeAndStandardInputIsAFile) {
+    std::ofstream(Out("log.csv")) << "2026-11-03 10:15:05|A0A6A8A2A8A4E0\n";
+    std::ofstream(Out("fs.csv")) << "2026-11-03 10:15:05;-91.5\n";
+    const struct {
+        std::string args;
+        const char* says;
+    } cases[] = {
+        {"'" + Out("log.csv") + "'", "it looks like a Satnogs log: read it with --satnogs"},
+        {"'" + Out("fs.csv") + "'", "it looks like a field-strength recording: give it with --continuum"},
+    };
+    for (const auto& c : cases) {
+        const ProcessResult r = Decode(c.args);
+        EXPECT_NE(r.err.find(c.says), std::string::npos) << c.args << "\n" << r.err;
+    }
+#ifndef _WIN32
+    // Windows names no file for standard input: there "-" is refused with its reason.
+    const ProcessResult fromFile = Decode("--locale C --csv - '" + (kData / "mini.kss").string() + "'");
+    const ProcessResult fromInput = Decode("--locale C --csv - - < '" + (kData / "mini.kss").string() + "'");
+    EXPECT_EQ(fromInput.status, 0) << fromInput.err;
+    EXPECT_EQ(fromInput.out, fromFile.out);
+#endif
+}
+
 TEST_F(CliTest, FilesAreReadInCaseInsensitiveOrder) {
     // The same capture under three names: records accumulate, and the queue order decides which
     // file's records come first only by name, so compare the record count and the hex dump numbering.
@@ -77,12 +101,20 @@ TEST_F(CliTest, ErrorsAndUsage) {
         {"'" + dir.string() + "'", 1, "folder"},
         {"--csv '" + Out("nofolder/x.csv") + "' '" + (kData / "mini.kss").string() + "'", 1, "nofolder/x.csv"},
         {"--csv '" + dir.string() + "' '" + (kData / "mini.kss").string() + "'", 1, "directory"},
+        {"--record 2 '" + (kData / "mini.kss").string() + "'", 2, "--record needs --tlm PATH"},
+        {"--locale xx_YY '" + (kData / "mini.kss").string() + "'", 2, "--locale xx_YY names no locale"},
+        {"--archive a.sqlite -", 2, "- (standard input) cannot be added to the archive"},
+        {"- -", 2, "- (standard input) can be read once"},
     };
     for (const auto& c : cases) {
         ProcessResult r = Decode(c.args);
         EXPECT_EQ(r.status, c.status) << c.args << "\n" << r.err;
         EXPECT_NE(r.err.find(c.errContains), std::string::npos) << c.args << "\n" << r.err;
     }
+    // An input that failed leaves its message alone, without a summary of zeros.
+    ProcessResult failed = Decode("'" + missing + "'");
+    EXPECT_EQ(failed.out, "") << failed.out;
+    EXPECT_NE(failed.err.find("tarvik-decode: cannot read "), std::string::npos) << failed.err;
     ProcessResult help = Decode("--help");
     EXPECT_EQ(help.status, 0);
     EXPECT_NE(help.out.find("usage: tarvik-decode"), std::string::npos);
