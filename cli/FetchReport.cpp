@@ -13,13 +13,27 @@ namespace {
 
 std::string Minutes(std::int64_t ms) { return UtcTimeText(ms).substr(0, 16); }
 
-std::string ProgressLine(const FetchReport& report, const fetch::FetchProgress& p) {
-    std::string line = "page " + std::to_string(p.pages) + ": " + std::to_string(p.frames) + " frames, " +
-                       std::to_string(p.newFrames) + " new";
+// Why the next request waits and how long, as the fetcher says it.
+std::string WaitWords(const FetchReport& report, const fetch::FetchProgress& p) {
     const auto seconds = (p.wait.count() + 999) / 1000;
-    if (seconds > 0)
-        line += "; next request in " + std::to_string(seconds) + " s (at most " +
-                std::to_string(report.requestsPerMinute) + " requests a minute)";
+    using Waiting = fetch::FetchProgress::Waiting;
+    switch (p.waiting) {
+        case Waiting::Retry:
+            return "retrying in " + std::to_string(seconds) + " s (attempt " + std::to_string(p.attempt) +
+                   (p.attempts > 0 ? " of " + std::to_string(p.attempts) : std::string()) + ")";
+        case Waiting::Busy: return "the server asks to wait: next request in " + std::to_string(seconds) + " s";
+        case Waiting::Pacing: break;
+    }
+    return "next request in " + std::to_string(seconds) + " s (at most " + std::to_string(report.requestsPerMinute) +
+           " requests a minute)";
+}
+
+std::string ProgressLine(const FetchReport& report, const fetch::FetchProgress& p) {
+    std::string line;
+    if (p.pages > 0)
+        line = "page " + std::to_string(p.pages) + ": " + std::to_string(p.frames) + " frames, " +
+               std::to_string(p.newFrames) + " new";
+    if (p.wait.count() > 0) line += (line.empty() ? "" : "; ") + WaitWords(report, p);
     return line;
 }
 
@@ -40,17 +54,26 @@ void ReportPlan(FetchReport& report, const std::vector<fetch::TimeSpan>& spans, 
 }
 
 void ReportProgress(FetchReport& report, const fetch::FetchProgress& progress) {
-    if (progress.pages == 0) return;
-    const std::string line = "tarvik-decode: " + ProgressLine(report, progress);
+    const std::string words = ProgressLine(report, progress);
+    if (words.empty()) return;
+    const std::string line = "tarvik-decode: " + words;
+    // A wait for a failure or for the server is told once in a log, as it starts; a terminal
+    // counts it down.
+    const bool newWait = progress.wait.count() > 0 && progress.waiting != fetch::FetchProgress::Waiting::Pacing &&
+                         (progress.attempt != report.attemptShown || progress.waiting != report.waitingShown ||
+                          progress.requests != report.requestsShown);
     if (report.terminal) {
         report.err << '\r' << line << std::string(report.lineWidth > line.size() ? report.lineWidth - line.size() : 0, ' ');
         report.err.flush();
         report.lineWidth = line.size();
-    } else if (progress.pages != report.pagesShown) {
+    } else if (progress.pages != report.pagesShown || newWait) {
         report.err << line << "\n";
         report.err.flush();
     }
     report.pagesShown = progress.pages;
+    report.attemptShown = progress.attempt;
+    report.waitingShown = progress.waiting;
+    report.requestsShown = progress.requests;
 }
 
 void EndProgress(FetchReport& report) {

@@ -21,6 +21,9 @@ struct FetchReport {
     bool terminal = false;     // rewrite one line in place
     int requestsPerMinute = 6;
     std::int64_t pagesShown = 0;
+    int attemptShown = 0;  // the wait told last, so that a log tells each once
+    fetch::FetchProgress::Waiting waitingShown = fetch::FetchProgress::Waiting::Pacing;
+    std::int64_t requestsShown = 0;
     std::size_t lineWidth = 0;  // of the line on show (terminal)
 };
 

@@ -83,6 +83,8 @@ FrameFetcher::FrameFetcher(FetchStore& store, network::RetryPolicy policy, QObje
     network::SetUpManager(network_);
     wake_.setSingleShot(true);
     connect(&wake_, &QTimer::timeout, this, &FrameFetcher::Send);
+    countdown_.setInterval(1000);
+    connect(&countdown_, &QTimer::timeout, this, &FrameFetcher::TellWait);
 }
 
 FrameFetcher::~FrameFetcher() { DropReply(); }
@@ -145,8 +147,21 @@ void FrameFetcher::Request(const QUrl& url) {
         at = std::max(at, sent_[sent_.size() - static_cast<std::size_t>(request_.requestsPerMinute)] + kMinute +
                               kPacingMargin);
     progress_.wait = std::chrono::ceil<std::chrono::milliseconds>(std::max(Clock::duration::zero(), at - now));
+    // The server's wait or a failure's, while it lasts longer than the rate's.
+    progress_.waiting = at == resumeAt_ && resumeAt_ > now ? resumeKind_ : FetchProgress::Waiting::Pacing;
+    progress_.attempt = progress_.waiting == FetchProgress::Waiting::Retry ? failuresInRow_ : 0;
+    progress_.attempts = policy_.attempts;
+    wakeAt_ = at;
     emit progressChanged(progress_);
     wake_.start(progress_.wait);
+    if (progress_.wait >= std::chrono::seconds(2)) countdown_.start();
+}
+
+void FrameFetcher::TellWait() {
+    const auto left = std::chrono::ceil<std::chrono::milliseconds>(wakeAt_ - Clock::now());
+    if (!wake_.isActive() || left <= std::chrono::milliseconds(0)) return countdown_.stop();
+    progress_.wait = left;
+    emit progressChanged(progress_);
 }
 
 void FrameFetcher::Send() {
@@ -156,6 +171,7 @@ void FrameFetcher::Send() {
     request.setRawHeader("Accept", "application/json");
     sent_.push_back(Clock::now());
     while (static_cast<int>(sent_.size()) > request_.requestsPerMinute) sent_.pop_front();
+    countdown_.stop();
     ++progress_.requests;
     progress_.wait = {};
     emit progressChanged(progress_);
@@ -189,6 +205,7 @@ void FrameFetcher::Finished(const network::RequestOutcome& outcome) {
         // wait is the server's, not a minute of the rate.
         if (!sent_.empty()) sent_.pop_back();
         resumeAt_ = Clock::now() + pause;
+        resumeKind_ = FetchProgress::Waiting::Busy;
         return Request(url_);
     }
     if (status >= 400 && status < 500 && status != 408) return Refused(status, outcome.body);
@@ -252,6 +269,7 @@ void FrameFetcher::RetryLater(const network::RequestFailure& failure) {
         return Fail(why + QStringLiteral(" (gave up after %1 attempts in a row)").arg(failuresInRow_));
     Say(why);
     resumeAt_ = Clock::now() + network::RetryPause(policy_, failuresInRow_);
+    resumeKind_ = FetchProgress::Waiting::Retry;
     Request(url_);
 }
 
@@ -271,6 +289,7 @@ void FrameFetcher::Fail(const QString& text) {
 }
 
 void FrameFetcher::Finish(FetchEnd end) {
+    countdown_.stop();
     end_ = end;
     progress_.wait = {};
     emit progressChanged(progress_);

@@ -75,7 +75,12 @@ struct FetchProgress {
     std::int64_t stations = 0;   // distinct call signs among the frames
     std::int64_t pages = 0;      // pages fetched and stored
     std::int64_t requests = 0;   // requests sent, repeated ones included
-    std::chrono::milliseconds wait{0};  // until the next request is sent
+    std::chrono::milliseconds wait{0};  // until the next request is sent, told again every second
+    // Why the next request waits: the rate of requests, a failure tried again, or the server's own
+    // 429 and Retry-After.
+    enum class Waiting { Pacing, Retry, Busy } waiting = Waiting::Pacing;
+    int attempt = 0;   // with Retry: the failures in a row so far
+    int attempts = 0;  // with Retry: how many in a row end the fetch (0: no end)
 };
 
 enum class FetchEnd { Running, Done, Cancelled, Failed };
@@ -108,6 +113,7 @@ signals:
 private:
     void NextSpan();
     void Request(const QUrl& url);
+    void TellWait();
     void Send();
     void Finished(const network::RequestOutcome& outcome);
     void TakePage(const TelemetryPage& page);
@@ -125,6 +131,8 @@ private:
     FetchRequest request_;
     QNetworkAccessManager network_;
     QTimer wake_;
+    QTimer countdown_;  // tells the wait every second
+    std::chrono::steady_clock::time_point wakeAt_{};
     network::BoundedRequest* current_ = nullptr;  // the request under way
 
     std::vector<TimeSpan> spans_;  // still to fetch, newest first
@@ -135,6 +143,7 @@ private:
     bool newestFirst_ = true;      // every page so far was older than the one before
     std::deque<std::chrono::steady_clock::time_point> sent_;
     std::chrono::steady_clock::time_point resumeAt_{};
+    FetchProgress::Waiting resumeKind_ = FetchProgress::Waiting::Retry;  // why resumeAt_ was set
     int failuresInRow_ = 0;
     std::set<std::string> stations_;
     QSet<QString> said_;

@@ -71,6 +71,17 @@ TEST_F(FetchCli, PrintsWhatItFetchedAndASecondRunAddsNothing) {
     }
 }
 
+TEST_F(FetchCli, AFailedRequestSaysWhenItIsTriedAgainAndAThrottledOneBlamesTheServer) {
+    server.failEvery = 3;
+    server.throttleEvery = 4;
+    const DecodeRun run = Decode(Fetch(archive));
+    EXPECT_EQ(run.status, 0) << run.err;
+    for (const char* said : {"retrying in 1 s (attempt 1 of 10)", "the server asks to wait: next request in 1 s"})
+        EXPECT_NE(run.err.find(said), std::string::npos) << said << "\n" << run.err;
+    // The rate is what the user set, not why these waited.
+    EXPECT_EQ(run.err.find("s (at most 6000 requests a minute)"), std::string::npos) << run.err;
+}
+
 TEST_F(FetchCli, AFetchKilledHalfWayAndRunAgainEndsWithTheArchiveOfAnUncutOne) {
     const DecodeRun killed = Decode(Fetch(archive), 4);
     EXPECT_EQ(killed.status, -1);
