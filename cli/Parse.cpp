@@ -88,7 +88,7 @@ std::string ReadValues(GivenOptions& given, CliOptions& o) {
     // and --fetch do.
     std::string submitProblem;
     if (given.Has("--submit")) {
-        FillStationFromConf(given.submit.station);
+        FillStationFromConf(given.submit);
         submitProblem = CompleteSubmitOptions(given.submit, o.submit);
     }
     if (o.localeSet && !KnownLocale(o.locale))

@@ -1,5 +1,7 @@
 #include "cli/Submit.h"
 
+#include <algorithm>
+
 #include <QEventLoop>
 #include <QTimer>
 
@@ -12,6 +14,7 @@
 #include "forward/Forwarder.h"
 #include "forward/SubmitConfig.h"
 #include "settings/ConfFile.h"
+#include "settings/ConfKeys.h"
 #include "export/FilePlatform.h"
 
 namespace tarvik {
@@ -25,19 +28,58 @@ constexpr std::chrono::milliseconds kGraceAfterStop{1000};
 }  // namespace
 
 // The station keys of the conf.ini the window reads, for those the command line leaves empty.
-void FillStationFromConf(forward::StationTexts& station) {
-    const std::optional<QString> text = ReadConfigFile(DefaultConfPath());
+void FillStationFromConf(SubmitTexts& texts) {
+    const QString path = DefaultConfPath();
+    const std::optional<QString> text = ReadConfigFile(path);
+    texts.confPath = path.toStdString();
     if (!text) return;
+    forward::StationTexts& station = texts.station;
     const forward::StationTexts conf = forward::ReadSubmitConfig(*text).station;
-    for (auto [mine, theirs] : {std::pair{&station.callsign, &conf.callsign}, std::pair{&station.latitude, &conf.latitude},
-                                std::pair{&station.longitude, &conf.longitude}, std::pair{&station.noradId, &conf.noradId}})
-        if (mine->empty()) *mine = *theirs;
+    const struct {
+        std::string* mine;
+        const std::string* theirs;
+        QLatin1String key;
+    } fields[] = {{&station.callsign, &conf.callsign, conf::kStationCallsign},
+                  {&station.latitude, &conf.latitude, conf::kStationLatitude},
+                  {&station.longitude, &conf.longitude, conf::kStationLongitude},
+                  {&station.noradId, &conf.noradId, conf::kNoradId}};
+    for (const auto& field : fields) {
+        if (!field.mine->empty() || field.theirs->empty()) continue;
+        *field.mine = *field.theirs;
+        texts.keysFromConf.push_back(std::string(field.key.data(), field.key.size()));
+    }
 }
+
+namespace {
+
+// Where the value a station problem is about came from, or where it may be given: a problem with
+// a value of conf.ini names the file and the key.
+std::string ProblemSource(const std::string& problem, const SubmitTexts& texts) {
+    const struct {
+        const char* word;
+        QLatin1String key;
+        const char* option;
+    } fields[] = {{"latitude", conf::kStationLatitude, "--latitude DEG"},
+                  {"position", conf::kStationLatitude, "--latitude DEG"},
+                  {"longitude", conf::kStationLongitude, "--longitude DEG"},
+                  {"NORAD", conf::kNoradId, "--norad ID"},
+                  {"call sign", conf::kStationCallsign, "--callsign CALL"}};
+    for (const auto& field : fields) {
+        if (problem.find(field.word) == std::string::npos) continue;
+        const std::string key(field.key.data(), field.key.size());
+        if (std::find(texts.keysFromConf.begin(), texts.keysFromConf.end(), key) != texts.keysFromConf.end())
+            return "; it is " + key + " in " + texts.confPath;
+        return "; give " + std::string(field.option) + " or set " + key + " in " + texts.confPath;
+    }
+    return {};
+}
+
+}  // namespace
 
 std::string CompleteSubmitOptions(const SubmitTexts& texts, SubmitOptions& options) {
     if (texts.station.url.empty()) return "the forwarding options need --submit URL";
     const forward::StationCheck check = forward::CheckStation(texts.station);
-    if (!check.settings) return check.problem;
+    if (!check.settings) return check.problem + ProblemSource(check.problem, texts);
     options.station = *check.settings;
     if (!texts.queue.empty()) options.queueFile = texts.queue;
     if (!texts.wait.empty()) {

@@ -4,6 +4,7 @@
 #include <iosfwd>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "forward/Sids.h"
 
@@ -17,6 +18,9 @@ class Forwarder;
 struct SubmitTexts {
     forward::StationTexts station;
     std::string queue, wait;
+    // The station's values that came from conf.ini, by the key they came from, and its path.
+    std::vector<std::string> keysFromConf;
+    std::string confPath;
 };
 
 struct SubmitOptions {
@@ -27,7 +31,7 @@ struct SubmitOptions {
 };
 
 // The station keys of the conf.ini the window reads, for those the command line leaves empty.
-void FillStationFromConf(forward::StationTexts& station);
+void FillStationFromConf(SubmitTexts& texts);
 
 // Reads the forwarding options' values (--submit was given); the problem for a usage error, or empty. Which options go
 // with forwarding is said in cli/OptionRules.cpp.

@@ -84,6 +84,33 @@ TEST_F(CliSubmitTest, TakesTheStationFromConfIniWhereTheOptionsLeaveItOut) {
     EXPECT_EQ(server.Requests()[0].form["latitude"], "60.1700N");
 }
 
+TEST_F(CliSubmitTest, AStationValueThatIsWrongOrMissingNamesConfIniAndItsKey) {
+#ifdef _WIN32
+    GTEST_SKIP() << "the user's config folder is a known folder of Windows, which no variable moves";
+#endif
+    ScratchFolder config;
+    const auto confIni = config / "Tarvik" / "tarvik-decoder" / "conf.ini";
+    std::filesystem::create_directories(confIni.parent_path());
+    const struct {
+        const char* conf;
+        std::string says;
+    } cases[] = {
+        {"STATION_CALLSIGN=OH2CONF\nSTATION_LATITUDE=north\nSTATION_LONGITUDE=24.94\nNORAD_ID=54321\n",
+         "latitude must be a number of degrees from -90 to 90; it is STATION_LATITUDE in " + confIni.string()},
+        {"STATION_CALLSIGN=OH2CONF\nSTATION_LATITUDE=60.17\nSTATION_LONGITUDE=24.94\n",
+         "; give --norad ID or set NORAD_ID in " + confIni.string()},
+    };
+    qputenv("XDG_CONFIG_HOME", QByteArray::fromStdString(config.path().string()));
+    for (const auto& c : cases) {
+        WriteBytes(confIni, c.conf);
+        const DecodeRun run = Decode({"--submit", QString::fromStdString(server.Url()), QString::fromStdString(capture)});
+        EXPECT_EQ(run.status, 2) << c.conf;
+        EXPECT_NE(run.err.find(c.says), std::string::npos) << c.conf << "\n" << run.err;
+    }
+    qunsetenv("XDG_CONFIG_HOME");
+    EXPECT_TRUE(server.Requests().empty());
+}
+
 TEST_F(CliSubmitTest, AReceiveTimeNeverCarriesOverIntoTheNextCapture) {
     using namespace tarvik::test;
     auto write = [&](const char* name, const Bytes& bytes) {
