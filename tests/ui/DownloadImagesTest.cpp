@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QBuffer>
 #include <QCoreApplication>
+#include <QDialog>
 #include <QFile>
 #include <QImage>
 #include <QImageWriter>
@@ -230,8 +231,8 @@ TEST(Images, BoxesShowTheirPicturesInTheTwoRowOrder) {
         EXPECT_TRUE(ShowsPicture(iw.Box(k), 1 + k)) << k;
         EXPECT_TRUE(iw.Box(k)->hasScaledContents()) << k;
     }
-    // Top row value .. value + 3 left to right; the bottom row reads + 6, + 5, + 4, + 7.
-    const int order[8] = {0, 1, 2, 3, 6, 5, 4, 7};
+    // Top row value .. value + 3 left to right, the bottom row + 4 .. + 7 the same way.
+    const int order[8] = {0, 1, 2, 3, 4, 5, 6, 7};
     for (int i = 1; i < 8; ++i) {
         const QRect before = iw.Box(order[i - 1])->geometry();
         const QRect here = iw.Box(order[i])->geometry();
@@ -243,6 +244,17 @@ TEST(Images, BoxesShowTheirPicturesInTheTwoRowOrder) {
             EXPECT_GT(here.left(), before.left()) << i;
         }
     }
+
+    // A double click shows the picture large, in a window of its own named after it.
+    QMouseEvent click(QEvent::MouseButtonDblClick, QPointF(5, 5), QPointF(5, 5), Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(iw.Box(5), &click);
+    const auto large = iw.Box(5)->window()->findChildren<QDialog*>(QStringLiteral("LargePicture"));
+    ASSERT_EQ(large.size(), 1);
+    EXPECT_EQ(large.front()->windowTitle(), QStringLiteral("77777 #6"));
+    const auto shown = large.front()->findChildren<QLabel*>();
+    ASSERT_EQ(shown.size(), 1);
+    EXPECT_GE(shown.front()->pixmap().width(), iw.Box(5)->pixmap().width());
+    large.front()->close();
 
     // The last page that the selector reaches shows the last eight pictures, 13 to 20.
     iw.Selector()->setValue(14);

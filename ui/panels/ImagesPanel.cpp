@@ -4,6 +4,7 @@
 #include <climits>
 #include <optional>
 
+#include <QDialog>
 #include <QEvent>
 #include <QFile>
 #include <QImageReader>
@@ -12,8 +13,10 @@
 #include <QListWidget>
 #include <QPixmap>
 #include <QPushButton>
+#include <QScreen>
 #include <QScrollBar>
 #include <QSignalBlocker>
+#include <QVBoxLayout>
 
 #include "downloads/Downloads.h"
 #include "ui/ControlHints.h"
@@ -26,9 +29,9 @@
 namespace tarvik {
 
 namespace {
-// Box k shows picture value + k: the top row left to right, the bottom row 6, 5, 4, 7.
+// Box k shows picture value + k, each row left to right: a sequence of pictures reads in order.
 constexpr int kImageLeftTop[8][2] = {
-    {3600, 1200}, {5280, 1200}, {6960, 1200}, {8640, 1200}, {6960, 2400}, {5280, 2400}, {3600, 2400}, {8640, 2400},
+    {3600, 1200}, {5280, 1200}, {6960, 1200}, {8640, 1200}, {3600, 2400}, {5280, 2400}, {6960, 2400}, {8640, 2400},
 };
 }  // namespace
 
@@ -173,11 +176,31 @@ void ImagesPanel::ShowBrowsedPage() {
 }
 
 bool ImagesPanel::eventFilter(QObject* watched, QEvent* event) {
+    const auto box = std::find(imageBoxes_.begin(), imageBoxes_.end(), watched);
     // Page Up/Down, Home and End then page through the pictures, as after a click on the selector.
-    if (event->type() == QEvent::MouseButtonPress &&
-        std::find(imageBoxes_.begin(), imageBoxes_.end(), watched) != imageBoxes_.end())
+    if (event->type() == QEvent::MouseButtonPress && box != imageBoxes_.end())
         imageSelector_->setFocus(Qt::MouseFocusReason);
+    if (event->type() == QEvent::MouseButtonDblClick && box != imageBoxes_.end())
+        ShowLarge(static_cast<int>(box - imageBoxes_.begin()));
     return QWidget::eventFilter(watched, event);
+}
+
+void ImagesPanel::ShowLarge(int box) {
+    const QPixmap picture = imageBoxes_[static_cast<std::size_t>(box)]->pixmap();
+    if (picture.isNull()) return;
+    auto* window = new QDialog(this);
+    window->setObjectName(QStringLiteral("LargePicture"));
+    window->setAttribute(Qt::WA_DeleteOnClose);
+    window->setWindowTitle(captions_[static_cast<std::size_t>(box)]->text());
+    auto* label = new QLabel(window);
+    // As large as the screen allows, never enlarged past its own pixels times two.
+    const QSize room = screen() ? screen()->availableSize() * 9 / 10 : QSize(1024, 768);
+    label->setPixmap(picture.scaled(picture.size().scaled(room.boundedTo(picture.size() * 2), Qt::KeepAspectRatio),
+                                    Qt::KeepAspectRatio, Qt::SmoothTransformation));
+    auto* layout = new QVBoxLayout(window);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(label);
+    window->show();
 }
 
 void ImagesPanel::ClearBox(int box) {

@@ -53,6 +53,8 @@ private:
     void ShowPicture(int box, std::int64_t number);
     void ShowBrowsedPage();
     void ShowBrowsed(int box, const BrowsedPicture& picture);
+    // The picture of box in a window of its own, as large as the screen allows (a double click).
+    void ShowLarge(int box);
     void ClearBox(int box);
     void BrowseDownload(const QString& id);
 
