@@ -217,6 +217,8 @@ TEST(AboutBox, OneModelessBoxWithVersion) {
     EXPECT_FALSE(info->isModal());
     EXPECT_TRUE(info->isVisible());
     EXPECT_EQ(info->findChild<QLabel*>(QStringLiteral("LabelVersion"))->text(), QStringLiteral("Version 1.3    (19 Dec 2017)"));
+    // The build's own version beside it, as --version says it.
+    EXPECT_TRUE(info->findChild<QLabel*>(QStringLiteral("LabelBuild"))->text().startsWith(QStringLiteral("This build: " TARVIK_VERSION " (")));
     EXPECT_TRUE(info->findChild<QLabel*>(QStringLiteral("LabelDisclaimer"))->text().contains(QStringLiteral("\"AS IS\"")));
     w.Trigger("MnuInfo");
     EXPECT_EQ(w.form->findChildren<InfoDialog*>().size(), 1);

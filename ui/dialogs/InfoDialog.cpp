@@ -121,8 +121,11 @@ InfoDialog::InfoDialog(QWidget* parent) : QDialog(parent) {
     versionFrame->setObjectName(QStringLiteral("FrameVersion"));
     versionFrame->setFrameShape(QFrame::Box);
     PlaceTw(versionFrame, 120, 2040, 3375, 615);
-    QLabel* version = AddLabel(versionFrame, "LabelVersion", QString::fromLatin1(kVersionText), 120, 240, 3135, 255);
+    QLabel* version = AddLabel(versionFrame, "LabelVersion", QString::fromLatin1(kVersionText), 120, 90, 3135, 255);
     version->setAlignment(Qt::AlignCenter);
+    // The build's own version and date: the one to name when reporting a fault.
+    QLabel* build = AddLabel(versionFrame, "LabelBuild", BuildText(), 120, 345, 3135, 255);
+    build->setAlignment(Qt::AlignCenter);
 
     AddLabel(this, "LabelHomepageCaption", QStringLiteral("Homepage:"), 120, 2880, 855, 255);
     MakeLink(AddLabel(this, "LabelHomepage", QStringLiteral("https://tarvik.example.org"), 1080, 2880, 2655, 255));
