@@ -2,6 +2,6 @@
 
 namespace tarvik {
 
-bool DisplayAvailable() { return true; }
+std::string DisplayProblem() { return {}; }
 
 }  // namespace tarvik

@@ -36,10 +36,9 @@ int AnswerWithoutWindow(int argc, char** argv) {
         return 2;
     }
     // Without a display Qt would abort; say what to do instead.
-    if (!tarvik::DisplayAvailable()) {
-        std::fprintf(stderr,
-                     "tarvik-decoder: no display to open the window on (DISPLAY and WAYLAND_DISPLAY are not set);\n"
-                     "tarvik-decode decodes the same files without a window (tarvik-decode --help)\n");
+    if (const std::string problem = tarvik::DisplayProblem(); !problem.empty()) {
+        std::fprintf(stderr, "tarvik-decoder: %s;\ntarvik-decode decodes the same files without a window (tarvik-decode --help)\n",
+                     problem.c_str());
         return 1;
     }
     return -1;

@@ -223,17 +223,26 @@ TEST(CommandLine, TheWindowProgramAnswersHelpAndRefusesUnknownOptions) {
 
 #ifndef _WIN32
 TEST(CommandLine, WithoutADisplayTheWindowProgramNamesTheBatchDecoderInsteadOfAborting) {
-    QProcess program;
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"}) environment.remove(QLatin1String(name));
-    program.setProcessEnvironment(environment);
-    program.start(QStringLiteral(TARVIK_DECODER_EXE), {QStringLiteral("pass.kss")});
-    ASSERT_TRUE(program.waitForFinished(60000));
-    EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
-    EXPECT_EQ(program.exitCode(), 1);
-    const QString err = QString::fromLocal8Bit(program.readAllStandardError());
-    EXPECT_TRUE(err.contains(QStringLiteral("no display"))) << err.toStdString();
-    EXPECT_TRUE(err.contains(QStringLiteral("tarvik-decode "))) << err.toStdString();
+    // None at all, and one named that no display answers (a display number nothing runs at, a
+    // Wayland socket that is not there): each said, never Qt's abort.
+    const std::vector<std::pair<QString, QString>> displays = {
+        {QString(), QString()}, {QStringLiteral("DISPLAY"), QStringLiteral(":987")},
+        {QStringLiteral("WAYLAND_DISPLAY"), QStringLiteral("no-such-wayland-0")}};
+    for (const auto& [name, value] : displays) {
+        QProcess program;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        for (const char* other : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"}) environment.remove(QLatin1String(other));
+        if (!name.isEmpty()) environment.insert(name, value);
+        program.setProcessEnvironment(environment);
+        program.start(QStringLiteral(TARVIK_DECODER_EXE), {QStringLiteral("pass.kss")});
+        ASSERT_TRUE(program.waitForFinished(60000));
+        EXPECT_EQ(program.exitStatus(), QProcess::NormalExit) << value.toStdString();
+        EXPECT_EQ(program.exitCode(), 1) << value.toStdString();
+        const QString err = QString::fromLocal8Bit(program.readAllStandardError());
+        EXPECT_TRUE(err.contains(QStringLiteral("no display"))) << err.toStdString();
+        if (!name.isEmpty()) EXPECT_TRUE(err.contains(name + QLatin1Char('=') + value)) << err.toStdString();
+        EXPECT_TRUE(err.contains(QStringLiteral("tarvik-decode "))) << err.toStdString();
+    }
 }
 #endif
 
