@@ -161,6 +161,7 @@ void Form1::BuildClientArea() {
 
     download_->AttachSharedControls(images_->downloadIdBox(), progressBar_, assembledPacketCount_);
     download_->SetDialogs(dialogs_.get());
+    connect(download_, &DownloadPanel::assembledAll, statusLine_, &QLineEdit::setText);
     recordView_ = new RecordView(state_, telemetry_, hexdump_->recordLabel(), chartPanel_, recordSelector_,
                                  recordCounter_, this);
     connect(recordCounter_, &QLineEdit::textChanged, this,

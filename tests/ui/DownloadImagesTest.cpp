@@ -113,6 +113,9 @@ TEST(DataDownload, AutoAssemblesEveryDownloadAndAppendsToTheIndex) {
     EXPECT_EQ(s.Label("Label9"), lineB);
     EXPECT_EQ(s.Label("Label7"), QStringLiteral("24"));  // 01204: 24 of its 28 packets arrived
     EXPECT_FALSE(s.w.Find<QProgressBar>(QStringLiteral("ProgressBar1"))->isVisibleTo(s.w.form.get()));
+    // What it did, in the status line.
+    EXPECT_EQ(s.w.Text("Text4"), QStringLiteral("2 of 2 downloads assembled into %1; files.txt lists them")
+                                     .arg(QDir::toNativeSeparators(s.WorkFile(QStringLiteral("files")))));
 }
 
 TEST(DataDownload, AutoTellsOfADownloadThatCouldNotBeWritten) {

@@ -1,5 +1,6 @@
 #include "ui/panels/DownloadPanel.h"
 
+#include <QDir>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
@@ -161,7 +162,10 @@ void DownloadPanel::ShowResult(const QString& line) {
 }
 
 void DownloadPanel::AssembleAllDownloads() {
-    if (state_.decoder.packetStore.empty()) return;
+    if (state_.decoder.packetStore.empty()) {
+        emit assembledAll(QStringLiteral("No download packets to assemble: open a capture of a pass with a download first"));
+        return;
+    }
     AssembleAllResult all;
     {
         ProgressFeed progress(progressBar_);
@@ -182,6 +186,10 @@ void DownloadPanel::AssembleAllDownloads() {
     for (const DownloadResult& result : all.downloads)
         if (!result.written) failures.push_back(FromNativeText(result.resultLine));
     if (!all.indexError.empty()) failures.push_back(FromNativeText(all.indexError));
+    const auto written = std::count_if(all.downloads.begin(), all.downloads.end(), [](const DownloadResult& r) { return r.written; });
+    const auto folder = QDir::toNativeSeparators(FromFsPath(all.downloads.back().file.parent_path()));
+    emit assembledAll(QStringLiteral("%1 of %2 downloads assembled into %3; files.txt lists them")
+                          .arg(written).arg(all.downloads.size()).arg(folder));
     if (!failures.isEmpty() && dialogs_)
         dialogs_->message(this, QStringLiteral("Data Download"), failures.join(QLatin1Char('\n')));
 }

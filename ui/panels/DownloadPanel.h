@@ -56,6 +56,10 @@ public:
     // Assembles every download of the download list and appends the results to files.txt.
     void AssembleAllDownloads();
 
+signals:
+    // What "Assemble all downloads (auto)" did, in a line for the status line.
+    void assembledAll(const QString& summary);
+
 private:
     // Cells of the reception map that fill one line of its pane.
     static int MapCellsPerRow(const QPlainTextEdit* pane);
