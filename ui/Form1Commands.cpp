@@ -17,6 +17,8 @@
 #include "input/FieldStrength.h"
 #include "ui/panels/FieldStrengthPanel.h"
 #include "ui/Form1.h"
+
+#include "ui/archive/ArchiveMenu.h"
 #include "ui/ProgramTitle.h"
 #include "ui/ProgressFeed.h"
 #include "ui/panels/TelemetryPanel.h"
@@ -97,8 +99,17 @@ void Form1::ClearFieldStrength() {
 
 void Form1::WriteCsvFile() {
     if (state_.currentInputPath.isEmpty()) return;
-    const ExportTarget target = DeriveExportPath(ToFsPath(state_.currentInputPath), ".csv");
-    const WriteResult written = WriteFileSafely(target.path, [this](std::ostream& out) {
+    std::filesystem::path path = DeriveExportPath(ToFsPath(state_.currentInputPath), ".csv").path;
+    // A span of the archive has no capture to write beside: where it goes is the user's to say,
+    // offered under the span's name in the user's own folder.
+    if (archive_->loadedSpan()) {
+        const QString suggested = QDir(QDir::homePath()).filePath(FromFsPath(path.filename()));
+        const QString chosen = dialogs_->getSaveFileName(this, QStringLiteral("Write CSV File"), suggested,
+                                                         QStringLiteral("CSV files (*.csv);;All files (*)"));
+        if (chosen.isEmpty()) return;
+        path = ToFsPath(chosen);
+    }
+    const WriteResult written = WriteFileSafely(path, [this](std::ostream& out) {
         WriteCsv(out, state_.decoder.records, state_.locale.decimalSeparator);
     });
     ReportExport(written);

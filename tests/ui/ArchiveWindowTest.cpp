@@ -6,6 +6,7 @@
 #include <QClipboard>
 #include <QDateTimeEdit>
 #include <QFile>
+#include <QTemporaryDir>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QJsonArray>
@@ -205,6 +206,22 @@ TEST(ArchiveWindow, OpenArchiveOffersTheArchivesOwnLast30DaysWithASummaryAndLoad
     // A load from the archive adds nothing back.
     EXPECT_EQ(a.menu()->writer()->Pending(), 0);
     EXPECT_EQ(a.Summary().receptions, 133);
+
+    // Its CSV goes where the user says, offered under the span's name; cancelled, nothing is written.
+    a.w.dialogs->queueCancel();
+    a.w.Trigger("WriteCSVFile");
+    ASSERT_FALSE(a.w.dialogs->requests().empty());
+    EXPECT_EQ(QFileInfo(a.w.dialogs->requests().back().folder).fileName(),
+              QStringLiteral("archive_20261004T1027Z_to_20261103T1027Z.csv"));
+    EXPECT_FALSE(QFileInfo::exists(input + QStringLiteral(".csv")));
+    QTemporaryDir chosen;
+    const QString target = chosen.filePath(QStringLiteral("december.csv"));
+    a.w.dialogs->queueFiles({target});
+    a.w.Trigger("WriteCSVFile");
+    QFile written(target);
+    ASSERT_TRUE(written.open(QIODevice::ReadOnly));
+    EXPECT_EQ(written.readAll().toStdString(), Csv(loaded));
+    EXPECT_FALSE(QFileInfo::exists(input + QStringLiteral(".csv")));
 }
 
 TEST(ArchiveWindow, WhatTheArchiveHoldsNamesItsStationsSourcesAndDownloads) {

@@ -19,6 +19,11 @@ QString QueuedDialogs::getOpenFileName(QWidget* parent, const QString& caption, 
     return answer.isEmpty() ? QString() : answer.first();
 }
 
+QString QueuedDialogs::getSaveFileName(QWidget* parent, const QString& caption, const QString& suggested,
+                                       const QString& filter) {
+    return getOpenFileName(parent, caption, suggested, filter);
+}
+
 void QueuedDialogs::message(QWidget*, const QString& title, const QString& text) {
     messages_.push_back(title.isEmpty() ? text : title + QStringLiteral(": ") + text);
 }

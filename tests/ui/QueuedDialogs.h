@@ -34,6 +34,9 @@ public:
                                  const QString& filter) override;
     QString getOpenFileName(QWidget* parent, const QString& caption, const QString& folder,
                             const QString& filter) override;
+    // Answered from the queued files as the open dialogs are; suggested is recorded as the folder.
+    QString getSaveFileName(QWidget* parent, const QString& caption, const QString& suggested,
+                            const QString& filter) override;
     void message(QWidget* parent, const QString& title, const QString& text) override;
     QString getText(QWidget* parent, const QString& title, const QString& label, const QString& initial) override;
     bool confirm(QWidget* parent, const QString& title, const QString& text) override;

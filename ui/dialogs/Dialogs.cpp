@@ -18,6 +18,11 @@ QString QtDialogs::getOpenFileName(QWidget* parent, const QString& caption, cons
     return QFileDialog::getOpenFileName(parent, caption, folder, filter);
 }
 
+QString QtDialogs::getSaveFileName(QWidget* parent, const QString& caption, const QString& suggested,
+                                   const QString& filter) {
+    return QFileDialog::getSaveFileName(parent, caption, suggested, filter);
+}
+
 void QtDialogs::message(QWidget* parent, const QString& title, const QString& text) {
     QMessageBox::information(parent, title, text, QMessageBox::Ok);
 }

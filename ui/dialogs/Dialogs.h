@@ -20,6 +20,9 @@ public:
     // The chosen path, or an empty text when the user cancels.
     virtual QString getOpenFileName(QWidget* parent, const QString& caption, const QString& folder,
                                     const QString& filter) = 0;
+    // The path to save to, offered as suggested; an empty text when the user cancels.
+    virtual QString getSaveFileName(QWidget* parent, const QString& caption, const QString& suggested,
+                                    const QString& filter) = 0;
     // A modal message with an OK button.
     virtual void message(QWidget* parent, const QString& title, const QString& text) = 0;
     // One line of text, offered with initial; empty when the user cancels.
@@ -36,6 +39,8 @@ public:
     QStringList getOpenFileNames(QWidget* parent, const QString& caption, const QString& folder,
                                  const QString& filter) override;
     QString getOpenFileName(QWidget* parent, const QString& caption, const QString& folder,
+                            const QString& filter) override;
+    QString getSaveFileName(QWidget* parent, const QString& caption, const QString& suggested,
                             const QString& filter) override;
     void message(QWidget* parent, const QString& title, const QString& text) override;
     QString getText(QWidget* parent, const QString& title, const QString& label, const QString& initial) override;
