@@ -420,11 +420,17 @@ TEST(FetchWindow, FetchesIntoTheArchiveWithAProgressLineWhileTheWindowStaysUsabl
               QStringLiteral("No token: type the API token of your SatNOGS DB account, or set SATNOGS_TOKEN in conf.ini."));
     f.dialog->tokenEdit()->setText(QStringLiteral("s3cret"));
     f.dialog->rememberToken()->setChecked(true);
+    // A server that asks to wait once: waited out, its line goes when the fetch is done.
+    f.server.throttleEvery = 2;
     f.dialog->Start();
     EXPECT_TRUE(f.dialog->Running());
+    EXPECT_EQ(f.dialog->cancelButton()->text(), QStringLiteral("Cancel"));
     EXPECT_TRUE(f.w.Find<QAction>(QStringLiteral("MnuOpenArchive"))->isEnabled());
     ASSERT_TRUE(WaitFor([&] { return !f.dialog->Running(); }));
-    EXPECT_EQ(f.dialog->progressLine()->text(), QStringLiteral("Done: pages 2, frames 30, new 30, 2 stations"));
+    EXPECT_EQ(f.dialog->progressLine()->text(),
+              QStringLiteral("Done: pages 2, frames 30, new 30, 2 stations\nThe archive gained 30 new frames."));
+    EXPECT_EQ(f.dialog->cancelButton()->text(), QStringLiteral("Close"));
+    f.server.throttleEvery = 0;
     EXPECT_EQ(f.Summary().receptions, 30);
     EXPECT_EQ(f.Summary().stations, 2);
     EXPECT_EQ(f.w.Text("Text4"), QStringLiteral("30 new frames fetched into the archive; Archive, Open archive... shows them"));

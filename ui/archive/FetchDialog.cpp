@@ -158,6 +158,7 @@ void FetchDialog::Start() {
     });
     connect(fetcher_.get(), &fetch::FrameFetcher::finished, this, &FetchDialog::Ended);
     SetFieldsEnabled(false);
+    cancel_->setText(QStringLiteral("Cancel"));
     fetcher_->Start(request);
     countdown_.start();
     ShowProgress();
@@ -193,8 +194,13 @@ void FetchDialog::Ended(fetch::FetchEnd end) {
     else if (end == fetch::FetchEnd::Cancelled) text = QStringLiteral("Cancelled; the pages fetched are kept and the next fetch goes on from there: ");
     else text = QStringLiteral("Stopped: ") + fetcher_->Error() + QLatin1Char('\n');
     text += ProgressText(p, std::chrono::milliseconds(0));
-    if (!problem_.isEmpty() && end == fetch::FetchEnd::Done) text += QLatin1Char('\n') + problem_;
+    // A wait or a failure that the fetch came through is no longer news once it is done.
+    problem_.clear();
+    if (end == fetch::FetchEnd::Done)
+        text += p.newFrames == 0 ? QStringLiteral("\nThe archive held every frame already.")
+                                 : QStringLiteral("\nThe archive gained %1 new frames.").arg(p.newFrames);
     progress_->setText(text);
+    cancel_->setText(QStringLiteral("Close"));
     // The archive is let go, so that the window's own insertions never wait for it.
     const qint64 added = p.newFrames;
     CloseArchive(archive_);
