@@ -7,7 +7,7 @@ folder of their own that holds the files they name (the sample pass under the na
 give it). Where an example reaches outside (a KISS server, a serial TNC, a telemetry server, a
 port to serve on, a system folder) it is pointed at a stand-in this check starts on the loopback
 address, a pseudo-terminal or the folder; a live run or a server is ended by SIGINT after a few
-seconds, as a user ends it. Every example must end with status 0. Build steps (run.sh,
+seconds, as a user ends it, and the window saves a picture of what it shows and ends. Every example must end with status 0. Build steps (run.sh,
 scripts/, cmake, apt) are not examples of the programs: test.sh and CI run those.
 """
 import argparse
@@ -152,7 +152,9 @@ def rewrite(command, folder, samples, kiss, telemetry, serial):
     runs_until_stopped = any(o in command for o in ("--kiss-tcp", "--kiss-serial", "--serve")) and \
         "--exit-on-close" not in command
     if command.startswith("tarvik-decoder"):
-        runs_until_stopped = True
+        # The window shows the example's files, saves what it shows and ends: it has been opened.
+        command += " --screenshot " + os.path.join(folder, "window.png")
+        runs_until_stopped = False
     return command, runs_until_stopped
 
 
@@ -160,11 +162,11 @@ def run(command, folder, env, until_stopped):
     process = subprocess.Popen(["bash", "-c", command], cwd=folder, env=env, stdout=subprocess.PIPE,
                                stderr=subprocess.PIPE, start_new_session=True)
     try:
-        out, err = process.communicate(timeout=4 if until_stopped else 120)
+        # Long enough for a sanitizer build to be up and listening for the signal.
+        out, err = process.communicate(timeout=8 if until_stopped else 120)
     except subprocess.TimeoutExpired:
         # As Ctrl+C ends the program; the rest of a pipeline (tee) then ends at the end of its input.
-        program = "tarvik-decoder" if command.startswith("tarvik-decoder") else "tarvik-decode"
-        subprocess.run(["pkill", "-INT" if program == "tarvik-decode" else "-TERM", "-x", "-g", str(process.pid), program])
+        subprocess.run(["pkill", "-INT", "-x", "-g", str(process.pid), "tarvik-decode"])
         try:
             out, err = process.communicate(timeout=30)
         except subprocess.TimeoutExpired:
@@ -208,7 +210,11 @@ def main():
         for example in commands:
             command, until_stopped = rewrite(example, folder, samples, kiss, telemetry, serial)
             os.write(master, open(os.path.join(samples, "tarvik_pass.kss"), "rb").read()[:4096])
+            if os.path.exists(os.path.join(folder, "window.png")):
+                os.remove(os.path.join(folder, "window.png"))
             status, out, err = run(command, folder, env, until_stopped)
+            if status == 0 and example.startswith("tarvik-decoder") and not os.path.exists(os.path.join(folder, "window.png")):
+                status, err = 1, b"the window saved no picture of what it showed\n"
             count += 1
             verdict = "ok" if status == 0 else "FAILED (status %d)" % status
             print("%s: %s: %s" % (os.path.relpath(document, args.source), example, verdict))
