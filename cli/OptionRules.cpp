@@ -12,7 +12,7 @@ namespace {
 // The first option given that does nothing in mode, or empty.
 std::string OptionOutsideMode(CliMode mode, const GivenOptions& given) {
     for (const std::string& name : given.names)
-        if (const OptionSpec* spec = FindOption(name); spec && (spec->modes & ModeBit(mode)) == 0) return name;
+        if (const OptionEntry* option = FindOption(name); option && (option->modes & ModeBit(mode)) == 0) return name;
     return {};
 }
 

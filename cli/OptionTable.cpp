@@ -38,7 +38,7 @@ const char* const kSynopsis =
 
 const char* const kFooter = "  PATH may be - for standard output; a live run prints --csv - line by line as records arrive.\n";
 
-std::vector<OptionSpec> MakeTable() {
+std::vector<OptionEntry> MakeTable() {
     return {
         {"--satnogs", {}, {}, FLAG(o.satnogs), nullptr, nullptr, ModeBit(DecodeFiles), "the files are Satnogs CSV frame logs"},
         {"--csv", {}, "PATH", nullptr, TEXT(o.csv), nullptr, kDecoding, "write the CSV export of all records"},
@@ -136,14 +136,14 @@ std::string Indented(std::string_view help) {
 
 }  // namespace
 
-const std::vector<OptionSpec>& OptionTable() {
-    static const std::vector<OptionSpec> table = MakeTable();
+const std::vector<OptionEntry>& OptionTable() {
+    static const std::vector<OptionEntry> table = MakeTable();
     return table;
 }
 
-const OptionSpec* FindOption(std::string_view name) {
+const OptionEntry* FindOption(std::string_view name) {
     const auto& table = OptionTable();
-    const auto it = std::find_if(table.begin(), table.end(), [name](const OptionSpec& s) {
+    const auto it = std::find_if(table.begin(), table.end(), [name](const OptionEntry& s) {
         return s.name == name || (!s.alias.empty() && s.alias == name);
     });
     return it == table.end() ? nullptr : &*it;
@@ -151,7 +151,7 @@ const OptionSpec* FindOption(std::string_view name) {
 
 std::string HelpText() {
     std::string text = kSynopsis;
-    for (const OptionSpec& s : OptionTable()) {
+    for (const OptionEntry& s : OptionTable()) {
         if (s.help.empty()) continue;
         std::string left = !s.shown.empty() ? std::string(s.shown) : std::string(s.name);
         if (s.shown.empty() && !s.alias.empty()) left += ", " + std::string(s.alias);

@@ -13,7 +13,7 @@ namespace tarvik {
 
 constexpr std::uint32_t ModeBit(CliMode mode) { return 1u << static_cast<unsigned>(mode); }
 
-struct OptionSpec {
+struct OptionEntry {
     std::string_view name;   // "--csv"
     std::string_view alias;  // "-q", or empty
     std::string_view value;  // "PATH"; empty for a flag
@@ -29,9 +29,9 @@ struct OptionSpec {
     std::string_view shown = {};
 };
 
-const std::vector<OptionSpec>& OptionTable();
+const std::vector<OptionEntry>& OptionTable();
 // The option of that name or alias; nullptr for none.
-const OptionSpec* FindOption(std::string_view name);
+const OptionEntry* FindOption(std::string_view name);
 
 // The text of --help: every form of the command, then every option of the table, a line each.
 std::string HelpText();

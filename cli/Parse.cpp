@@ -120,28 +120,28 @@ CliParse ParseCliArgs(const std::vector<std::string>& args, std::ostream& out, s
         // "--name=value" for every option that takes a value, as "--name value".
         const std::size_t equals = a.rfind("--", 0) == 0 ? a.find('=') : std::string::npos;
         const std::string name = a.substr(0, equals);
-        const OptionSpec* spec = FindOption(name);
-        if (!spec && CarriesToken(a)) return UsageError(err, kTokenOnCommandLine);
-        if (!spec) return UsageError(err, "unknown option " + name);
-        if (spec->name == "--version") {
+        const OptionEntry* option = FindOption(name);
+        if (!option && CarriesToken(a)) return UsageError(err, kTokenOnCommandLine);
+        if (!option) return UsageError(err, "unknown option " + name);
+        if (option->name == "--version") {
             out << "tarvik-decode " << TARVIK_VERSION << "\n";
             return parse;
         }
-        if (spec->name == "--help") {
+        if (option->name == "--help") {
             out << HelpText();
             return parse;
         }
-        if (spec->value.empty()) {
+        if (option->value.empty()) {
             if (equals != std::string::npos) return UsageError(err, name + " takes no value");
-            *spec->flag(opt, given) = true;
+            *option->flag(opt, given) = true;
         } else if (equals == std::string::npos && i + 1 >= args.size()) {
             return UsageError(err, name + " needs a value");
         } else {
             std::string value = equals != std::string::npos ? a.substr(equals + 1) : args[++i];
-            if (spec->list) spec->list(opt, given)->push_back(std::move(value));
-            else *spec->text(opt, given) = std::move(value);
+            if (option->list) option->list(opt, given)->push_back(std::move(value));
+            else *option->text(opt, given) = std::move(value);
         }
-        given.names.push_back(std::string(spec->name));
+        given.names.push_back(std::string(option->name));
     }
     opt.localeSet = given.Has("--locale");
     opt.mode = ModeOf(opt, given);

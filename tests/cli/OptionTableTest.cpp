@@ -42,9 +42,9 @@ std::set<std::string> OptionsInManSection(const std::string& section) {
 
 std::set<std::string> TableNames() {
     std::set<std::string> names;
-    for (const OptionSpec& spec : OptionTable()) {
-        names.insert(std::string(spec.name));
-        if (!spec.alias.empty()) names.insert(std::string(spec.alias));
+    for (const OptionEntry& option : OptionTable()) {
+        names.insert(std::string(option.name));
+        if (!option.alias.empty()) names.insert(std::string(option.alias));
     }
     return names;
 }
@@ -67,10 +67,10 @@ TEST(OptionTable, TheManPagesSynopsisAndOptionsNameEveryOptionAndNoOther) {
 
 TEST(OptionTable, HelpGivesEveryOptionALineOfItsOwn) {
     const std::string help = HelpText();
-    for (const OptionSpec& spec : OptionTable()) {
-        const std::string shown = !spec.shown.empty() ? std::string(spec.shown) : std::string(spec.name);
-        if (!spec.help.empty()) EXPECT_NE(help.find("\n  " + shown), std::string::npos) << spec.name;
-        EXPECT_NE(help.find(std::string(spec.name)), std::string::npos) << spec.name;
+    for (const OptionEntry& option : OptionTable()) {
+        const std::string shown = !option.shown.empty() ? std::string(option.shown) : std::string(option.name);
+        if (!option.help.empty()) EXPECT_NE(help.find("\n  " + shown), std::string::npos) << option.name;
+        EXPECT_NE(help.find(std::string(option.name)), std::string::npos) << option.name;
     }
 }
 
